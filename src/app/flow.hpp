@@ -1,0 +1,19 @@
+// Program flow: start-up, the play-again loop, one game's set-up, the frame loop.
+#pragma once
+
+namespace app {
+
+struct Game;
+
+// Start-up through the end of the run. Returns when the program ends normally.
+void runProgram(Game& g);
+// Start-up steps 1 to 8; returns false when the headset menu was left with Escape.
+bool startUp(Game& g);
+// Set-up of one game (play-again loop steps 2 to 12).
+void setUpGame(Game& g);
+// One frame; returns true when the game ends at its end test.
+bool runFrame(Game& g);
+// The frame loop of one game, then the end-of-game path. Returns true to play again.
+bool playOneGame(Game& g);
+
+}  // namespace app

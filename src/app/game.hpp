@@ -1,0 +1,51 @@
+// The whole state of a run in one object: a test creates it fresh, the program holds one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/runtime.hpp"
+#include "play/state.hpp"
+#include "screens/screens.hpp"
+#include "sound/cues.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
+
+namespace app {
+
+// Values of the frame loop (reset per game) and the run-wide timing values.
+struct FrameState {
+    platform::Key frameKey;
+    platform::Key promptKey;
+    float frameCount = 0.0f;
+    float gameStartTime = 0.0f;
+    float frameStartTime = 0.0f;
+    float enemyStepClock = 0.0f;
+    float lastEnemyStepTime = 0.0f;
+    float lastShotTime = 0.0f;
+    float trailExpired = 0.0f;
+    std::int16_t enemyStepRan = 0;
+    float framesPerSecond = 0.0f;
+    float shotTrailTime = 0.15f;  // run-wide
+    std::uint64_t gamesPlayed = 0;
+};
+
+struct Game {
+    platform::Runtime rt;
+    view::ScreenConstants screen;
+    view::Lattice lattice;
+    view::Stereo stereo;
+    view::RendererColours colours;
+    FrameState frame;
+    play::Player player;
+    play::Enemies enemies;
+    play::Scoring scoring;
+    play::Lives lives;
+    play::Difficulty difficulty;
+    play::Toggles toggles;
+    std::int16_t headsetKind = 0;
+    screens::HighScoreTable scores;
+    sound::CueLog cues;
+};
+
+}  // namespace app

@@ -1,0 +1,26 @@
+// The one seam to the outside: a host gives the run-time layer its time, keys, picture
+// and sound. Two exist: the SDL window and the headless host.
+#pragma once
+
+#include "platform/runtime.hpp"
+
+namespace platform {
+
+// Thrown by a host to end the program at once (window closed, scripted quit, time
+// limit). Caught only in main.
+struct ProgramExit {
+    int status = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Seconds since the program started: monotonic, from 0.
+    virtual double elapsed() = 0;
+    // Called at every key read before the buffer is read: pumps input into rt.keys,
+    // shows the visible page when due, runs script events. idle: the caller is a screen
+    // waiting for a key, so the host may rest briefly when nothing waits.
+    virtual void service(Runtime& rt, bool idle) = 0;
+};
+
+}  // namespace platform

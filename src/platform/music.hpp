@@ -1,0 +1,79 @@
+// The music service: a parser for music strings (the classic Music Macro Language
+// subset), one queue of notes for the whole run played in the background, and the
+// synthesiser that turns the queue into samples.
+// Callers: the sound cues (game thread) push; the host's audio (SDL callback thread, or
+// the headless host at each key read) renders. The queue is the only shared state and is
+// guarded by its own lock. Nothing here allocates after construction.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+namespace platform {
+
+struct Runtime;
+
+struct Note {
+    float frequency = 0.0f;  // hertz; 0 for a rest
+    float seconds = 0.0f;    // whole length of the note or rest
+    float soundSeconds = 0.0f;  // the part that sounds: seven eighths of a note, 0 for a rest
+};
+
+// Octave 6 pitches in hertz, C to B; lower octaves halve and round to whole hertz.
+float notePitch(int octave, int semitone);  // semitone 0 = C .. 11 = B
+
+// Parser state that persists between strings, as the classic service keeps it.
+struct MusicSettings {
+    int octave = 4;
+    int length = 4;
+    int tempo = 120;
+    bool background = false;
+};
+
+constexpr std::size_t kMaxNotesPerString = 256;
+
+// Parses one string. On success writes the notes to out (at most kMaxNotesPerString),
+// sets count, updates settings and returns true. On a syntax error returns false and
+// leaves settings untouched.
+bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::size_t& count);
+
+struct MusicQueue {
+    static constexpr std::size_t kCapacity = 1024;   // notes
+    static constexpr float kCapacitySeconds = 12.0f;  // at least 8 s of notes
+    std::mutex lock;
+    std::array<Note, kCapacity> notes{};
+    std::size_t head = 0;   // next note to play
+    std::size_t count = 0;  // notes waiting, the playing one included
+    double playedOfHead = 0.0;  // seconds of the head note already rendered
+    double queuedSeconds = 0.0;  // total seconds waiting
+    MusicSettings settings;
+    std::uint64_t droppedCues = 0;
+};
+
+// Plays a music string: parses it and queues every note, or nothing when the whole
+// string does not fit. A string that cannot be parsed records error 5.
+void play(Runtime& rt, std::string_view text);
+
+// Snapshot of the waiting notes, oldest first; returns how many were written.
+std::size_t queuedNotes(MusicQueue& queue, Note* out, std::size_t capacity);
+// Drops everything waiting.
+void clearQueue(MusicQueue& queue);
+
+// Synthesiser: band-limited square wave, phase carried across notes, short ramps at
+// note edges, a gentle small-speaker filter (high-pass ~120 Hz, low-pass ~4 kHz).
+struct Synth {
+    int sampleRate = 48000;
+    float volume = 0.35f;  // 0..1
+    bool muted = false;
+    double phase = 0.0;
+    float envelope = 0.0f;
+    float hpState = 0.0f, hpPrevIn = 0.0f, lpState = 0.0f;
+};
+
+// Renders frames of mono float samples in [-1, 1], consuming the queue as it plays.
+void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames);
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The run-time layer as one object: the screen model, keys, music, clock, random
+// numbers, files and the error trap, with the host that feeds it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/key.hpp"
+#include "platform/music.hpp"
+#include "platform/screen.hpp"
+#include "platform/services.hpp"
+
+namespace platform {
+
+class Host;
+struct Demo;
+
+// Classic error numbers the services record.
+namespace err {
+constexpr std::int16_t illegalFunctionCall = 5;
+constexpr std::int16_t overflow = 6;
+constexpr std::int16_t badFileNumber = 52;
+constexpr std::int16_t fileNotFound = 53;
+constexpr std::int16_t diskFull = 61;
+constexpr std::int16_t pathFileAccess = 75;
+}  // namespace err
+
+struct Runtime {
+    Screen screen;
+    KeyBuffer keys;
+    MusicQueue music;
+    ClockState clock;
+    RandomState random;
+    FileState files;
+    // The error trap: a failing service skips its statement and stores its number here.
+    std::int16_t errorFlag = 0;
+    Host* host = nullptr;   // null in unit tests: no time passes, keys come from `keys`
+    Demo* demo = nullptr;   // recording or replaying, when set
+    double testElapsed = 0.0;  // elapsed seconds when there is no host (tests)
+};
+
+// Records a failure in the trap. Never throws, never stops the program.
+inline void trap(Runtime& rt, std::int16_t errorNumber) { rt.errorFlag = errorNumber; }
+
+// Seconds since the program started, from the host (or testElapsed).
+double elapsedSeconds(Runtime& rt);
+
+}  // namespace platform

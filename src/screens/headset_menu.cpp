@@ -1,0 +1,7 @@
+// The headset menu.
+#include "app/game.hpp"
+#include "screens/screens.hpp"
+
+namespace screens {
+void selectHeadset(app::Game&) {}
+}  // namespace screens

@@ -1,0 +1,35 @@
+// The screens: headset menu, title, game over and the high-score table with its file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app { struct Game; }
+
+namespace screens {
+
+enum HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other = 3, quit = 99 };
+
+struct HighScoreTable {
+    std::int32_t highScores[5] = {15000, 9000, 5000, 2000, 1000};
+    std::string path = "ZARN3D.HI";
+    bool save = true;  // false: changes stay in memory (a replay without --scores)
+};
+
+// headset_menu.cpp
+void selectHeadset(app::Game& g);
+// title.cpp
+void showTitle(app::Game& g);
+// game_over.cpp
+void showGameOver(app::Game& g);
+// high_scores.cpp
+void loadHighScores(app::Game& g);
+bool scoreQualifies(const app::Game& g);
+void runNewHighScore(app::Game& g);
+void drawHighScoreTable(app::Game& g);
+// Returns false when the table could not be written (one line on stderr says so).
+bool saveHighScores(app::Game& g);
+// The alternating-pages wait shared by game over and the new-high-score sequence.
+void waitAlternatingPages(app::Game& g, int firstPage, bool anyKeyEnds);
+
+}  // namespace screens

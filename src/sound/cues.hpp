@@ -1,0 +1,29 @@
+// The sound cues: the eight fixed music strings and the events' way to start them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform { struct Runtime; }
+
+namespace sound {
+
+enum class Cue : std::uint8_t {
+    shotCue, explosionCue, spawnRateCue, extraLifeCue, fasterEnemiesCue, jingleA, jingleB, jingleC
+};
+
+std::string_view cueString(Cue cue);
+
+// A record of the cues started, for tests and the demo summary; fixed size, no allocation.
+struct CueLog {
+    static constexpr std::size_t kCapacity = 64;
+    std::array<Cue, kCapacity> recent{};
+    std::uint64_t total = 0;  // cues started in the run; recent[i % kCapacity] holds cue i
+};
+
+void playCue(platform::Runtime& rt, CueLog& log, Cue cue);
+// One of the three jingles, chosen by one draw: k = floor(r * 3).
+void jingleCue(platform::Runtime& rt, CueLog& log);
+
+}  // namespace sound

@@ -1,0 +1,6 @@
+// The lattice reset.
+#include "view/lattice.hpp"
+
+namespace view {
+void resetLattice(Lattice&) {}
+}  // namespace view

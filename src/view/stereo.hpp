@@ -1,0 +1,66 @@
+// The stereo camera: headset presets, eye positions, text columns, the projection of a
+// lattice point for both eyes, and the live tuning steps.
+#pragma once
+
+#include <cstdint>
+
+#include "view/lattice.hpp"
+
+namespace view {
+
+// Screen constants, set once at start-up by the program frame.
+struct ScreenConstants {
+    float screenWidth = 640.0f;
+    float screenHeight = 350.0f;
+    float halfScreenWidth = 320.0f;
+    std::int16_t halfScreenHeight = 175;
+};
+
+struct Stereo {
+    float Spacing = 0.0f;
+    float Zoom = 0.0f;
+    std::int16_t RiftFudge = 0;
+    float pictureShiftX = 0.0f;
+    float pictureShiftY = 0.0f;
+    float textShift = 0.0f;
+    float cameraX = 0.0f;
+    float cameraY = 0.0f;
+    float homeCameraX = 0.0f;
+    float homeCameraY = 0.0f;
+    float LeyeX = 0.0f;  // the eye whose view fills the right half
+    float ReyeX = 0.0f;  // the eye whose view fills the left half
+    float leftTextColumn = 0.0f;
+    std::int16_t rightTextColumn = 0;
+};
+
+struct CellProjection {
+    float leftScreenX = 0.0f;
+    float rightScreenX = 0.0f;
+    float screenY = 0.0f;
+    bool defined = true;  // false when the divisor z - Zoom is zero
+};
+
+void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind);
+void updateEyes(Stereo& s);
+void updateTextColumns(Stereo& s, const ScreenConstants& c);
+CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell);
+
+void zoomIn(Stereo& s);
+void zoomOut(Stereo& s);
+void spacingDown(Stereo& s);
+void spacingUp(Stereo& s);
+void fudgeIn(Stereo& s);
+void fudgeOut(Stereo& s);
+void shiftLeft(Stereo& s, const ScreenConstants& c);
+void shiftRight(Stereo& s, const ScreenConstants& c);
+void shiftUp(Stereo& s);
+void shiftDown(Stereo& s);
+
+// Camera moves that follow the player's plane steps: 2 world units per step.
+void moveCamera(Stereo& s, float dx, float dy);
+
+// Stereo text placement: the columns of the left and right copies of a text with offset k.
+int leftColumn(const Stereo& s, int k);
+int rightColumn(const Stereo& s, int k);
+
+}  // namespace view

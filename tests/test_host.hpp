@@ -1,0 +1,40 @@
+// A host for unit tests: time moves only when the test says so; keys come from a list.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "app/game.hpp"
+#include "platform/host.hpp"
+
+namespace testing_support {
+
+class ManualHost : public platform::Host {
+public:
+    double now = 0.0;
+    double stepPerRead = 0.0;  // seconds added at every key read
+    std::deque<platform::Key> pending;  // fed one per key read into the buffer
+    int reads = 0;
+    int maxReads = 1000000;  // a runaway loop ends the test instead of hanging
+
+    double elapsed() override { return now; }
+    void service(platform::Runtime& rt, bool) override {
+        ++reads;
+        if (reads > maxReads) throw platform::ProgramExit{99};
+        now += stepPerRead;
+        if (!pending.empty()) {
+            platform::pushKey(rt.keys, pending.front());
+            pending.pop_front();
+        }
+    }
+};
+
+// A fresh game with a manual host attached; heap-allocated (the pages are large).
+struct Fixture {
+    std::unique_ptr<app::Game> game = std::make_unique<app::Game>();
+    ManualHost host;
+    Fixture() { game->rt.host = &host; }
+    app::Game& g() { return *game; }
+};
+
+}  // namespace testing_support
