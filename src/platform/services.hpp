@@ -52,6 +52,10 @@ struct RandomState {
     std::uint32_t seed = 0x50000;
     bool fixedSeed = false;   // --seed N: every reseed uses fixedSeedValue
     std::uint32_t fixedSeedValue = 0;
+    // Tests only: draws handed out before the generator's own, in order.
+    const float* scripted = nullptr;
+    std::size_t scriptedCount = 0;
+    std::size_t scriptedNext = 0;
 };
 float rnd(Runtime& rt);
 // Reseeds from a clock reading (or the fixed seed).
