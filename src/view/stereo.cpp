@@ -1,22 +1,132 @@
-// Stereo camera, presets, projection and tuning steps.
+// Stereo camera: headset presets, eye positions, text columns, the per-eye projection of a
+// lattice point and the live tuning steps. All arithmetic is single precision, each
+// intermediate stored as float, so the pictures match the original pixel for pixel.
 #include "view/stereo.hpp"
 
+#include <cmath>
+
 namespace view {
-void applyStereoPresets(Stereo&, const ScreenConstants&, std::int16_t) {}
-void updateEyes(Stereo&) {}
-void updateTextColumns(Stereo&, const ScreenConstants&) {}
-CellProjection projectCell(const Stereo&, const ScreenConstants&, const LatticeCell&) { return {}; }
-void zoomIn(Stereo&) {}
-void zoomOut(Stereo&) {}
-void spacingDown(Stereo&) {}
-void spacingUp(Stereo&) {}
-void fudgeIn(Stereo&) {}
-void fudgeOut(Stereo&) {}
-void shiftLeft(Stereo&, const ScreenConstants&) {}
-void shiftRight(Stereo&, const ScreenConstants&) {}
-void shiftUp(Stereo&) {}
-void shiftDown(Stereo&) {}
-void moveCamera(Stereo&, float, float) {}
-int leftColumn(const Stereo&, int) { return 1; }
-int rightColumn(const Stereo&, int) { return 1; }
+
+namespace {
+
+struct Preset {
+    float Spacing;
+    float cameraX;
+    float cameraY;
+    float Zoom;
+    std::int16_t RiftFudge;
+    float pictureShiftX;
+    float pictureShiftY;
+    float textShift;
+};
+
+constexpr Preset kVfx1{-4.0f, 0.0f, -5.0f, -250.0f, 0, -20.0f, 0.0f, -3.0f};
+constexpr Preset kDk1{-4.0f, 0.0f, -5.0f, -400.0f, 20, 0.0f, 0.0f, 0.0f};
+constexpr Preset kOther{-4.0f, 0.0f, -5.0f, -250.0f, 0, 0.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+// Start-up, once per run: 1 VFX-1, 2 DK1, any other value the plain preset.
+void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind) {
+    const Preset& p = headsetKind == 1 ? kVfx1 : headsetKind == 2 ? kDk1 : kOther;
+    s.Spacing = p.Spacing;
+    s.cameraX = p.cameraX;
+    s.cameraY = p.cameraY;
+    s.Zoom = p.Zoom;
+    s.RiftFudge = p.RiftFudge;
+    s.pictureShiftX = p.pictureShiftX;
+    s.pictureShiftY = p.pictureShiftY;
+    s.textShift = p.textShift;
+    s.homeCameraX = s.cameraX;
+    s.homeCameraY = s.cameraY;
+    updateTextColumns(s, c);
+    updateEyes(s);
+}
+
+void updateEyes(Stereo& s) {
+    s.LeyeX = s.cameraX - s.Spacing;
+    s.ReyeX = s.cameraX + s.Spacing;
+}
+
+// The 1-based text columns of the left and right copies of every stereo text.
+void updateTextColumns(Stereo& s, const ScreenConstants& c) {
+    const float fudge = static_cast<float>(s.RiftFudge);
+    const float leftCentre = c.halfScreenWidth / 2.0f + fudge;
+    const float leftFloor = std::floor(leftCentre * 0.125f);
+    s.leftTextColumn = leftFloor + s.textShift;
+    const float rightCentre = 3.0f * c.halfScreenWidth / 2.0f - fudge;
+    const float rightFloor = std::floor(rightCentre * 0.125f);
+    const float right = rightFloor + s.textShift;
+    s.rightTextColumn = static_cast<std::int16_t>(std::nearbyint(right));
+}
+
+// Called by the renderer for every cell of every frame; nothing is cached because any
+// frame may change the tuning. The results are not rounded: the drawing services do that.
+CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell) {
+    CellProjection p;
+    const float d = cell.z - s.Zoom;
+    if (d == 0.0f) {
+        // The eyes stand on this plane: no projection; the renderer skips the cell.
+        p.defined = false;
+        return p;
+    }
+    const float fudge = static_cast<float>(s.RiftFudge);
+    const float hsw = c.halfScreenWidth;
+
+    const float lx = (cell.x - s.ReyeX) / d;
+    const float lxs = lx * hsw;
+    const float lxc = lxs + hsw / 2.0f;
+    const float left = lxc + fudge;
+
+    const float rx = (cell.x - s.LeyeX) / d;
+    const float rxs = rx * hsw;
+    const float rightCentre = 3.0f * hsw / 2.0f - fudge;
+    const float right = rxs + rightCentre;
+
+    const float yy = (cell.y - s.cameraY) / d;
+    const float yys = yy * c.screenHeight;
+    const float screenY = yys + static_cast<float>(c.halfScreenHeight);
+
+    p.leftScreenX = left + s.pictureShiftX;
+    p.rightScreenX = right + s.pictureShiftX;
+    p.screenY = screenY + s.pictureShiftY;
+    return p;
+}
+
+// Tuning steps, one per key. None is bounded.
+void zoomIn(Stereo& s) { s.Zoom = s.Zoom + 50.0f; }
+void zoomOut(Stereo& s) { s.Zoom = s.Zoom - 50.0f; }
+// The eyes follow at the end of the frame (updateEyes).
+void spacingDown(Stereo& s) { s.Spacing = s.Spacing - 1.0f; }
+void spacingUp(Stereo& s) { s.Spacing = s.Spacing + 1.0f; }
+// QUIRK: the text columns are not recomputed; texts stay put until the next horizontal shift.
+void fudgeIn(Stereo& s) { s.RiftFudge = static_cast<std::int16_t>(s.RiftFudge + 2); }
+void fudgeOut(Stereo& s) { s.RiftFudge = static_cast<std::int16_t>(s.RiftFudge - 2); }
+// One 8-pixel step of the picture and one text column, so picture and text stay together.
+void shiftLeft(Stereo& s, const ScreenConstants& c) {
+    s.pictureShiftX = s.pictureShiftX - 8.0f;
+    s.textShift = s.textShift - 1.0f;
+    updateTextColumns(s, c);
+}
+void shiftRight(Stereo& s, const ScreenConstants& c) {
+    s.pictureShiftX = s.pictureShiftX + 8.0f;
+    s.textShift = s.textShift + 1.0f;
+    updateTextColumns(s, c);
+}
+void shiftUp(Stereo& s) { s.pictureShiftY = s.pictureShiftY - 5.0f; }
+void shiftDown(Stereo& s) { s.pictureShiftY = s.pictureShiftY + 5.0f; }
+
+// The player's column and row steps: the caller passes +-2 world units; the eyes follow
+// at the end of the frame.
+void moveCamera(Stereo& s, float dx, float dy) {
+    s.cameraX = s.cameraX + dx;
+    s.cameraY = s.cameraY + dy;
+}
+
+int leftColumn(const Stereo& s, int k) {
+    const float column = s.leftTextColumn + static_cast<float>(k);
+    return static_cast<int>(std::nearbyint(column));
+}
+int rightColumn(const Stereo& s, int k) { return s.rightTextColumn + k; }
+
 }  // namespace view
