@@ -100,6 +100,7 @@ bool runFrame(Game& g) {
     play::enemyStep(g);
     view::updateEyes(g.stereo);
     f.frameCount = f.frameCount + 1.0f;
+    ++g.record.framesDrawn;
 
     return f.frameKey.is(platform::kEscape) || (g.lives.lives == 0 && g.lives.deathCountdown == 5.0f);
 }
@@ -110,10 +111,13 @@ bool playOneGame(Game& g) {
     setUpGame(g);
     while (!runFrame(g)) {
     }
+    RunRecord& rec = g.record;
+    if (rec.gamesPlayed < RunRecord::kMaxGames)
+        rec.results[rec.gamesPlayed] = {g.scoring.score, g.scoring.Kills};
+    ++rec.gamesPlayed;
     view::computeFramesPerSecond(g);
     screens::showGameOver(g);
     if (screens::scoreQualifies(g)) screens::runNewHighScore(g);
-    ++g.frame.gamesPlayed;
 
     if (endsProgram(g.frame.promptKey)) return false;
     platform::setScreen(rt, platform::ScreenMode::ega, kShownPage, kDrawPage);

@@ -1,6 +1,7 @@
 // The whole state of a run in one object: a test creates it fresh, the program holds one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/runtime.hpp"
@@ -27,7 +28,15 @@ struct FrameState {
     std::int16_t enemyStepRan = 0;
     float framesPerSecond = 0.0f;
     float shotTrailTime = 0.15f;  // run-wide
+};
+
+// What the run has played so far, for the summary of a headless replay.
+struct RunRecord {
+    static constexpr std::size_t kMaxGames = 64;  // the summary lists the first 64 games
     std::uint64_t gamesPlayed = 0;
+    std::uint64_t framesDrawn = 0;
+    struct Result { float score; float kills; };
+    Result results[kMaxGames]{};
 };
 
 struct Game {
@@ -46,6 +55,7 @@ struct Game {
     std::int16_t headsetKind = 0;
     screens::HighScoreTable scores;
     sound::CueLog cues;
+    RunRecord record;
 };
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // Drawing services on the active page: screen modes and pages, pixel, line, ellipse.
 // Contract: every call draws on the active page only; coordinates are reals rounded to
 // the nearest pixel (ties to even); off-screen pixels are ignored, lines and ellipses
-// clipped; any colour above 15 draws as 15. Nothing here can fail.
+// clipped; any colour above 15 draws as 15 (a negative one as 0). Only a page number
+// outside 0..1 fails: error 5, nothing changes.
 #pragma once
 
 #include "platform/runtime.hpp"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/host.hpp"
 
@@ -20,6 +21,17 @@ struct WindowOptions {
 };
 
 // Returns null (and a message on stderr) when no display can be opened.
+// The host plays rt.music from its audio thread: destroy it before rt.
+// Host keys, never passed to the game: Alt+Enter and F11 full screen, F12 saves the
+// visible page as zarn3d-NNNN.png in the current directory, F9 mute.
 std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options);
+
+// Tests only: queues the events the window system sends for one key press, for the
+// next service() to map: the key down (keyName: a script key name such as "left",
+// "f9", "enter", "space", or one character; "" for none), then `text` as typed text
+// when not empty. keyName "close" queues the window being closed instead.
+// Returns false when no SDL host is running or the name is unknown.
+bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt = false,
+                           bool repeat = false);
 
 }  // namespace platform

@@ -23,6 +23,7 @@ struct Note {
 };
 
 // Octave 6 pitches in hertz, C to B; lower octaves halve and round to whole hertz.
+// Steps outside C..B move into the neighbouring octave; the result clamps to C0..B6.
 float notePitch(int octave, int semitone);  // semitone 0 = C .. 11 = B
 
 // Parser state that persists between strings, as the classic service keeps it.
@@ -31,13 +32,14 @@ struct MusicSettings {
     int length = 4;
     int tempo = 120;
     bool background = false;
+    float articulation = 0.875f;  // part of a note that sounds: MN 7/8, ML 1, MS 3/4
 };
 
 constexpr std::size_t kMaxNotesPerString = 256;
 
 // Parses one string. On success writes the notes to out (at most kMaxNotesPerString),
-// sets count, updates settings and returns true. On a syntax error returns false and
-// leaves settings untouched.
+// sets count, updates settings and returns true. On a syntax error (or more notes than
+// kMaxNotesPerString) returns false, sets count to 0 and leaves settings untouched.
 bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::size_t& count);
 
 struct MusicQueue {
@@ -49,12 +51,19 @@ struct MusicQueue {
     std::size_t count = 0;  // notes waiting, the playing one included
     double playedOfHead = 0.0;  // seconds of the head note already rendered
     double queuedSeconds = 0.0;  // total seconds waiting
-    MusicSettings settings;
+    MusicSettings settings;  // touched only by play(), on the game thread
     std::uint64_t droppedCues = 0;
+    // Renderer's progress through the head note, in samples at the synth's rate.
+    std::int64_t headSamples = -1;  // length of the head note once it started; -1 before
+    std::int64_t headDone = 0;      // samples of it already rendered
+    double sampleCarry = 0.0;       // fractional samples carried so long runs do not drift
+    std::uint64_t generation = 0;   // bumped by clearQueue, so a render in flight drops its progress
 };
 
 // Plays a music string: parses it and queues every note, or nothing when the whole
-// string does not fit. A string that cannot be parsed records error 5.
+// string does not fit (counted in droppedCues). A string that cannot be parsed records
+// error 5. Foreground strings (no MB) are queued the same way: the program never waits
+// on music. Game thread only; takes the queue lock briefly; never allocates.
 void play(Runtime& rt, std::string_view text);
 
 // Snapshot of the waiting notes, oldest first; returns how many were written.
@@ -71,6 +80,8 @@ struct Synth {
     double phase = 0.0;
     float envelope = 0.0f;
     float hpState = 0.0f, hpPrevIn = 0.0f, lpState = 0.0f;
+    float lastFrequency = 0.0f;  // the pitch a release tail keeps sounding at
+    float gain = 0.0f;           // follows volume (or 0 when muted) smoothly
 };
 
 // Renders frames of mono float samples in [-1, 1], consuming the queue as it plays.

@@ -1,12 +1,69 @@
-// PNG writer for pages.
+// PNG writer for pages: 640 x 350, 8-bit indexed, the 16 EGA colours as the palette.
 #include "platform/png.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <png.h>
 
 namespace platform {
 
 const std::uint32_t kEgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55,
+                                       0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-bool writePagePng(const Page&, const std::string&) { return false; }
+namespace {
+
+void quietWarning(png_structp, png_const_charp) {}
+
+// Only plain values live in this frame: libpng reports errors by longjmp.
+bool writeRows(std::FILE* file, const Page& page, png_bytep row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = static_cast<png_byte>(kEgaPalette[i] >> 16);
+        palette[i].green = static_cast<png_byte>(kEgaPalette[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(kEgaPalette[i]);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint8_t* src = page.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = src[x] > 15 ? 15 : src[x];
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool writePagePng(const Page& page, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
+    png_byte row[kScreenWidth];
+    const bool written = writeRows(file, page, row);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace platform

@@ -20,6 +20,7 @@ constexpr std::int16_t illegalFunctionCall = 5;
 constexpr std::int16_t overflow = 6;
 constexpr std::int16_t badFileNumber = 52;
 constexpr std::int16_t fileNotFound = 53;
+constexpr std::int16_t badFileMode = 54;  // reading an output file or writing an input one
 constexpr std::int16_t diskFull = 61;
 constexpr std::int16_t pathFileAccess = 75;
 }  // namespace err

@@ -33,6 +33,9 @@ struct Screen {
     int visiblePage = 0;  // shown by the host
     int cursorRow = 1;    // 1..25
     int cursorCol = 1;    // 1..80
+    // Deferred wrap: a character was just written in column 80 (cursorCol stays 80);
+    // the next character goes to column 1 of the next row.
+    bool wrapPending = false;
     int textColour = 7;   // one global setting, 0..15
 };
 

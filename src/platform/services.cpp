@@ -1,22 +1,263 @@
-// Keys, clock, random numbers and files.
+// Keys, clock, random numbers and sequential text files.
 #include "platform/services.hpp"
 
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/demo.hpp"
+#include "platform/host.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
 
-bool pushKey(KeyBuffer&, Key) { return true; }
-Key popKey(KeyBuffer&) { return {}; }
-Key readKey(Runtime&, KeyWait) { return {}; }
-float readClock(Runtime&) { return 0.0f; }
-float rnd(Runtime&) { return 0.0f; }
-void randomize(Runtime&, float) {}
-void seedRandom(RandomState&, std::uint32_t) {}
-bool openForInput(Runtime&, const std::string&) { return false; }
-bool openForOutput(Runtime&, const std::string&) { return false; }
-bool readLine(Runtime&, std::string&) { return false; }
-bool atEndOfFile(Runtime&) { return true; }
-void writeLine(Runtime&, std::string_view) {}
-bool closeFile(Runtime&) { return true; }
+// --- keys -----------------------------------------------------------------------
+
+bool pushKey(KeyBuffer& buffer, Key key) {
+    if (key.empty()) return true;
+    if (buffer.count >= KeyBuffer::kCapacity) return false;
+    buffer.keys[(buffer.head + buffer.count) % KeyBuffer::kCapacity] = key;
+    ++buffer.count;
+    return true;
+}
+
+Key popKey(KeyBuffer& buffer) {
+    if (buffer.count == 0) return Key::none();
+    Key k = buffer.keys[buffer.head];
+    buffer.head = (buffer.head + 1) % KeyBuffer::kCapacity;
+    --buffer.count;
+    return k;
+}
+
+Key readKey(Runtime& rt, KeyWait wait) {
+    if (rt.host) rt.host->service(rt, wait == KeyWait::idle);
+    return demoKey(rt, popKey(rt.keys));
+}
+
+// --- clock ----------------------------------------------------------------------
+
+float readClock(Runtime& rt) {
+    // Computed in double so the tick count stays exact over a whole day; the result is
+    // the classic single-precision reading.
+    double seconds = rt.clock.startSecondsSinceMidnight + elapsedSeconds(rt);
+    if (!rt.clock.fine) seconds = std::floor(seconds * kTicksPerSecond) / kTicksPerSecond;
+    return demoClock(rt, static_cast<float>(seconds));
+}
+
+// --- random ---------------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kSeedMask = 0xFFFFFFu;  // 24 bits
+constexpr float kTwoTo24 = 16777216.0f;
+}  // namespace
+
+float rnd(Runtime& rt) {
+    RandomState& r = rt.random;
+    if (r.scripted && r.scriptedNext < r.scriptedCount) return r.scripted[r.scriptedNext++];
+    // Unsigned arithmetic wraps mod 2^32, a multiple of 2^24, so the mask gives the
+    // exact mod 2^24 result.
+    r.seed = (r.seed * 16598013u + 12820163u) & kSeedMask;
+    return static_cast<float>(r.seed) / kTwoTo24;  // exact: 24 bits fit a float
+}
+
+void seedRandom(RandomState& random, std::uint32_t seed) { random.seed = seed & kSeedMask; }
+
+void randomize(Runtime& rt, float clockReading) {
+    std::uint32_t live;
+    if (rt.random.fixedSeed) {
+        live = rt.random.fixedSeedValue & kSeedMask;
+    } else {
+        // The classic reseed: the two 16-bit halves of the reading's bits, exclusive-or'ed,
+        // become the upper two bytes of the seed.
+        // QUIRK: the seed's low byte survives a reseed, as in the classic runtime, so equal
+        // clock readings can still give different sequences.
+        const auto bits = std::bit_cast<std::uint32_t>(clockReading);
+        const std::uint32_t mixed = (bits >> 16) ^ (bits & 0xFFFFu);
+        live = ((mixed << 8) | (rt.random.seed & 0xFFu)) & kSeedMask;
+    }
+    seedRandom(rt.random, demoSeed(rt, live));
+}
+
+// --- sequential text files ------------------------------------------------------
+
+namespace {
+
+// Fault injection: true when this occurrence of the step is the one to fail.
+bool injectedFailure(FileState& f, FileStep step) {
+    if (f.failStep != step) return false;
+    ++f.stepCounter;
+    return f.stepCounter == f.failOccurrence;
+}
+
+std::int16_t errorFromErrno(int e) {
+    if (e == ENOSPC) return err::diskFull;
+    return err::pathFileAccess;
+}
+
+void resetFile(FileState& f) {
+    f.handle = nullptr;
+    f.writing = false;
+    f.failed = false;
+    f.targetPath.clear();
+    f.tempPath.clear();
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// Marks the output file as failed; the first error of a file is the one recorded.
+void failOutput(Runtime& rt, std::int16_t error) {
+    if (!rt.files.failed) trap(rt, error);
+    rt.files.failed = true;
+}
+
+}  // namespace
+
+bool openForInput(Runtime& rt, const std::string& path) {
+    FileState& f = rt.files;
+    // One channel: an open file is closed first, as the score file's callers expect.
+    if (f.handle) closeFile(rt);
+    if (injectedFailure(f, FileStep::open)) {
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    if (isDirectory(path)) {
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    errno = 0;
+    std::FILE* h = std::fopen(path.c_str(), "rb");
+    if (!h) {
+        trap(rt, errno == ENOENT ? err::fileNotFound : err::pathFileAccess);
+        return false;
+    }
+    resetFile(f);
+    f.handle = h;
+    f.targetPath = path;
+    return true;
+}
+
+bool openForOutput(Runtime& rt, const std::string& path) {
+    FileState& f = rt.files;
+    if (f.handle) closeFile(rt);
+    if (injectedFailure(f, FileStep::open) || path.empty() || isDirectory(path)) {
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    std::string temp = path + ".tmp";
+    errno = 0;
+    std::FILE* h = std::fopen(temp.c_str(), "wb");
+    if (!h) {
+        trap(rt, errorFromErrno(errno));
+        return false;
+    }
+    resetFile(f);
+    f.handle = h;
+    f.writing = true;
+    f.targetPath = path;
+    f.tempPath = std::move(temp);
+    return true;
+}
+
+bool readLine(Runtime& rt, std::string& line) {
+    FileState& f = rt.files;
+    line.clear();
+    if (!f.handle) {
+        trap(rt, err::badFileNumber);
+        return false;
+    }
+    if (f.writing) {
+        trap(rt, err::badFileMode);
+        return false;
+    }
+    int c = std::getc(f.handle);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        line.push_back(static_cast<char>(c));
+        c = std::getc(f.handle);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool atEndOfFile(Runtime& rt) {
+    FileState& f = rt.files;
+    if (!f.handle) {
+        trap(rt, err::badFileNumber);
+        return true;
+    }
+    if (f.writing) return true;
+    const int c = std::getc(f.handle);
+    if (c == EOF) return true;
+    std::ungetc(c, f.handle);
+    return false;
+}
+
+void writeLine(Runtime& rt, std::string_view text) {
+    FileState& f = rt.files;
+    if (!f.handle) {
+        trap(rt, err::badFileNumber);
+        return;
+    }
+    if (!f.writing) {
+        trap(rt, err::badFileMode);
+        return;
+    }
+    if (f.failed) return;  // the file will not replace the target; the error is recorded
+    if (injectedFailure(f, FileStep::writeLine)) {
+        failOutput(rt, err::diskFull);
+        return;
+    }
+    errno = 0;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f.handle) == text.size() &&
+                    std::fwrite("\r\n", 1, 2, f.handle) == 2;
+    if (!ok) failOutput(rt, errorFromErrno(errno));
+}
+
+bool closeFile(Runtime& rt) {
+    FileState& f = rt.files;
+    // Closing with nothing open does nothing, as the classic close of all files.
+    if (!f.handle) return true;
+    if (!f.writing) {
+        std::fclose(f.handle);
+        resetFile(f);
+        return true;
+    }
+
+    // Flush to the disk, close, then rename over the target; a failure at any step
+    // leaves the old target as it was.
+    errno = 0;
+    if (injectedFailure(f, FileStep::flush)) {
+        failOutput(rt, err::diskFull);
+    } else if (!f.failed && (std::fflush(f.handle) != 0 || ::fsync(::fileno(f.handle)) != 0)) {
+        failOutput(rt, errorFromErrno(errno));
+    }
+    errno = 0;
+    const bool closeFailed = std::fclose(f.handle) != 0;  // always releases the handle
+    f.handle = nullptr;
+    if (injectedFailure(f, FileStep::close)) {
+        failOutput(rt, err::diskFull);
+    } else if (closeFailed) {
+        failOutput(rt, errorFromErrno(errno));
+    }
+    if (!f.failed) {
+        errno = 0;
+        if (injectedFailure(f, FileStep::rename)) {
+            failOutput(rt, err::pathFileAccess);
+        } else if (std::rename(f.tempPath.c_str(), f.targetPath.c_str()) != 0) {
+            failOutput(rt, errorFromErrno(errno));
+        }
+    }
+    const bool ok = !f.failed;
+    if (!ok) std::remove(f.tempPath.c_str());
+    resetFile(f);
+    return ok;
+}
 
 }  // namespace platform

@@ -1,21 +1,437 @@
-// Text cells, cursor and printing.
+// Text cells, cursor and printing on the active page, and the classic number texts.
+//
+// A cell is 8 x 14 pixels, painted opaque: glyph pixels in the text colour, the rest of
+// the cell colour 0. Each page also keeps the character and colour of every cell, which
+// clear, copy and scroll treat like the pixels. Nothing here allocates except the
+// functions that read the screen back as text (tests and the headless host).
 #include "platform/text.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/font.hpp"
 
 namespace platform {
 
-std::size_t formatNumber(float, char*) { return 0; }
-std::size_t formatLong(std::int32_t, char*) { return 0; }
-std::size_t formatLongBare(std::int32_t, char*) { return 0; }
-std::size_t formatUsing(std::string_view, float, char*) { return 0; }
-void locate(Runtime&, int, int) {}
-void setTextColour(Runtime&, int) {}
-void print(Runtime&, std::string_view, bool) {}
-void printNumber(Runtime&, float, bool) {}
-void printLong(Runtime&, std::int32_t, bool) {}
-void printUsing(Runtime&, std::string_view, float, bool) {}
-std::string rowText(const Page&, int) { return std::string(80, ' '); }
-std::string pageText(const Page&) { return {}; }
-int cellColour(const Page&, int, int) { return 0; }
-std::string cp437ToUtf8(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+namespace {
+
+constexpr int kRowBytes = kScreenWidth * kCellHeight;  // pixels of one text row
+
+// For each glyph row byte, the 8 pixels as 0x00 / 0xFF bytes, leftmost (bit 7) first.
+constexpr auto kRowMasks = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> masks{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            masks[static_cast<std::size_t>(b)][static_cast<std::size_t>(k)] =
+                (b & (0x80 >> k)) != 0 ? 0xFF : 0x00;
+    return masks;
+}();
+
+Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
+
+// Paints one cell (row, col 1-based) and records its character and colour.
+void paintCell(Page& page, int row, int col, std::uint8_t ch, std::uint8_t colour) {
+    std::uint8_t* dst = page.pixels.data() + (row - 1) * kRowBytes + (col - 1) * kCellWidth;
+    std::uint64_t fill = 0;
+    std::memset(&fill, colour, sizeof fill);
+    const std::uint8_t* glyph = kFont8x14[ch];
+    for (int r = 0; r < kCellHeight; ++r) {
+        std::uint64_t mask;
+        std::memcpy(&mask, kRowMasks[glyph[r]].data(), sizeof mask);
+        const std::uint64_t v = mask & fill;
+        std::memcpy(dst + r * kScreenWidth, &v, sizeof v);
+    }
+    const auto cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
+    page.chars[cell] = ch;
+    page.charColours[cell] = colour;
+}
+
+// Moves the active page's text area (all 25 rows: pixels and cell records) up one row
+// and empties the last row.
+// QUIRK: the 25 text rows cover all 350 pixel rows, so a scroll moves the drawing too.
+void scrollUp(Page& page) {
+    std::memmove(page.pixels.data(), page.pixels.data() + kRowBytes,
+                 page.pixels.size() - kRowBytes);
+    std::memset(page.pixels.data() + page.pixels.size() - kRowBytes, 0, kRowBytes);
+    std::memmove(page.chars.data(), page.chars.data() + kTextCols, page.chars.size() - kTextCols);
+    std::memset(page.chars.data() + page.chars.size() - kTextCols, 0, kTextCols);
+    std::memmove(page.charColours.data(), page.charColours.data() + kTextCols,
+                 page.charColours.size() - kTextCols);
+    std::memset(page.charColours.data() + page.charColours.size() - kTextCols, 0, kTextCols);
+}
+
+// Column 1 of the next row, scrolling past row 25. Clears a pending wrap.
+void newLine(Runtime& rt) {
+    Screen& s = rt.screen;
+    s.cursorCol = 1;
+    s.wrapPending = false;
+    if (s.cursorRow < kTextRows)
+        ++s.cursorRow;
+    else
+        scrollUp(activePage(rt));
+}
+
+// One print item: moved to the next row first when it does not fit the rest of the row
+// (unless the cursor is at column 1), then written character by character with a
+// deferred wrap after column 80.
+void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
+    Screen& s = rt.screen;
+    const std::size_t rest = s.wrapPending ? 0 : static_cast<std::size_t>(kTextCols + 1 - s.cursorCol);
+    if (n > rest && (s.cursorCol != 1 || s.wrapPending)) newLine(rt);
+    Page& page = activePage(rt);
+    const auto colour = static_cast<std::uint8_t>(s.textColour);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s.wrapPending) newLine(rt);
+        paintCell(page, s.cursorRow, s.cursorCol, static_cast<std::uint8_t>(text[i]), colour);
+        if (s.cursorCol == kTextCols)
+            s.wrapPending = true;
+        else
+            ++s.cursorCol;
+    }
+    // After a character in column 80 the end of the line is the pending wrap itself:
+    // one step down, not two.
+    if (endLine) newLine(rt);
+}
+
+// The 7 significant digits of a positive finite float, correctly rounded, and the
+// decimal exponent of the first: v ~ d0.d1...d6 * 10^exp10.
+void sevenDigits(float v, char digits[7], int& exp10) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(v));
+    // buf: "d.dddddde+XX" (two or three exponent digits)
+    digits[0] = buf[0];
+    for (int i = 0; i < 6; ++i) digits[i + 1] = buf[i + 2];
+    int e = 0;
+    for (const char* p = buf + 10; *p >= '0' && *p <= '9'; ++p) e = e * 10 + (*p - '0');
+    exp10 = buf[9] == '-' ? -e : e;
+}
+
+// Appends up to `cap` bytes; silently stops at the cap.
+struct Writer {
+    char* out;
+    std::size_t cap;
+    std::size_t n = 0;
+    void put(char c) {
+        if (n < cap) out[n++] = c;
+    }
+    void put(const char* s, std::size_t len) {
+        for (std::size_t i = 0; i < len; ++i) put(s[i]);
+    }
+};
+
+std::size_t writeLong(std::int32_t value, char* out, bool trailingSpace) {
+    std::int64_t v = value;
+    Writer w{out, 16};
+    w.put(v < 0 ? '-' : ' ');
+    if (v < 0) v = -v;
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (len > 0) w.put(digits[--len]);
+    if (trailingSpace) w.put(' ');
+    return w.n;
+}
+
+// The numeric field of a print-formatted text: '#'s, then optionally '.' and '#'s; it
+// starts at the first '#', or at a '.' directly followed by '#'. Other characters are
+// literals (the classic '+', '-', '$', '*', ',' and '^' field marks are not supported).
+struct Field {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int intPositions = 0;
+    bool point = false;
+    int decimals = 0;
+    bool found = false;
+};
+
+Field findField(std::string_view f) {
+    Field field;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '#' || (f[i] == '.' && i + 1 < f.size() && f[i + 1] == '#')) {
+            field.found = true;
+            field.begin = i;
+            break;
+        }
+    }
+    if (!field.found) return field;
+    std::size_t i = field.begin;
+    while (i < f.size() && f[i] == '#') {
+        ++field.intPositions;
+        ++i;
+    }
+    if (i < f.size() && f[i] == '.') {
+        field.point = true;
+        ++i;
+        while (i < f.size() && f[i] == '#') {
+            ++field.decimals;
+            ++i;
+        }
+    }
+    field.end = i;
+    return field;
+}
+
+void writeField(Writer& w, const Field& field, float value) {
+    if (!std::isfinite(value)) {
+        w.put('%');
+        if (std::isnan(value))
+            w.put("NAN", 3);
+        else
+            w.put(value < 0.0f ? "-INF" : "INF", value < 0.0f ? 4 : 3);
+        return;
+    }
+    // QUIRK: a negative value that rounds to zero keeps its minus ("-0.00").
+    const bool negative = value < 0.0f;
+    const int dec = field.decimals > 40 ? 40 : field.decimals;
+    // n: the value times 10^dec, rounded half up from its 7-digit decimal form.
+    char n[128];
+    int len = 0;
+    if (value == 0.0f) {
+        n[len++] = '0';
+    } else {
+        char d[7];
+        int e = 0;
+        sevenDigits(std::fabs(value), d, e);
+        const int s = e + dec;  // power of ten of d[0] in units of 10^-dec
+        if (s < -1) {
+            n[len++] = '0';
+        } else if (s == -1) {
+            n[len++] = d[0] >= '5' ? '1' : '0';
+        } else {
+            n[0] = '0';  // room for a carry
+            for (int j = 0; j <= s; ++j) n[j + 1] = j < 7 ? d[j] : '0';
+            len = s + 2;
+            if (s < 6 && d[s + 1] >= '5') {
+                int j = len - 1;
+                while (n[j] == '9') n[j--] = '0';
+                ++n[j];
+            }
+        }
+    }
+    // Split into integer digits (no leading zeros) and exactly `dec` decimals.
+    char frac[48];
+    for (int j = 0; j < dec; ++j) {
+        const int src = len - dec + j;
+        frac[j] = src >= 0 ? n[src] : '0';
+    }
+    int intBegin = 0;
+    const int intEnd = len - dec > 0 ? len - dec : 0;
+    while (intBegin < intEnd && n[intBegin] == '0') ++intBegin;
+    const int intLen = intEnd - intBegin;
+
+    const int needed = (negative ? 1 : 0) + intLen;
+    if (needed > field.intPositions) {
+        // QUIRK: a value too wide for the field is printed whole, with '%' before it.
+        w.put('%');
+    } else {
+        int pad = field.intPositions - needed;
+        const bool leadingZero = intLen == 0 && pad > 0;
+        if (leadingZero) --pad;
+        for (int j = 0; j < pad; ++j) w.put(' ');
+        if (negative) w.put('-');
+        if (leadingZero) w.put('0');
+        w.put(n + intBegin, static_cast<std::size_t>(intLen));
+        if (field.point) {
+            w.put('.');
+            w.put(frac, static_cast<std::size_t>(dec));
+        }
+        return;
+    }
+    if (negative) w.put('-');
+    w.put(n + intBegin, static_cast<std::size_t>(intLen));
+    if (field.point) {
+        w.put('.');
+        w.put(frac, static_cast<std::size_t>(dec));
+    }
+}
+
+// Code page 437 to Unicode; 0 (nothing printed) is shown as a space.
+constexpr std::array<std::uint16_t, 256> kCp437 = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B,
+    0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2,
+    0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
+    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+    0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+void appendUtf8(std::string& s, std::uint16_t u) {
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | (u >> 6));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (u >> 12));
+        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+}  // namespace
+
+// Single precision in the classic form: sign or space, the value rounded to 7
+// significant digits with trailing zeros dropped, no 0 before the point, then a space.
+// The plain form is used while it needs at most 7 digit positions (9999999, .0001,
+// .4999998); beyond that the exponent form d.ddddddE+XX. Infinities and NaN, which the
+// classic runtimes never held, print as " INF ", "-INF " and " NAN ".
+std::size_t formatNumber(float value, char* out) {
+    Writer w{out, 16};
+    if (std::isnan(value)) {
+        w.put(" NAN ", 5);
+        return w.n;
+    }
+    w.put(value < 0.0f ? '-' : ' ');
+    if (std::isinf(value)) {
+        w.put("INF ", 4);
+        return w.n;
+    }
+    if (value == 0.0f) {
+        w.put("0 ", 2);
+        return w.n;
+    }
+    char d[7];
+    int e = 0;
+    sevenDigits(std::fabs(value), d, e);
+    int len = 7;
+    while (len > 1 && d[len - 1] == '0') --len;
+    if (e >= 7 || (e < 0 && (-e - 1) + len > 7)) {
+        w.put(d[0]);
+        if (len > 1) {
+            w.put('.');
+            w.put(d + 1, static_cast<std::size_t>(len - 1));
+        }
+        char exp[8];
+        const int m = std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+        w.put(exp, static_cast<std::size_t>(m));
+    } else if (e >= 0) {
+        for (int j = 0; j <= e; ++j) w.put(j < len ? d[j] : '0');
+        if (len > e + 1) {
+            w.put('.');
+            w.put(d + e + 1, static_cast<std::size_t>(len - e - 1));
+        }
+    } else {
+        w.put('.');
+        for (int j = 0; j < -e - 1; ++j) w.put('0');
+        w.put(d, static_cast<std::size_t>(len));
+    }
+    w.put(' ');
+    return w.n;
+}
+
+std::size_t formatLong(std::int32_t value, char* out) { return writeLong(value, out, true); }
+std::size_t formatLongBare(std::int32_t value, char* out) { return writeLong(value, out, false); }
+
+// The literals around the field are copied; the field gets the value right-aligned in
+// its integer positions (the sign takes one), a 0 before the point when an integer
+// position is free, and exactly its decimals, rounded half up from the value's 7-digit
+// decimal form. A format without a field gives its literals only. Output stops at 64
+// bytes.
+std::size_t formatUsing(std::string_view format, float value, char* out) {
+    Writer w{out, 64};
+    const Field field = findField(format);
+    if (!field.found) {
+        w.put(format.data(), format.size());
+        return w.n;
+    }
+    w.put(format.data(), field.begin);
+    writeField(w, field, value);
+    w.put(format.data() + field.end, format.size() - field.end);
+    return w.n;
+}
+
+void locate(Runtime& rt, int row, int column) {
+    if (row < 1 || row > kTextRows || column < 1 || column > kTextCols) {
+        trap(rt, err::illegalFunctionCall);
+        return;
+    }
+    rt.screen.cursorRow = row;
+    rt.screen.cursorCol = column;
+    rt.screen.wrapPending = false;
+}
+
+void setTextColour(Runtime& rt, int colour) {
+    if (colour < 0 || colour > 15) {
+        trap(rt, err::illegalFunctionCall);
+        return;
+    }
+    rt.screen.textColour = colour;
+}
+
+// Every byte is a glyph of code page 437: control codes are not interpreted.
+void print(Runtime& rt, std::string_view text, bool endLine) {
+    printItem(rt, text.data(), text.size(), endLine);
+}
+
+void printNumber(Runtime& rt, float value, bool endLine) {
+    char buf[16];
+    printItem(rt, buf, formatNumber(value, buf), endLine);
+}
+
+void printLong(Runtime& rt, std::int32_t value, bool endLine) {
+    char buf[16];
+    printItem(rt, buf, formatLong(value, buf), endLine);
+}
+
+// A format without a numeric field fails (error 5) and prints nothing.
+void printUsing(Runtime& rt, std::string_view format, float value, bool endLine) {
+    if (!findField(format).found) {
+        trap(rt, err::illegalFunctionCall);
+        return;
+    }
+    char buf[64];
+    printItem(rt, buf, formatUsing(format, value, buf), endLine);
+}
+
+// Rows outside 1..25 give an empty string.
+std::string rowText(const Page& page, int row) {
+    std::string s;
+    if (row < 1 || row > kTextRows) return s;
+    s.reserve(kTextCols * 3);
+    for (int c = 0; c < kTextCols; ++c)
+        appendUtf8(s, kCp437[page.chars[static_cast<std::size_t>((row - 1) * kTextCols + c)]]);
+    return s;
+}
+
+std::string pageText(const Page& page) {
+    std::string s;
+    for (int r = 1; r <= kTextRows; ++r) {
+        s += rowText(page, r);
+        s += '\n';
+    }
+    return s;
+}
+
+// -1 for a position outside the cells.
+int cellColour(const Page& page, int row, int column) {
+    if (row < 1 || row > kTextRows || column < 1 || column > kTextCols) return -1;
+    return page.charColours[static_cast<std::size_t>((row - 1) * kTextCols + (column - 1))];
+}
+
+std::string cp437ToUtf8(std::uint8_t c) {
+    std::string s;
+    appendUtf8(s, kCp437[c]);
+    return s;
+}
 
 }  // namespace platform

@@ -43,7 +43,7 @@ void printUsing(Runtime& rt, std::string_view format, float value, bool endLine 
 std::string rowText(const Page& page, int row);
 // All 25 rows, each ended by a newline.
 std::string pageText(const Page& page);
-// The colour a character was printed in, at row, column (1-based).
+// The colour a character was printed in, at row, column (1-based); -1 outside the cells.
 int cellColour(const Page& page, int row, int column);
 // Code page 437 to UTF-8 for one character.
 std::string cp437ToUtf8(std::uint8_t c);

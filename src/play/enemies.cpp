@@ -24,6 +24,7 @@ void markEnemy(app::Game& g, const EnemySlot& e) {
 }
 
 // The cell left behind becomes empty and its floor cell 0, whatever they held.
+// QUIRK: this also blanks an enemy sharing the cell and the player's shadow below a shared column.
 void unmarkEnemy(app::Game& g, const EnemySlot& e) {
     view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
     view::codeAt(g.lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
@@ -125,7 +126,7 @@ void enemyStep(app::Game& g) {
         if (e.active == 1) {
             if (r < g.difficulty.MoveP) moveEnemy(g, e, r);
             markEnemy(g, e);
-        } else if (r > g.difficulty.SpawnP) {
+        } else if (e.active == 0 && r > g.difficulty.SpawnP) {
             trySpawn(g, e);
         }
     }

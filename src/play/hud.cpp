@@ -1,8 +1,128 @@
-// The play text rows and the debug overlay.
+// The play text rows (score, lives, the three notices) and the debug overlay.
+#include <cmath>
+#include <string_view>
+
 #include "app/game.hpp"
+#include "platform/services.hpp"
+#include "platform/text.hpp"
 #include "play/play.hpp"
+#include "view/stereo.hpp"
 
 namespace play {
-void drawPlayText(app::Game&) {}
-void drawDebugOverlay(app::Game&) {}
+
+namespace {
+
+constexpr int kScoreRow = 20;
+constexpr int kLivesRow = 21;
+constexpr int kWhite = 15;
+constexpr float kNoticeEnd = 11.0f;  // a notice shows for ten enemy steps
+
+// A flashing notice colour from 1 to 14: never black, never white.
+void randomNoticeColour(app::Game& g) {
+    platform::setTextColour(g.rt, static_cast<int>(std::floor(platform::rnd(g.rt) * 14.0f)) + 1);
+}
+
+// One stereo copy of a line, left first; each copy ends its line.
+void printBoth(app::Game& g, int row, int offset, std::string_view text) {
+    platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
+    platform::print(g.rt, text);
+    platform::locate(g.rt, row, view::rightColumn(g.stereo, offset));
+    platform::print(g.rt, text);
+}
+
+// A label and a number on one line, for both eyes.
+void printBoth(app::Game& g, int row, int offset, std::string_view label, float value) {
+    platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
+    platform::print(g.rt, label, false);
+    platform::printNumber(g.rt, value);
+    platform::locate(g.rt, row, view::rightColumn(g.stereo, offset));
+    platform::print(g.rt, label, false);
+    platform::printNumber(g.rt, value);
+}
+
+void labelled(app::Game& g, std::string_view label, float value, bool endLine = false) {
+    platform::print(g.rt, label, false);
+    platform::printNumber(g.rt, value, endLine);
+}
+
+}  // namespace
+
+// Every frame after the pause and before the page copy (skipped after a pause left with
+// Escape). Notices replace the score or lives line; their counters advance, and their colour
+// changes, only in frames that follow an enemy step. Otherwise they print in the colour in
+// force. "Faster enemies!" takes precedence over "Extra life!", which waits.
+void drawPlayText(app::Game& g) {
+    Lives& lv = g.lives;
+    const bool stepped = g.frame.enemyStepRan == 1;
+
+    // QUIRK: a notice in a frame without a step keeps the colour in force (mostly white), so it flashes.
+    if (lv.spawnNoticeCount == 0.0f) {
+        platform::setTextColour(g.rt, kWhite);
+        printBoth(g, kScoreRow, -6, "Player 1 ", g.scoring.score);
+    } else if (lv.spawnNoticeCount > 0.0f) {
+        if (stepped) {
+            randomNoticeColour(g);
+            lv.spawnNoticeCount = lv.spawnNoticeCount + 1.0f;
+        }
+        printBoth(g, kScoreRow, -10, "Spawn rate increased!");
+        if (lv.spawnNoticeCount == kNoticeEnd) lv.spawnNoticeCount = 0.0f;
+    }
+
+    if (lv.extraLifeNoticeCount == 0.0f && lv.fasterNoticeCount == 0.0f) {
+        platform::setTextColour(g.rt, kWhite);
+        printBoth(g, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
+    } else if (lv.extraLifeNoticeCount > 0.0f && lv.fasterNoticeCount == 0.0f) {
+        if (stepped) {
+            randomNoticeColour(g);
+            lv.extraLifeNoticeCount = lv.extraLifeNoticeCount + 1.0f;
+        }
+        printBoth(g, kLivesRow, -4, "Extra life!");
+        if (lv.extraLifeNoticeCount == kNoticeEnd) lv.extraLifeNoticeCount = 0.0f;
+    } else if (lv.fasterNoticeCount > 0.0f) {
+        if (stepped) {
+            // This notice counts before it draws its colour; the other two draw first.
+            lv.fasterNoticeCount = lv.fasterNoticeCount + 1.0f;
+            randomNoticeColour(g);
+        }
+        printBoth(g, kLivesRow, -6, "Faster enemies!");
+        if (lv.fasterNoticeCount == kNoticeEnd) lv.fasterNoticeCount = 0.0f;
+    }
+}
+
+// Every frame after the drawing; prints only while the overlay is on. Printed once from
+// row 1, column 1 in white: the tuning and difficulty values, the step time and all ten
+// slots. Long lines wrap as the print service wraps them.
+void drawDebugOverlay(app::Game& g) {
+    if (g.toggles.debugOverlayOn != 1.0f) return;
+    platform::Runtime& rt = g.rt;
+    const view::Stereo& s = g.stereo;
+    const Difficulty& d = g.difficulty;
+    platform::setTextColour(rt, kWhite);
+    platform::locate(rt, 1, 1);
+
+    labelled(g, "Spacing", s.Spacing);
+    labelled(g, "LeyeX", s.LeyeX);
+    labelled(g, "ReyeX", s.ReyeX);
+    labelled(g, "Zoom", s.Zoom);
+    platform::print(rt, "RiftFudge", false);
+    platform::printLong(rt, s.RiftFudge, false);
+    platform::print(rt, "SpawnP", false);
+    platform::printUsing(rt, " .##", d.SpawnP, false);
+    platform::print(rt, " MoveP", false);
+    platform::printUsing(rt, " .##", d.MoveP, false);
+    labelled(g, " Kills", g.scoring.Kills, true);
+
+    platform::print(rt, "Enemy update time", false);
+    platform::printUsing(rt, " .## s", d.enemyUpdateTime, true);
+
+    for (int i = 1; i <= kMaxEnemies; ++i) {
+        const EnemySlot& e = g.enemies.slots[i];
+        labelled(g, "Enemy ", static_cast<float>(i));
+        labelled(g, "X ", e.x);
+        labelled(g, "Y ", e.y);
+        labelled(g, "Z ", e.z);
+        platform::printLong(rt, e.active, true);
+    }
+}
+
 }  // namespace play

@@ -24,6 +24,7 @@ void planeMove(app::Game& g, float dx, float dy) {
     if (g.lives.deathCountdown != 0.0f) return;
 
     view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
+    // QUIRK: cleared even when an enemy in another row shares this floor cell; its next step redraws it.
     view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
     std::int16_t& oldBack = view::codeAt(l, p.playerX, p.playerY, kBack);
     if (oldBack == view::code::aimMarker) {

@@ -1,11 +1,206 @@
-// The high-score table and its file.
+// The five-entry high-score table: its file, the qualifying test, the initials entry,
+// the insertion and the table screen.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+
 #include "app/game.hpp"
+#include "platform/graphics.hpp"
+#include "platform/services.hpp"
+#include "platform/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {
-void loadHighScores(app::Game&) {}
-bool scoreQualifies(const app::Game&) { return false; }
-void runNewHighScore(app::Game&) {}
-void drawHighScoreTable(app::Game&) {}
-bool saveHighScores(app::Game&) { return true; }
+namespace {
+
+constexpr std::int32_t kDefaults[5] = {15000, 9000, 5000, 2000, 1000};
+
+void useDefaults(HighScoreTable& table) {
+    for (int i = 0; i < 5; ++i) table.highScores[i] = kDefaults[i];
+}
+
+// The classic decimal value of a text: leading blanks skipped, an optional sign, digits,
+// an optional fraction and exponent (E or D); a text without a leading number gives 0.
+// Worked in double so every 32-bit entry survives exactly.
+double classicValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') { number += text[i++]; digits = true; }
+    if (i < text.size() && text[i] == '.') {
+        number += text[i++];
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') { number += text[i++]; digits = true; }
+    }
+    if (!digits) return 0.0;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::string exponent = "e";
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+        bool expDigits = false;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') { exponent += text[j++]; expDigits = true; }
+        if (expDigits) number += exponent;
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+// Nearest 32-bit integer, ties to even; values beyond the range are clamped to it.
+std::int32_t toEntry(double value) {
+    const double rounded = std::nearbyint(value);
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(rounded);
+}
+
+// Prints one text for both eyes on a row, at the stereo columns of offset k.
+void printBoth(app::Game& g, int row, int k, std::string_view text) {
+    platform::locate(g.rt, row, view::leftColumn(g.stereo, k));
+    platform::print(g.rt, text);
+    platform::locate(g.rt, row, view::rightColumn(g.stereo, k));
+    platform::print(g.rt, text);
+}
+
+void printScoreRow(app::Game& g, int column) {
+    platform::locate(g.rt, 13, column);
+    platform::print(g.rt, "score of", false);
+    platform::printNumber(g.rt, g.scoring.score, false);
+    platform::print(g.rt, "!");
+}
+
+// QUIRK: every entry carries the same fixed label, whatever initials were typed.
+constexpr std::string_view kLabels[5] = {"ASS -", "ASS -", "ASS -", "ASS -", "BUT -"};
+constexpr int kEntryColours[5] = {15, 11, 10, 2, 8};
+
+void drawTableCopy(app::Game& g, int column) {
+    platform::setTextColour(g.rt, 15);
+    platform::locate(g.rt, 11, column);
+    platform::print(g.rt, "HIGH SCORES");
+    for (int i = 0; i < 5; ++i) {
+        platform::setTextColour(g.rt, kEntryColours[i]);
+        platform::locate(g.rt, 13 + i, column);
+        platform::print(g.rt, kLabels[i], false);
+        platform::printLong(g.rt, g.scores.highScores[i]);
+    }
+}
+
+}  // namespace
+
+// Once at start-up. A missing or unreadable file, fewer than five lines or an empty line
+// among the first five give the defaults, silently; lines after the fifth are ignored.
+void loadHighScores(app::Game& g) {
+    platform::Runtime& rt = g.rt;
+    HighScoreTable& table = g.scores;
+    rt.errorFlag = 0;
+    const bool opened = platform::openForInput(rt, table.path);
+    if (!opened || rt.errorFlag != 0) {
+        rt.errorFlag = 0;
+        useDefaults(table);
+        return;
+    }
+    std::string lines[5];
+    int count = 0;
+    while (count < 5 && !platform::atEndOfFile(rt)) {
+        if (!platform::readLine(rt, lines[count])) break;
+        ++count;
+    }
+    platform::closeFile(rt);
+    rt.errorFlag = 0;
+    bool valid = count == 5;
+    for (int i = 0; valid && i < 5; ++i) valid = !lines[i].empty();
+    if (!valid) {
+        useDefaults(table);
+        return;
+    }
+    for (int i = 0; i < 5; ++i) table.highScores[i] = toEntry(classicValue(lines[i]));
+}
+
+// True when the score beats the fifth entry; an equal score does not qualify.
+bool scoreQualifies(const app::Game& g) {
+    return static_cast<double>(g.scoring.score) > static_cast<double>(g.scores.highScores[4]);
+}
+
+// Prints the table for both eyes on the active page, over whatever it shows: all left
+// copies first, then the right copies. Leaves the text colour at 8.
+void drawHighScoreTable(app::Game& g) {
+    drawTableCopy(g, view::leftColumn(g.stereo, -4));
+    drawTableCopy(g, view::rightColumn(g.stereo, -4));
+}
+
+// Writes the five entries, one per line ended by CR LF, each with a leading space when
+// not negative. The file is replaced only once the new one is complete, so a failed
+// save leaves the old file whole; the table stays in memory either way. Without the
+// save flag (a replay) nothing is written. Returns false, after one line on standard
+// error, when the table could not be written.
+bool saveHighScores(app::Game& g) {
+    if (!g.scores.save) return true;
+    platform::Runtime& rt = g.rt;
+    rt.errorFlag = 0;
+    bool ok = platform::openForOutput(rt, g.scores.path) && rt.errorFlag == 0;
+    if (ok) {
+        char text[16];
+        for (std::int32_t entry : g.scores.highScores) {
+            const std::size_t length = platform::formatLongBare(entry, text);
+            platform::writeLine(rt, std::string_view(text, length));
+        }
+        ok = platform::closeFile(rt) && rt.errorFlag == 0;
+    }
+    rt.errorFlag = 0;
+    if (!ok) std::fprintf(stderr, "zarn3d: cannot save the high scores to %s\n", g.scores.path.c_str());
+    return ok;
+}
+
+// After a game whose score qualifies: the initials entry, the insertion, the save, the
+// final table and the wait. Leaves the key that ended the wait in g.frame.promptKey.
+void runNewHighScore(app::Game& g) {
+    platform::Runtime& rt = g.rt;
+    platform::setScreen(rt, platform::ScreenMode::ega, 1, 1);
+    platform::clearScreen(rt);
+    platform::setTextColour(rt, 15);
+    printBoth(g, 12, -5, "You got a high");
+    printScoreRow(g, view::leftColumn(g.stereo, -6));
+    printScoreRow(g, view::rightColumn(g.stereo, -6));
+    printBoth(g, 15, -8, "Enter your initials!");
+    printBoth(g, 16, -2, ">");
+
+    // QUIRK: any four keys, Escape and space included, complete the initials; they are
+    // not kept, and "ASS" stays on the screen from the third key on.
+    static constexpr std::string_view kInitials[4] = {"", "A", "AS", "ASS"};
+    float initialsCount = 0.0f;
+    while (initialsCount != 4.0f) {
+        const float scaled = platform::rnd(rt) * 15.0f;
+        platform::setTextColour(rt, static_cast<int>(std::floor(scaled)) + 1);
+        printBoth(g, 10, -6, "CONGRATULATIONS!");
+        const int shown = static_cast<int>(initialsCount);
+        if (shown > 0) printBoth(g, 16, 0, kInitials[shown]);
+        const platform::Key initialsKey = platform::readKey(rt, platform::KeyWait::idle);
+        if (!initialsKey.empty()) initialsCount += 1.0f;
+    }
+
+    const float whole = std::floor(g.scoring.score);
+    const std::int32_t v = toEntry(static_cast<double>(whole));
+    std::int32_t* entries = g.scores.highScores;
+    for (int i = 0; i < 5; ++i) {
+        if (static_cast<double>(entries[i]) < static_cast<double>(g.scoring.score)) {
+            for (int j = 4; j > i; --j) entries[j] = entries[j - 1];
+            entries[i] = v;
+            break;
+        }
+    }
+    saveHighScores(g);
+
+    platform::clearScreen(rt);
+    platform::setTextColour(rt, 15);
+    drawHighScoreTable(g);
+    platform::setTextColour(rt, 2);
+    printBoth(g, 19, -7, "(press ESC to quit)");
+    waitAlternatingPages(g, 1, true);
+}
+
 }  // namespace screens

@@ -1,10 +1,48 @@
-// The sound cues.
+// The sound cues: the eight fixed music strings, started in the background.
 #include "sound/cues.hpp"
 
+#include <cmath>
+
+#include "platform/music.hpp"
 #include "platform/runtime.hpp"
+#include "platform/services.hpp"
 
 namespace sound {
-std::string_view cueString(Cue) { return {}; }
-void playCue(platform::Runtime&, CueLog&, Cue) {}
-void jingleCue(platform::Runtime&, CueLog&) {}
+
+// Each string sets its own octave, length and tempo and switches to background mode, so
+// no setting carries over from one cue to the next.
+std::string_view cueString(Cue cue) {
+    switch (cue) {
+        case Cue::shotCue: return "o5 mb l64 t240 c<gc<gc<gc<gc<gc";
+        case Cue::explosionCue: return "o2 mb l64 t150 c<c<cl32c";
+        case Cue::spawnRateCue: return "o2 mb t160 l64 fp64fp64fp64";
+        case Cue::extraLifeCue: return "o3 mb t160 l32 cg>c";
+        case Cue::fasterEnemiesCue: return "o2 mb t160 l24 f#dc";
+        case Cue::jingleA: return "mb o1l16t150 CP16<C>CP16C<CP16>D#P16<D#P16>D#FP16<A#>L4C";
+        case Cue::jingleB: return "mb o0l16t150 f>cf cf>c <f>cf cf>c p16 c<g#gd#l4f";
+        case Cue::jingleC:
+            return "mb o1l16t150 c<c>gp16 c<c>gc<g>cgp16 c<a#>d#<a#>f<g>d#<g>d<c>gl4c";
+    }
+    return {};
+}
+
+// Called by the play events (shot, kill, hit, difficulty steps) and the game set-up.
+// Returns at once; the notes queue behind any still waiting. Allocation-free.
+void playCue(platform::Runtime& rt, CueLog& log, Cue cue) {
+    log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
+    ++log.total;
+    platform::play(rt, cueString(cue));
+}
+
+// One draw r in [0, 1): k = floor(r * 3) picks jingle A, B or C, equally likely.
+void jingleCue(platform::Runtime& rt, CueLog& log) {
+    const float r = platform::rnd(rt);
+    const float scaled = r * 3.0f;
+    int k = static_cast<int>(std::floor(scaled));
+    if (k < 0) k = 0;  // only a draw outside [0, 1) could leave the range
+    if (k > 2) k = 2;
+    static constexpr Cue kJingles[] = {Cue::jingleA, Cue::jingleB, Cue::jingleC};
+    playCue(rt, log, kJingles[k]);
+}
+
 }  // namespace sound

@@ -18,4 +18,10 @@ void resetRendererColours(app::Game& g);
 void drawFrame(app::Game& g);
 void afterDrawing(app::Game& g);
 
+// The centre tests of the two halves (strict at both ends).
+bool inLeftHalf(float screenX);
+bool inRightHalf(float screenX);
+// Draws the shape of one cell code centred on (sx, sy) on the active page; no side effect.
+void drawShape(app::Game& g, std::int16_t cellCode, float sx, float sy);
+
 }  // namespace view

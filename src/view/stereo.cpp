@@ -64,6 +64,7 @@ void updateTextColumns(Stereo& s, const ScreenConstants& c) {
 // frame may change the tuning. The results are not rounded: the drawing services do that.
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell) {
     CellProjection p;
+    // QUIRK: the sign of d is not tested; a point behind the eyes is projected mirrored.
     const float d = cell.z - s.Zoom;
     if (d == 0.0f) {
         // The eyes stand on this plane: no projection; the renderer skips the cell.

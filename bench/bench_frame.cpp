@@ -1,0 +1,67 @@
+// One complete frame of play (clear, both eyes' lattice, after-drawing, play text, page
+// copy) beside the floor of clearing and copying a page's pixels.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/game.hpp"
+#include "platform/graphics.hpp"
+#include "play/play.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
+
+namespace {
+
+// A game as it stands in the middle of play: the player, its shadow and aim marker, and a
+// few enemies with their shadows, written as codes.
+std::unique_ptr<app::Game> playingGame() {
+    auto g = std::make_unique<app::Game>();
+    platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
+    view::resetLattice(g->lattice);
+    view::applyStereoPresets(g->stereo, g->screen, 3);
+    view::resetRendererColours(*g);
+    view::Lattice& l = g->lattice;
+    l.cells[3][2][1].cellCode = view::code::player;
+    l.cells[3][6][1].cellCode = view::code::shadow;
+    l.cells[3][2][8].cellCode = view::code::aimMarker;
+    const int enemies[][3] = {{1, 1, 8}, {5, 3, 6}, {2, 4, 3}, {6, 5, 8}};
+    for (const auto& e : enemies) {
+        l.cells[e[0]][e[1]][e[2]].cellCode = view::code::enemy;
+        l.cells[e[0]][view::kFloorRow][e[2]].cellCode = view::code::shadow;
+    }
+    return g;
+}
+
+void BM_Frame(benchmark::State& state) {
+    auto game = playingGame();
+    app::Game& g = *game;
+    for (auto _ : state) {
+        platform::clearScreen(g.rt);
+        view::drawFrame(g);
+        view::afterDrawing(g);
+        play::drawPlayText(g);
+        platform::copyPage(g.rt, 0, 1);
+        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Frame);
+
+// The least a frame can cost: one page's pixels cleared and copied.
+void BM_FrameFloor(benchmark::State& state) {
+    auto game = std::make_unique<app::Game>();
+    auto& from = game->rt.screen.pages[0].pixels;
+    auto& to = game->rt.screen.pages[1].pixels;
+    for (auto _ : state) {
+        std::memset(from.data(), 0, from.size());
+        benchmark::ClobberMemory();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameFloor);
+
+}  // namespace

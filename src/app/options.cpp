@@ -1,0 +1,265 @@
+// Command-line parsing: a table of options, each with its own value check.
+#include "app/options.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "app/game.hpp"
+
+namespace app {
+
+namespace {
+
+// A handler stores the value and returns an empty string, or returns the reason it is bad.
+using Handler = std::string (*)(Options&, std::string_view value);
+
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+    bool headlessOnly;
+    std::string_view valueName;  // for the usage text
+    std::string_view help;
+    Handler handle;
+};
+
+std::optional<double> toReal(std::string_view s) {
+    if (s.empty() || s.front() == '+' ) return std::nullopt;
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> toInteger(std::string_view s) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string badValue(std::string_view value, std::string_view expected) {
+    std::string s = "bad value '";
+    s.append(value);
+    s += "' (expected ";
+    s.append(expected);
+    s += ')';
+    return s;
+}
+
+std::string fileName(std::string& out, std::string_view value) {
+    if (value.empty()) return "the file name is empty";
+    out = std::string(value);
+    return {};
+}
+
+const std::array<OptionSpec, 19> kOptions{{
+    {"--headless", false, false, "", "run without a window or audio device, on a virtual clock",
+     [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
+    {"--keys", true, true, "FILE", "key script for the headless run",
+     [](Options& o, std::string_view v) { return fileName(o.keysFile, v); }},
+    {"--start-time", true, false, "S", "clock at the start, seconds since midnight (headless default 43200)",
+     [](Options& o, std::string_view v) {
+         const auto s = toReal(v);
+         if (!s || *s < 0.0 || *s >= 86400.0) return badValue(v, "seconds from 0 to below 86400");
+         o.startTime = *s;
+         return std::string();
+     }},
+    {"--step", true, true, "S", "virtual seconds added at every key read (default 0.001)",
+     [](Options& o, std::string_view v) {
+         const auto s = toReal(v);
+         if (!s || *s <= 0.0 || *s > 3600.0) return badValue(v, "seconds above 0, at most 3600");
+         o.step = *s;
+         return std::string();
+     }},
+    {"--max-time", true, true, "S", "end the headless run with status 3 after S virtual seconds (default 3600)",
+     [](Options& o, std::string_view v) {
+         const auto s = toReal(v);
+         if (!s || *s <= 0.0) return badValue(v, "seconds above 0");
+         o.maxTime = *s;
+         return std::string();
+     }},
+    {"--wav", true, true, "FILE", "write the music as heard to a 16-bit mono WAV file",
+     [](Options& o, std::string_view v) { return fileName(o.wavFile, v); }},
+    {"--scores", true, false, "FILE", "high-score file (default ZARN3D.HI)",
+     [](Options& o, std::string_view v) { return fileName(o.scoresFile, v); }},
+    {"--seed", true, false, "N", "seed every reseed of the random numbers with N (0 to 16777215)",
+     [](Options& o, std::string_view v) {
+         const auto n = toInteger(v);
+         if (!n || *n < 0 || *n > 0xFFFFFF) return badValue(v, "an integer from 0 to 16777215");
+         o.seed = static_cast<std::uint32_t>(*n);
+         return std::string();
+     }},
+    {"--fine-clock", false, false, "", "continuous clock instead of ticks of 1/18.2 s",
+     [](Options& o, std::string_view) { o.fineClock = true; return std::string(); }},
+    {"--mute", false, false, "", "no sound",
+     [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
+    {"--volume", true, false, "0..100", "sound volume (default 35)",
+     [](Options& o, std::string_view v) {
+         const auto n = toInteger(v);
+         if (!n || *n < 0 || *n > 100) return badValue(v, "an integer from 0 to 100");
+         o.volume = static_cast<int>(*n);
+         return std::string();
+     }},
+    {"--fullscreen", false, false, "", "start in full screen",
+     [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
+    {"--filter", true, false, "nearest|sharp|smooth", "scaling of the picture (default sharp)",
+     [](Options& o, std::string_view v) {
+         if (v == "nearest") o.filter = platform::ScaleFilter::nearest;
+         else if (v == "sharp") o.filter = platform::ScaleFilter::sharp;
+         else if (v == "smooth") o.filter = platform::ScaleFilter::smooth;
+         else return badValue(v, "nearest, sharp or smooth");
+         return std::string();
+     }},
+    {"--aspect", true, false, "classic|square", "4:3 picture, or the 640 x 350 pixels unstretched",
+     [](Options& o, std::string_view v) {
+         if (v == "classic") o.aspect = platform::AspectMode::classic;
+         else if (v == "square") o.aspect = platform::AspectMode::square;
+         else return badValue(v, "classic or square");
+         return std::string();
+     }},
+    {"--fps-limit", true, false, "N", "at most N frames a second (default: unthrottled)",
+     [](Options& o, std::string_view v) {
+         const auto n = toInteger(v);
+         if (!n || *n < 0 || *n > 1000) return badValue(v, "an integer from 0 (no limit) to 1000");
+         o.fpsLimit = static_cast<int>(*n);
+         return std::string();
+     }},
+    {"--help", false, false, "", "show this help",
+     [](Options& o, std::string_view) { o.help = true; return std::string(); }},
+    {"-h", false, false, "", "",
+     [](Options& o, std::string_view) { o.help = true; return std::string(); }},
+    {"--version", false, false, "", "show the version",
+     [](Options& o, std::string_view) { o.version = true; return std::string(); }},
+    {"-V", false, false, "", "",
+     [](Options& o, std::string_view) { o.version = true; return std::string(); }},
+}};
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+ParseResult failure(ParseResult r, std::string reason) {
+    r.status = 2;
+    r.error = std::move(reason);
+    return r;
+}
+
+}  // namespace
+
+ParseResult parseOptions(std::span<const std::string_view> args) {
+    ParseResult result;
+    std::string_view headlessOnlyGiven;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::string_view value;
+        bool inlineValue = false;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        const OptionSpec* spec = findOption(arg);
+        if (!spec) {
+            if (arg.starts_with("-")) return failure(std::move(result), "unknown option '" + std::string(arg) + "'");
+            return failure(std::move(result), "unexpected argument '" + std::string(arg) + "'");
+        }
+        if (spec->takesValue && !inlineValue) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                return failure(std::move(result), std::string(arg) + " needs a value (" +
+                                                      std::string(spec->valueName) + ")");
+            }
+            value = args[++i];
+        } else if (!spec->takesValue && inlineValue) {
+            return failure(std::move(result), std::string(arg) + " takes no value");
+        }
+        std::string reason = spec->handle(result.options, value);
+        if (!reason.empty()) return failure(std::move(result), std::string(arg) + ": " + reason);
+        if (spec->headlessOnly) headlessOnlyGiven = spec->name;
+    }
+    if (!result.options.help && !result.options.version && !result.options.headless &&
+        !headlessOnlyGiven.empty()) {
+        return failure(std::move(result), std::string(headlessOnlyGiven) + " is for headless runs (add --headless)");
+    }
+    return result;
+}
+
+ParseResult parseOptions(int argc, const char* const* argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parseOptions(std::span<const std::string_view>(args));
+}
+
+std::string usageText() {
+    std::string s = "usage: zarn3d [options]\n";
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.help.empty()) continue;
+        std::string left = "  ";
+        left.append(spec.name);
+        if (spec.takesValue) {
+            left += ' ';
+            left.append(spec.valueName);
+        }
+        if (left.size() < 32) left.resize(32, ' ');
+        else left += ' ';
+        s += left;
+        s.append(spec.help);
+        s += '\n';
+    }
+    return s;
+}
+
+std::string versionText() {
+    std::string s = "zarn3d ";
+    s.append(kVersion);
+    s += '\n';
+    return s;
+}
+
+void applyOptions(const Options& options, Game& g, double wallClockStart) {
+    platform::Runtime& rt = g.rt;
+    if (options.startTime) {
+        rt.clock.startSecondsSinceMidnight = *options.startTime;
+    } else {
+        rt.clock.startSecondsSinceMidnight = options.headless ? kDefaultHeadlessStart : wallClockStart;
+    }
+    rt.clock.fine = options.fineClock;
+    if (options.seed) {
+        rt.random.fixedSeed = true;
+        rt.random.fixedSeedValue = *options.seed;
+        platform::seedRandom(rt.random, *options.seed);
+    }
+    g.scores.path = options.scoresFile;
+}
+
+platform::WindowOptions windowOptions(const Options& options) {
+    platform::WindowOptions w;
+    w.fullscreen = options.fullscreen;
+    w.filter = options.filter;
+    w.aspect = options.aspect;
+    w.mute = options.mute;
+    w.volume = options.volume;
+    w.fpsLimit = options.fpsLimit;
+    return w;
+}
+
+}  // namespace app
+
+namespace app {
+
+platform::HeadlessOptions headlessOptions(const Options& options) {
+    platform::HeadlessOptions h;
+    h.startTime = options.startTime.value_or(kDefaultHeadlessStart);
+    h.step = options.step;
+    h.maxTime = options.maxTime;
+    h.wavPath = options.wavFile;
+    h.volume = options.volume;
+    h.mute = options.mute;
+    return h;
+}
+
+}  // namespace app

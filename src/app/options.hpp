@@ -1,0 +1,71 @@
+// The command line: parsing into Options, and applying them to a fresh game.
+// Parsing is a pure function so tests can call it; main prints what it returns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host_headless.hpp"
+#include "platform/host_sdl.hpp"
+
+namespace app {
+
+struct Game;
+
+constexpr std::string_view kVersion = "1.2.0";
+
+struct Options {
+    // Host choice and the headless host's settings.
+    bool headless = false;
+    std::string keysFile;                 // --keys; empty: no script
+    std::optional<double> startTime;      // seconds since midnight; headless default 43200
+    double step = 0.001;                  // headless: virtual seconds per key read
+    double maxTime = 3600.0;              // headless: virtual time limit
+    std::string wavFile;                  // headless: music as heard; empty: none
+    // Both hosts.
+    std::string scoresFile = "ZARN3D.HI";
+    std::optional<std::uint32_t> seed;    // 0..2^24-1; every reseed uses it
+    bool fineClock = false;
+    bool mute = false;
+    int volume = 35;                      // 0..100
+    // The window.
+    bool fullscreen = false;
+    platform::ScaleFilter filter = platform::ScaleFilter::sharp;
+    platform::AspectMode aspect = platform::AspectMode::classic;
+    int fpsLimit = 0;                     // 0: unthrottled
+    // Informational.
+    bool help = false;
+    bool version = false;
+};
+
+constexpr double kDefaultHeadlessStart = 43200.0;
+
+struct ParseResult {
+    Options options;
+    int status = 0;       // 0: parsed; 2: bad command line
+    std::string error;    // one line, without the program name, when status is 2
+    bool ok() const { return status == 0; }
+};
+
+// args excludes the program name. Later options override earlier ones.
+ParseResult parseOptions(std::span<const std::string_view> args);
+ParseResult parseOptions(int argc, const char* const* argv);
+
+// The usage text (several lines, each ended by a newline).
+std::string usageText();
+// "zarn3d 1.2.0\n"
+std::string versionText();
+
+// Applies the run-wide settings to a fresh game: clock start and fineness, fixed seed,
+// score file. wallClockStart is the real time of day, used when no start time was given
+// and the run is windowed.
+void applyOptions(const Options& options, Game& g, double wallClockStart);
+
+platform::WindowOptions windowOptions(const Options& options);
+// The headless host's settings; the script's events are added by the caller.
+platform::HeadlessOptions headlessOptions(const Options& options);
+
+}  // namespace app

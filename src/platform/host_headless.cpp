@@ -1,0 +1,103 @@
+// The headless host: virtual clock, key script, music rendered on virtual time.
+#include "platform/host_headless.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "platform/png.hpp"
+#include "platform/runtime.hpp"
+#include "platform/text.hpp"
+
+namespace platform {
+
+namespace {
+// Script times are decimal; the clock is a multiple of the step. A little slack keeps
+// an event from slipping to the next read when the product rounds just below it.
+constexpr double kTimeSlack = 1e-9;
+}  // namespace
+
+HeadlessHost::HeadlessHost(Runtime& rt, HeadlessOptions options) : options_(std::move(options)) {
+    rt.clock.startSecondsSinceMidnight = options_.startTime;
+    synth_.sampleRate = kSampleRate;
+    synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
+    synth_.muted = options_.mute;
+}
+
+HeadlessHost::~HeadlessHost() { finish(); }
+
+bool HeadlessHost::start(std::string& error) {
+    if (options_.wavPath.empty()) return true;
+    if (!wavOpen(wav_, options_.wavPath, kSampleRate)) {
+        error = options_.wavPath + ": cannot create the WAV file";
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessHost::finish() {
+    if (!wav_.file) return !wavFailed_;
+    if (!wavClose(wav_)) wavFailed_ = true;
+    return !wavFailed_;
+}
+
+double HeadlessHost::elapsed() { return now_; }
+
+void HeadlessHost::service(Runtime& rt, bool) {
+    ++reads_;
+    // A product, not a running sum: the clock does not drift over millions of reads.
+    now_ = static_cast<double>(reads_) * options_.step;
+
+    const std::vector<ScriptEvent>& events = options_.events;
+    while (nextEvent_ < events.size() && events[nextEvent_].time <= now_ + kTimeSlack) {
+        runEvent(rt, events[nextEvent_++]);
+    }
+
+    renderUntil(rt, now_);
+
+    if (now_ >= options_.maxTime) {
+        std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
+        throw ProgramExit{3};
+    }
+}
+
+void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
+    const Page& visible = rt.screen.pages[static_cast<std::size_t>(rt.screen.visiblePage)];
+    switch (event.action) {
+    case ScriptAction::key:
+        pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
+        break;
+    case ScriptAction::shot:
+        if (!writePagePng(visible, event.file)) {
+            std::fprintf(stderr, "zarn3d: %s: cannot write the picture\n", event.file.c_str());
+        }
+        break;
+    case ScriptAction::text: {
+        const std::string text = pageText(visible);
+        std::ofstream out(event.file, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) std::fprintf(stderr, "zarn3d: %s: cannot write the text\n", event.file.c_str());
+        break;
+    }
+    case ScriptAction::quit:
+        throw ProgramExit{0};
+    }
+}
+
+void HeadlessHost::renderUntil(Runtime& rt, double seconds) {
+    const auto target = static_cast<std::uint64_t>(std::floor(seconds * kSampleRate));
+    while (framesRendered_ < target) {
+        const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - framesRendered_, kScratchFrames));
+        renderAudio(rt.music, synth_, scratch_, frames);
+        if (wav_.file && !wavFailed_ && !wavAppend(wav_, scratch_, frames)) {
+            wavFailed_ = true;
+            std::fprintf(stderr, "zarn3d: %s: cannot write the WAV file\n", options_.wavPath.c_str());
+        }
+        framesRendered_ += frames;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The headless host: no window, no audio device. A virtual clock advances by a fixed
+// step at every key read, and a key script feeds keys, saves pictures and text dumps of
+// the visible page, and can end the run. Music is rendered on the virtual clock so the
+// queue drains as it would when heard, optionally into a WAV file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/keyscript.hpp"
+#include "platform/music.hpp"
+#include "platform/wav.hpp"
+
+namespace platform {
+
+struct HeadlessOptions {
+    double startTime = 43200.0;  // seconds since midnight at the start of the run
+    double step = 0.001;         // virtual seconds added at every key read
+    double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3
+    std::vector<ScriptEvent> events;  // in time order
+    std::string wavPath;         // empty: no WAV
+    int volume = 35;             // 0..100, as heard in the WAV
+    bool mute = false;
+};
+
+class HeadlessHost : public Host {
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr std::size_t kScratchFrames = 1024;
+
+    // Sets the run's clock start from the options. Open the WAV with start() before the
+    // run; a WAV that cannot be created is reported there.
+    HeadlessHost(Runtime& rt, HeadlessOptions options);
+    ~HeadlessHost() override;
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    // Opens the WAV file when one was asked for. False with a message in error.
+    bool start(std::string& error);
+    // Completes the WAV file (its header holds the length). Safe to call twice; also run
+    // by the destructor. False when the WAV could not be written whole.
+    bool finish();
+
+    double elapsed() override;
+    // Advances the virtual clock by one step, runs the script events that are due,
+    // renders the music of the interval. Throws ProgramExit{0} at a scripted quit and
+    // ProgramExit{3} (after a message on stderr) when the time limit is reached.
+    void service(Runtime& rt, bool idle) override;
+
+    std::uint64_t reads() const { return reads_; }
+    std::uint64_t framesRendered() const { return framesRendered_; }
+
+private:
+    void runEvent(Runtime& rt, const ScriptEvent& event);
+    void renderUntil(Runtime& rt, double seconds);
+
+    HeadlessOptions options_;
+    std::uint64_t reads_ = 0;
+    double now_ = 0.0;
+    std::size_t nextEvent_ = 0;
+    std::uint64_t framesRendered_ = 0;
+    Synth synth_;
+    float scratch_[kScratchFrames] = {};
+    WavWriter wav_;
+    bool wavFailed_ = false;
+};
+
+}  // namespace platform

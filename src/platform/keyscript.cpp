@@ -1,0 +1,228 @@
+// Key script parsing and the key name table.
+#include "platform/keyscript.hpp"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr std::array<NamedKey, 25> kNamedKeys{{
+    {"space", Key::ch(kSpace)},
+    {"esc", Key::ch(kEscape)},
+    {"enter", Key::ch(kEnter)},
+    {"backspace", Key::ch(kBackspace)},
+    {"tab", Key::ch(kTab)},
+    {"left", Key::extended(scan::left)},
+    {"right", Key::extended(scan::right)},
+    {"up", Key::extended(scan::up)},
+    {"down", Key::extended(scan::down)},
+    {"home", Key::extended(scan::home)},
+    {"end", Key::extended(scan::end)},
+    {"pgup", Key::extended(scan::pgUp)},
+    {"pgdn", Key::extended(scan::pgDn)},
+    {"ins", Key::extended(scan::ins)},
+    {"del", Key::extended(scan::del)},
+    {"f1", Key::extended(scan::f1 + 0)},
+    {"f2", Key::extended(scan::f1 + 1)},
+    {"f3", Key::extended(scan::f1 + 2)},
+    {"f4", Key::extended(scan::f1 + 3)},
+    {"f5", Key::extended(scan::f1 + 4)},
+    {"f6", Key::extended(scan::f1 + 5)},
+    {"f7", Key::extended(scan::f1 + 6)},
+    {"f8", Key::extended(scan::f1 + 7)},
+    {"f9", Key::extended(scan::f1 + 8)},
+    {"f10", Key::extended(scan::f1 + 9)},
+}};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the first blank-separated word of s.
+std::string_view nextWord(std::string_view& s) {
+    s = trim(s);
+    std::size_t n = 0;
+    while (n < s.size() && !isBlank(s[n])) ++n;
+    std::string_view word = s.substr(0, n);
+    s = trim(s.substr(n));
+    return word;
+}
+
+// Plain decimal seconds: digits with at most one point, no sign, no exponent.
+std::optional<double> parseTime(std::string_view word) {
+    if (word.empty()) return std::nullopt;
+    int digits = 0, points = 0;
+    for (char c : word) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string quoted(std::string_view s) {
+    std::string out = "'";
+    out.append(s);
+    out += '\'';
+    return out;
+}
+
+}  // namespace
+
+std::optional<Key> keyFromName(std::string_view name) {
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c > ' ' && c < 127) return Key::ch(c);
+        return std::nullopt;
+    }
+    for (const NamedKey& k : kNamedKeys) {
+        if (equalsIgnoringCase(name, k.name)) return k.key;
+    }
+    return std::nullopt;
+}
+
+std::string keyName(Key key) {
+    for (const NamedKey& k : kNamedKeys) {
+        if (k.key == key) return std::string(k.name);
+    }
+    if (key.len == 1 && key.bytes[0] > ' ' && key.bytes[0] < 127) return std::string(1, key.bytes[0]);
+    return {};
+}
+
+KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
+    KeyScript script;
+    double lastTime = 0.0;
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    auto fail = [&](const std::string& reason) {
+        script.events.clear();
+        script.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + reason;
+    };
+    while (pos < text.size()) {
+        ++lineNumber;
+        const std::size_t eol = text.find('\n', pos);
+        const std::size_t len = eol == std::string_view::npos ? text.size() - pos : eol - pos;
+        std::string_view rest = trim(text.substr(pos, len));
+        pos += len + 1;
+
+        if (rest.empty() || rest.front() == '#') continue;
+        if (rest.find('\0') != std::string_view::npos) {
+            fail("bad character in the line");
+            return script;
+        }
+
+        ScriptEvent ev;
+        ev.line = lineNumber;
+        const std::string_view timeWord = nextWord(rest);
+        const std::optional<double> time = parseTime(timeWord);
+        if (!time) {
+            fail("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
+            return script;
+        }
+        if (*time < lastTime) {
+            fail("time " + quoted(timeWord) + " is before the previous event's");
+            return script;
+        }
+        ev.time = *time;
+
+        const std::string_view word = nextWord(rest);
+        const bool shot = equalsIgnoringCase(word, "shot");
+        if (word.empty()) {
+            fail("missing key after the time");
+            return script;
+        }
+        if (shot || equalsIgnoringCase(word, "text")) {
+            ev.action = shot ? ScriptAction::shot : ScriptAction::text;
+            if (rest.empty()) {
+                fail("missing file name after " + quoted(word));
+                return script;
+            }
+            ev.file = std::string(rest);
+        } else if (equalsIgnoringCase(word, "quit")) {
+            ev.action = ScriptAction::quit;
+            if (!rest.empty()) {
+                fail("unexpected text after 'quit': " + quoted(rest));
+                return script;
+            }
+        } else {
+            const std::optional<Key> key = keyFromName(word);
+            if (!key) {
+                fail("unknown key " + quoted(word));
+                return script;
+            }
+            if (!rest.empty()) {
+                fail("unexpected text after the key: " + quoted(rest));
+                return script;
+            }
+            ev.action = ScriptAction::key;
+            ev.key = *key;
+        }
+        lastTime = ev.time;
+        script.events.push_back(std::move(ev));
+    }
+    return script;
+}
+
+KeyScript loadKeyScript(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        KeyScript script;
+        script.error = path + ": cannot read the key script: it is a directory";
+        return script;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        KeyScript script;
+        script.error = path + ": cannot read the key script: " + std::strerror(errno);
+        return script;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) {
+        KeyScript script;
+        script.error = path + ": cannot read the key script";
+        return script;
+    }
+    return parseKeyScript(content.str(), path);
+}
+
+}  // namespace platform

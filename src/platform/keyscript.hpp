@@ -1,0 +1,46 @@
+// Key scripts for the headless host: timed keys, screenshots, text dumps and quit.
+// One event a line: `T KEY`, `T shot FILE`, `T text FILE`, `T quit`; T is seconds of
+// virtual time since the program started, non-decreasing. Blank lines and lines whose
+// first non-blank character is '#' are ignored.
+// Callers: main (before anything runs), the headless host, the fuzz target. Parsing
+// allocates; it runs once at start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key.hpp"
+
+namespace platform {
+
+enum class ScriptAction : std::uint8_t { key, shot, text, quit };
+
+struct ScriptEvent {
+    double time = 0.0;  // seconds since the program started
+    ScriptAction action = ScriptAction::key;
+    Key key;            // action key
+    std::string file;   // action shot or text
+    int line = 0;       // line of the script, from 1
+};
+
+struct KeyScript {
+    std::vector<ScriptEvent> events;  // in time order
+    std::string error;                // "FILE:LINE: reason"; empty when the script is good
+    bool ok() const { return error.empty(); }
+};
+
+// Parses script text; fileName only labels the errors. Never throws on bad input.
+KeyScript parseKeyScript(std::string_view text, std::string_view fileName);
+// Reads and parses a script file; a file that cannot be read gives "FILE: reason".
+KeyScript loadKeyScript(const std::string& path);
+
+// Key names shared by scripts and the hosts: space esc enter backspace tab left right
+// up down home end pgup pgdn ins del f1..f10 (any case), or one printable ASCII
+// character standing for itself (case kept: "a" and "A" differ).
+std::optional<Key> keyFromName(std::string_view name);
+// The script name of a key ("esc", "f3", "a"); empty when the key has none.
+std::string keyName(Key key);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// The built program, run headless from the command line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class HeadlessE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("zarn3d_e2e_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // Runs the program in the test's directory; the script and score files stay there.
+    Outcome run(const std::string& args) {
+        const std::string cmd = "cd '" + dir.string() + "' && '" ZARN3D_BINARY "' " + args +
+                                " >out.txt 2>err.txt </dev/null";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir / "out.txt");
+        r.err = slurp(dir / "err.txt");
+        return r;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(HeadlessE2E, HelpAndVersion) {
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zarn3d ", 0), 0u);
+}
+
+TEST_F(HeadlessE2E, BadCommandLineIsStatusTwoWithUsage) {
+    const Outcome r = run("--headless --frobnicate");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--frobnicate"), std::string::npos);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}
+
+TEST_F(HeadlessE2E, BadScriptLineIsRefusedBeforeAnythingRuns) {
+    write("keys.txt", "0.1 space\n0.2 shot first.png\n0.3 warp\n");
+    const Outcome r = run("--headless --keys keys.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("keys.txt:3:"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "first.png"));
+    EXPECT_EQ(run("--headless --keys missing.txt").status, 2);
+}
+
+TEST_F(HeadlessE2E, EscapeInTheFirstScreenEndsTheProgramNormally) {
+    write("keys.txt", "0.5 esc\n");
+    const Outcome r = run("--headless --keys keys.txt --max-time 60");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(HeadlessE2E, ScriptedQuitEndsWithZeroAndTheTimeLimitWithThree) {
+    write("quit.txt", "0.2 shot a.png\n0.2 text a.txt\n0.3 quit\n");
+    const Outcome quit = run("--headless --keys quit.txt");
+    EXPECT_EQ(quit.status, 0) << quit.err;
+    EXPECT_TRUE(fs::exists(dir / "a.png"));
+    EXPECT_EQ(slurp(dir / "a.txt").size() >= 25u * 81u, true);  // 25 rows of 80 and a newline
+
+    const Outcome limited = run("--headless --max-time 0.5");
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_NE(limited.err.find("0.5"), std::string::npos) << limited.err;
+}
+
+}  // namespace

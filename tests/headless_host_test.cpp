@@ -1,0 +1,182 @@
+// The headless host: virtual clock, script events, pictures, text dumps, WAV, limits.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/host_headless.hpp"
+#include "platform/png.hpp"
+#include "platform/runtime.hpp"
+#include "platform/services.hpp"
+#include "platform/text.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Key;
+
+class HeadlessHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("zarn3d_headless_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    platform::ScriptEvent event(double t, platform::ScriptAction a, Key k = {}, std::string file = {}) {
+        platform::ScriptEvent e;
+        e.time = t;
+        e.action = a;
+        e.key = k;
+        e.file = std::move(file);
+        return e;
+    }
+
+    std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
+    fs::path dir;
+};
+
+struct DecodedPng {
+    png_uint_32 width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB per pixel
+};
+
+bool decodePng(const std::string& path, DecodedPng& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    static png_bytep rows[platform::kScreenHeight];
+    static png_byte data[platform::kScreenHeight][platform::kScreenWidth * 3];
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    if (out.width != platform::kScreenWidth || out.height != platform::kScreenHeight) longjmp(png_jmpbuf(png), 1);
+    png_set_palette_to_rgb(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != sizeof data[0]) longjmp(png_jmpbuf(png), 1);
+    for (int y = 0; y < platform::kScreenHeight; ++y) rows[y] = data[y];
+    png_read_image(png, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    out.rgb.clear();
+    for (int y = 0; y < platform::kScreenHeight; ++y)
+        for (int x = 0; x < platform::kScreenWidth; ++x)
+            out.rgb.push_back((std::uint32_t{data[y][3 * x]} << 16) | (std::uint32_t{data[y][3 * x + 1]} << 8) |
+                              data[y][3 * x + 2]);
+    return true;
+}
+
+TEST_F(HeadlessHost, ClockAdvancesOneStepPerReadAndKeysArriveOnTime) {
+    platform::HeadlessOptions o;
+    o.startTime = 1000.0;
+    o.step = 0.1;
+    o.events = {event(0.3, platform::ScriptAction::key, Key::ch('a')),
+                event(0.3, platform::ScriptAction::key, Key::ch('b')),
+                event(0.55, platform::ScriptAction::key, Key::extended(platform::scan::up))};
+    platform::HeadlessHost host(*rt, o);
+    rt->host = &host;
+    EXPECT_EQ(rt->clock.startSecondsSinceMidnight, 1000.0);
+    const Key expected[] = {{}, {}, Key::ch('a'), Key::ch('b'), {}, Key::extended(platform::scan::up), {}};
+    for (const Key& k : expected) EXPECT_EQ(platform::readKey(*rt), k) << host.elapsed();
+    EXPECT_DOUBLE_EQ(host.elapsed(), 0.7);
+    rt->clock.fine = true;
+    EXPECT_FLOAT_EQ(platform::readClock(*rt), 1000.7f);
+}
+
+TEST_F(HeadlessHost, ShotAndTextSaveTheVisiblePage) {
+    rt->screen.visiblePage = 1;
+    platform::Page& shown = rt->screen.pages[1];
+    shown.pixels[0] = 14;
+    shown.pixels[static_cast<std::size_t>(349 * 640 + 639)] = 9;
+    shown.pixels[640 + 3] = 200;  // out of range: saved as 15
+    shown.chars[0] = 'H';
+    shown.chars[1] = 'i';
+    rt->screen.pages[0].pixels[1] = 4;  // the hidden page must not show
+    const std::string pic = (dir / "p.png").string();
+    const std::string txt = (dir / "p.txt").string();
+    platform::HeadlessOptions o;
+    o.events = {event(0.0, platform::ScriptAction::shot, {}, pic), event(0.0, platform::ScriptAction::text, {}, txt)};
+    platform::HeadlessHost host(*rt, o);
+    host.service(*rt, false);
+
+    DecodedPng d;
+    ASSERT_TRUE(decodePng(pic, d));
+    EXPECT_EQ(d.rgb[0], 0xFFFF55u);
+    EXPECT_EQ(d.rgb[1], 0x000000u);
+    EXPECT_EQ(d.rgb[640 + 3], 0xFFFFFFu);
+    EXPECT_EQ(d.rgb[349 * 640 + 639], 0x5555FFu);
+
+    std::ifstream in(txt, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, platform::pageText(shown));
+}
+
+TEST_F(HeadlessHost, QuitAndTimeLimitEndTheRunWithTheirStatus) {
+    platform::HeadlessOptions o;
+    o.step = 0.5;
+    o.events = {event(1.0, platform::ScriptAction::quit)};
+    platform::HeadlessHost quitting(*rt, o);
+    quitting.service(*rt, true);
+    try {
+        quitting.service(*rt, true);
+        FAIL() << "no quit";
+    } catch (const platform::ProgramExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+
+    platform::HeadlessOptions l;
+    l.step = 0.5;
+    l.maxTime = 1.0;
+    platform::HeadlessHost limited(*rt, l);
+    limited.service(*rt, false);
+    try {
+        limited.service(*rt, false);
+        FAIL() << "no limit";
+    } catch (const platform::ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+        EXPECT_DOUBLE_EQ(limited.elapsed(), 1.0);
+    }
+}
+
+TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
+    const std::string wav = (dir / "m.wav").string();
+    platform::HeadlessOptions o;
+    o.step = 0.25;
+    o.wavPath = wav;
+    {
+        platform::HeadlessHost host(*rt, o);
+        std::string error;
+        ASSERT_TRUE(host.start(error)) << error;
+        for (int i = 0; i < 4; ++i) host.service(*rt, false);
+        EXPECT_EQ(host.framesRendered(), 48000u);
+        EXPECT_TRUE(host.finish());
+    }
+    // A 44-byte header and one second of 16-bit mono samples.
+    EXPECT_EQ(fs::file_size(wav), 44u + 2u * 48000u);
+
+    platform::HeadlessOptions bad;
+    bad.wavPath = (dir / "no-dir" / "m.wav").string();
+    platform::HeadlessHost host(*rt, bad);
+    std::string error;
+    EXPECT_FALSE(host.start(error));
+    EXPECT_NE(error.find("m.wav"), std::string::npos);
+}
+
+}  // namespace

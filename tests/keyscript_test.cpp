@@ -1,0 +1,98 @@
+// Key script parsing and key names.
+#include <gtest/gtest.h>
+
+#include "platform/keyscript.hpp"
+
+namespace {
+
+using platform::Key;
+using platform::ScriptAction;
+
+TEST(KeyScript, ParsesEveryKindOfEvent) {
+    const char* text =
+        "# a comment\n"
+        "\n"
+        "0 space\r\n"
+        "0.5 esc\n"
+        "  1 A\n"
+        "1 a\n"
+        "1.25 #\n"
+        "2 left\n"
+        "2 F10\n"
+        "3 shot out dir/pic.png\n"
+        "3 text page.txt\n"
+        "4 quit";
+    const platform::KeyScript s = platform::parseKeyScript(text, "k.txt");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(s.events.size(), 10u);
+    EXPECT_EQ(s.events[0].key, Key::ch(platform::kSpace));
+    EXPECT_EQ(s.events[0].line, 3);
+    EXPECT_EQ(s.events[1].time, 0.5);
+    EXPECT_EQ(s.events[1].key, Key::ch(platform::kEscape));
+    EXPECT_EQ(s.events[2].key, Key::ch('A'));
+    EXPECT_EQ(s.events[3].key, Key::ch('a'));
+    EXPECT_EQ(s.events[4].key, Key::ch('#'));
+    EXPECT_EQ(s.events[5].key, Key::extended(platform::scan::left));
+    EXPECT_EQ(s.events[6].key, Key::extended(68));
+    EXPECT_EQ(s.events[7].action, ScriptAction::shot);
+    EXPECT_EQ(s.events[7].file, "out dir/pic.png");
+    EXPECT_EQ(s.events[8].action, ScriptAction::text);
+    EXPECT_EQ(s.events[8].file, "page.txt");
+    EXPECT_EQ(s.events[9].action, ScriptAction::quit);
+    EXPECT_EQ(s.events[9].time, 4.0);
+}
+
+TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
+    struct Case { const char* text; const char* prefix; };
+    const Case cases[] = {
+        {"1 space\n2 foo\n", "k.txt:2: unknown key 'foo'"},
+        {"x space\n", "k.txt:1: bad time 'x'"},
+        {"-1 space\n", "k.txt:1: bad time '-1'"},
+        {"1e3 space\n", "k.txt:1: bad time '1e3'"},
+        {"1.2.3 space\n", "k.txt:1: bad time '1.2.3'"},
+        {"\n\n2 space\n1 space\n", "k.txt:4: time '1' is before"},
+        {"1\n", "k.txt:1: missing key"},
+        {"1 shot\n", "k.txt:1: missing file name after 'shot'"},
+        {"1 text   \n", "k.txt:1: missing file name after 'text'"},
+        {"1 quit now\n", "k.txt:1: unexpected text after 'quit'"},
+        {"1 a b\n", "k.txt:1: unexpected text after the key"},
+        {"1 f11\n", "k.txt:1: unknown key 'f11'"},
+    };
+    for (const Case& c : cases) {
+        const platform::KeyScript s = platform::parseKeyScript(c.text, "k.txt");
+        EXPECT_FALSE(s.ok()) << c.text;
+        EXPECT_EQ(s.error.rfind(c.prefix, 0), 0u) << s.error;
+        EXPECT_TRUE(s.events.empty());
+    }
+}
+
+TEST(KeyScript, EmptyScriptAndUnreadableFile) {
+    EXPECT_TRUE(platform::parseKeyScript("", "e").ok());
+    EXPECT_TRUE(platform::parseKeyScript("# only\n\n", "e").events.empty());
+    const platform::KeyScript s = platform::loadKeyScript("no-such-dir/no-such-script.txt");
+    EXPECT_EQ(s.error.rfind("no-such-dir/no-such-script.txt: ", 0), 0u) << s.error;
+}
+
+TEST(KeyScript, NamesMapBothWays) {
+    struct Case { const char* name; Key key; };
+    const Case cases[] = {
+        {"space", Key::ch(32)}, {"esc", Key::ch(27)}, {"enter", Key::ch(13)},
+        {"backspace", Key::ch(8)}, {"tab", Key::ch(9)}, {"up", Key::extended(72)},
+        {"down", Key::extended(80)}, {"right", Key::extended(77)}, {"home", Key::extended(71)},
+        {"end", Key::extended(79)}, {"pgup", Key::extended(73)}, {"pgdn", Key::extended(81)},
+        {"ins", Key::extended(82)}, {"del", Key::extended(83)}, {"f1", Key::extended(59)},
+        {"`", Key::ch('`')}, {"!", Key::ch('!')}, {"Q", Key::ch('Q')},
+    };
+    for (const Case& c : cases) {
+        const auto k = platform::keyFromName(c.name);
+        ASSERT_TRUE(k) << c.name;
+        EXPECT_EQ(*k, c.key) << c.name;
+        EXPECT_EQ(platform::keyName(c.key), c.name);
+    }
+    EXPECT_EQ(platform::keyFromName("ESC"), Key::ch(27));
+    EXPECT_FALSE(platform::keyFromName(""));
+    EXPECT_FALSE(platform::keyFromName("\x7f"));
+    EXPECT_FALSE(platform::keyFromName("escape"));
+}
+
+}  // namespace

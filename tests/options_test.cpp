@@ -1,0 +1,105 @@
+// Command-line parsing and applying the options to a game.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "app/options.hpp"
+#include "test_host.hpp"
+
+namespace {
+
+app::ParseResult parse(std::initializer_list<std::string_view> args) {
+    const std::vector<std::string_view> v(args);
+    return app::parseOptions(std::span<const std::string_view>(v));
+}
+
+TEST(Options, Defaults) {
+    const app::ParseResult r = parse({});
+    ASSERT_TRUE(r.ok());
+    const app::Options& o = r.options;
+    EXPECT_FALSE(o.headless);
+    EXPECT_TRUE(o.keysFile.empty());
+    EXPECT_FALSE(o.startTime);
+    EXPECT_EQ(o.step, 0.001);
+    EXPECT_EQ(o.maxTime, 3600.0);
+    EXPECT_EQ(o.scoresFile, "ZARN3D.HI");
+    EXPECT_FALSE(o.seed);
+    EXPECT_FALSE(o.fineClock);
+    EXPECT_FALSE(o.mute);
+    EXPECT_EQ(o.volume, 35);
+    EXPECT_EQ(o.filter, platform::ScaleFilter::sharp);
+    EXPECT_EQ(o.aspect, platform::AspectMode::classic);
+    EXPECT_EQ(o.fpsLimit, 0);
+    EXPECT_FALSE(o.help || o.version || o.fullscreen);
+}
+
+TEST(Options, EveryOptionIsRead) {
+    const app::ParseResult r =
+        parse({"--headless", "--keys", "k.txt", "--start-time", "86399.5", "--step=0.02", "--max-time", "10",
+               "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
+               "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    const app::Options& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.keysFile, "k.txt");
+    EXPECT_EQ(o.startTime, 86399.5);
+    EXPECT_EQ(o.step, 0.02);
+    EXPECT_EQ(o.maxTime, 10.0);
+    EXPECT_EQ(o.wavFile, "out.wav");
+    EXPECT_EQ(o.scoresFile, "S.HI");
+    EXPECT_EQ(o.seed, 16777215u);
+    EXPECT_TRUE(o.fineClock && o.mute && o.fullscreen);
+    EXPECT_EQ(o.volume, 0);
+    EXPECT_EQ(o.filter, platform::ScaleFilter::smooth);
+    EXPECT_EQ(o.aspect, platform::AspectMode::square);
+    EXPECT_EQ(o.fpsLimit, 60);
+
+    EXPECT_TRUE(parse({"--help"}).options.help);
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_EQ(parse({"--filter", "nearest"}).options.filter, platform::ScaleFilter::nearest);
+}
+
+TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--bogus"}, {"stray"}, {"--keys"}, {"--headless", "--keys", "--mute"},
+        {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"}, {"--seed", "16777216"},
+        {"--seed", "-3"}, {"--seed", "1.5"}, {"--start-time", "86400"}, {"--start-time", "nan"},
+        {"--headless", "--step", "0"}, {"--headless", "--max-time", "-1"}, {"--filter", "blurry"},
+        {"--aspect", "wide"}, {"--fps-limit", "x"}, {"--mute=1"}, {"--scores", ""},
+        {"--keys", "k.txt"},  // a script needs --headless
+    };
+    for (const auto& args : bad) {
+        const app::ParseResult r = app::parseOptions(std::span<const std::string_view>(args));
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_FALSE(r.error.empty()) << args[0];
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+    EXPECT_NE(parse({"--volume", "101"}).error.find("--volume"), std::string::npos);
+}
+
+TEST(Options, UsageListsTheOptionsAndVersionIsOneLine) {
+    const std::string usage = app::usageText();
+    for (const char* name : {"--headless", "--keys", "--wav", "--scores", "--seed", "--filter", "--fps-limit"}) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(app::versionText(), "zarn3d 1.2.0\n");
+}
+
+TEST(Options, ApplyingSetsClockSeedAndScoreFile) {
+    testing_support::Fixture f;
+    app::ParseResult r = parse({"--seed", "42", "--fine-clock", "--scores", "X.HI"});
+    app::applyOptions(r.options, f.g(), 1234.5);
+    EXPECT_EQ(f.g().rt.clock.startSecondsSinceMidnight, 1234.5);  // windowed: the wall clock
+    EXPECT_TRUE(f.g().rt.clock.fine);
+    EXPECT_TRUE(f.g().rt.random.fixedSeed);
+    EXPECT_EQ(f.g().rt.random.fixedSeedValue, 42u);
+    EXPECT_EQ(f.g().scores.path, "X.HI");
+
+    testing_support::Fixture h;
+    app::applyOptions(parse({"--headless"}).options, h.g(), 1234.5);
+    EXPECT_EQ(h.g().rt.clock.startSecondsSinceMidnight, 43200.0);
+    EXPECT_EQ(app::headlessOptions(parse({"--headless", "--start-time", "5"}).options).startTime, 5.0);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// A fresh game set up for play tests: lattice, Other preset, player on its start cell, all
+// enemy slots free, lives and difficulty at their start values, a fine clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/game.hpp"
+#include "platform/text.hpp"
+#include "play/play.hpp"
+#include "sound/cues.hpp"
+#include "test_host.hpp"
+#include "view/lattice.hpp"
+#include "view/stereo.hpp"
+
+namespace testing_support {
+
+class PlayTest : public ::testing::Test {
+protected:
+    Fixture f;
+    app::Game& g = f.g();
+    std::vector<float> draws;
+
+    void SetUp() override {
+        g.rt.clock.fine = true;
+        view::resetLattice(g.lattice);
+        view::applyStereoPresets(g.stereo, g.screen, 3);
+        play::createEnemySlots(g);
+        play::placePlayer(g);
+        play::resetLivesAndDifficulty(g);
+    }
+
+    // Draws handed out first by the random service, in order.
+    void script(std::initializer_list<float> values) {
+        draws.assign(values);
+        g.rt.random.scripted = draws.data();
+        g.rt.random.scriptedCount = draws.size();
+        g.rt.random.scriptedNext = 0;
+    }
+    std::size_t drawsTaken() const { return g.rt.random.scriptedNext; }
+
+    std::int16_t& cell(float x, float y, float z) { return view::codeAt(g.lattice, x, y, z); }
+
+    // An active enemy in a slot, with its marks, as a spawn leaves it.
+    void putEnemy(int slot, float x, float y, float z) {
+        play::EnemySlot& e = g.enemies.slots[slot];
+        e.x = x;
+        e.y = y;
+        e.z = z;
+        e.active = 1;
+        cell(x, y, z) = view::code::enemy;
+        cell(x, 6.0f, z) = view::code::shadow;
+    }
+
+    // The player moved to a cell with its marks (no camera change), from the start cell.
+    void putPlayer(float x, float y, float z) {
+        cell(g.player.playerX, g.player.playerY, g.player.playerZ) = view::depthColourOf(g.lattice, g.player.playerZ);
+        cell(g.player.playerX, 6.0f, g.player.playerZ) = view::code::hiddenFloor;
+        cell(g.player.playerX, g.player.playerY, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
+        g.player.playerX = x;
+        g.player.playerY = y;
+        g.player.playerZ = z;
+        cell(x, y, z) = view::code::player;
+        cell(x, 6.0f, z) = view::code::shadow;
+        if (z != 8.0f) cell(x, y, 8.0f) = view::code::aimMarker;
+    }
+
+    // The cues started since the log stood at `from`.
+    std::vector<sound::Cue> cuesSince(std::uint64_t from) const {
+        std::vector<sound::Cue> out;
+        for (std::uint64_t i = from; i < g.cues.total; ++i) out.push_back(g.cues.recent[i % sound::CueLog::kCapacity]);
+        return out;
+    }
+
+    std::string row(int r) const { return platform::rowText(g.rt.screen.pages[0], r); }
+};
+
+// An 80-column row with texts placed at 1-based columns.
+inline std::string rowWith(std::initializer_list<std::pair<int, std::string>> parts) {
+    std::string r(80, ' ');
+    for (const auto& [column, text] : parts) r.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    return r;
+}
+
+}  // namespace testing_support

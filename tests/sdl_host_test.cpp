@@ -1,0 +1,112 @@
+// The SDL window host on SDL's dummy video and audio drivers: it opens, pumps, keeps
+// time, maps key events to the game's keys and ends the program when closed.
+#ifdef ZARN3D_HAVE_SDL
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/host_sdl.hpp"
+#include "platform/runtime.hpp"
+
+namespace {
+
+using platform::Key;
+
+class SdlHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host = platform::makeSdlHost(*rt, platform::WindowOptions{});
+        ASSERT_NE(host, nullptr);
+    }
+    std::vector<Key> drainKeys() {
+        std::vector<Key> keys;
+        for (Key k = platform::popKey(rt->keys); !k.empty(); k = platform::popKey(rt->keys)) keys.push_back(k);
+        return keys;
+    }
+    std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
+    std::unique_ptr<platform::Host> host;  // destroyed before rt: its audio reads rt->music
+};
+
+TEST_F(SdlHostTest, PumpsAndKeepsMonotonicTime) {
+    const double t0 = host->elapsed();
+    EXPECT_GE(t0, 0.0);
+    EXPECT_LT(t0, 5.0);
+    for (int i = 0; i < 100; ++i) host->service(*rt, false);
+    host->service(*rt, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double t1 = host->elapsed();
+    EXPECT_GT(t1, t0 + 0.004);
+    EXPECT_GE(host->elapsed(), t1);
+}
+
+struct KeyCase {
+    const char* keyName;
+    const char* text;
+    bool alt;
+    bool repeat;
+    std::vector<Key> expected;
+};
+
+TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
+    const std::vector<KeyCase> cases = {
+        {"space", " ", false, false, {Key::ch(' ')}},  // once, though both events arrive
+        {"a", "a", false, false, {Key::ch('a')}},
+        {"A", "A", false, false, {Key::ch('A')}},
+        {"1", "!", false, false, {Key::ch('!')}},
+        {"3", "#", false, false, {Key::ch('#')}},
+        {"", "\xc3\xa9", false, false, {}},  // non-ASCII text is ignored
+        {"", "x\xc3\xa9(", false, false, {Key::ch('x'), Key::ch('(')}},
+        {"esc", "", false, false, {Key::ch(27)}},
+        {"enter", "", false, false, {Key::ch(13)}},
+        {"kpenter", "", false, false, {Key::ch(13)}},
+        {"backspace", "", false, false, {Key::ch(8)}},
+        {"tab", "", false, false, {Key::ch(9)}},
+        {"up", "", false, false, {Key::extended(72)}},
+        {"left", "", false, false, {Key::extended(75)}},
+        {"left", "", false, true, {Key::extended(75)}},  // a held arrow repeats
+        {"right", "", false, false, {Key::extended(77)}},
+        {"down", "", false, false, {Key::extended(80)}},
+        {"home", "", false, false, {Key::extended(71)}},
+        {"end", "", false, false, {Key::extended(79)}},
+        {"pgup", "", false, false, {Key::extended(73)}},
+        {"pgdn", "", false, false, {Key::extended(81)}},
+        {"ins", "", false, false, {Key::extended(82)}},
+        {"del", "", false, false, {Key::extended(83)}},
+        {"f1", "", false, false, {Key::extended(59)}},
+        {"f8", "", false, false, {Key::extended(66)}},
+        {"f10", "", false, false, {Key::extended(68)}},
+        // Host keys never reach the game.
+        {"f9", "", false, false, {}},
+        {"f11", "", false, false, {}},
+        {"enter", "", true, false, {}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'");
+        ASSERT_TRUE(platform::postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat));
+        host->service(*rt, true);
+        EXPECT_EQ(drainKeys(), c.expected);
+    }
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
+    ASSERT_TRUE(platform::postSyntheticKeyPress("close", ""));
+    try {
+        host->service(*rt, true);
+        FAIL() << "no ProgramExit";
+    } catch (const platform::ProgramExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+}
+
+}  // namespace
+
+#endif  // ZARN3D_HAVE_SDL

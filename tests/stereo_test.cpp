@@ -1,0 +1,222 @@
+// Stereo camera: presets, text columns, projection in single precision, tuning steps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_host.hpp"
+#include "view/stereo.hpp"
+
+namespace {
+
+struct Point {
+    int X, Y, Z;
+    float left, right, y;
+};
+
+struct PresetCase {
+    std::int16_t kind;
+    float Zoom;
+    std::int16_t RiftFudge;
+    float pictureShiftX;
+    float textShift;
+    float leftTextColumn;
+    std::int16_t rightTextColumn;
+    std::vector<Point> points;
+};
+
+class StereoPresets : public testing::TestWithParam<PresetCase> {};
+
+TEST_P(StereoPresets, ValuesColumnsAndProjections) {
+    const PresetCase& pc = GetParam();
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    view::resetLattice(g.lattice);
+    view::Stereo& s = g.stereo;
+    view::applyStereoPresets(s, g.screen, pc.kind);
+
+    EXPECT_EQ(s.Spacing, -4.0f);
+    EXPECT_EQ(s.cameraX, 0.0f);
+    EXPECT_EQ(s.cameraY, -5.0f);
+    EXPECT_EQ(s.homeCameraX, 0.0f);
+    EXPECT_EQ(s.homeCameraY, -5.0f);
+    EXPECT_EQ(s.Zoom, pc.Zoom);
+    EXPECT_EQ(s.RiftFudge, pc.RiftFudge);
+    EXPECT_EQ(s.pictureShiftX, pc.pictureShiftX);
+    EXPECT_EQ(s.pictureShiftY, 0.0f);
+    EXPECT_EQ(s.textShift, pc.textShift);
+    EXPECT_EQ(s.LeyeX, 4.0f);
+    EXPECT_EQ(s.ReyeX, -4.0f);
+    EXPECT_EQ(s.leftTextColumn, pc.leftTextColumn);
+    EXPECT_EQ(s.rightTextColumn, pc.rightTextColumn);
+    EXPECT_EQ(view::leftColumn(s, -3), static_cast<int>(pc.leftTextColumn) - 3);
+    EXPECT_EQ(view::rightColumn(s, -3), pc.rightTextColumn - 3);
+
+    for (const Point& p : pc.points) {
+        const view::CellProjection r = view::projectCell(s, g.screen, g.lattice.cells[p.X][p.Y][p.Z]);
+        SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y) + "," + std::to_string(p.Z));
+        EXPECT_TRUE(r.defined);
+        EXPECT_NEAR(r.leftScreenX, p.left, 0.005f);
+        EXPECT_NEAR(r.rightScreenX, p.right, 0.005f);
+        EXPECT_NEAR(r.screenY, p.y, 0.005f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stereo, StereoPresets,
+    testing::Values(
+        PresetCase{3, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60,
+                   {{1, 1, 1, 37.12f, 346.88f, 42.0f},
+                    {3, 2, 1, 139.52f, 449.28f, 98.0f},
+                    {3, 2, 8, 150.34f, 465.51f, 138.68f},
+                    {6, 1, 1, 293.12f, 602.88f, 42.0f}}},
+        PresetCase{1, -250.0f, 0, -20.0f, -3.0f, 17.0f, 57,
+                   {{1, 1, 1, 17.12f, 326.88f, 42.0f}, {3, 2, 1, 119.52f, 429.28f, 98.0f}}},
+        PresetCase{2, -400.0f, 20, 0.0f, 0.0f, 22.0f, 57, {{1, 1, 1, 103.2f, 376.8f, 91.875f}}},
+        // Any value other than 1 and 2 takes the plain preset.
+        PresetCase{99, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60, {{1, 1, 1, 37.12f, 346.88f, 42.0f}}}));
+
+// Each step of the projection is stored as a float; a double evaluation would differ in
+// the last bits for some cells and tunings.
+TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    view::resetLattice(g.lattice);
+    for (std::int16_t kind : {1, 2, 3}) {
+        view::Stereo& s = g.stereo;
+        view::applyStereoPresets(s, g.screen, kind);
+        view::moveCamera(s, -6.0f, 2.0f);
+        view::spacingUp(s);
+        view::fudgeOut(s);
+        view::shiftUp(s);
+        view::updateEyes(s);
+        for (int X = 1; X <= 6; ++X)
+            for (int Y = 1; Y <= 6; ++Y)
+                for (int Z = 1; Z <= 8; ++Z) {
+                    const view::LatticeCell& c = g.lattice.cells[X][Y][Z];
+                    volatile float d = c.z - s.Zoom;
+                    volatile float a = (c.x - s.ReyeX) / d;
+                    a = a * 320.0f;
+                    a = a + 160.0f;
+                    a = a + static_cast<float>(s.RiftFudge);
+                    a = a + s.pictureShiftX;
+                    volatile float k = 480.0f - static_cast<float>(s.RiftFudge);
+                    volatile float b = (c.x - s.LeyeX) / d;
+                    b = b * 320.0f;
+                    b = b + k;
+                    b = b + s.pictureShiftX;
+                    volatile float v = (c.y - s.cameraY) / d;
+                    v = v * 350.0f;
+                    v = v + 175.0f;
+                    v = v + s.pictureShiftY;
+                    const view::CellProjection r = view::projectCell(s, g.screen, c);
+                    ASSERT_EQ(r.leftScreenX, a) << kind << " " << X << Y << Z;
+                    ASSERT_EQ(r.rightScreenX, b) << kind << " " << X << Y << Z;
+                    ASSERT_EQ(r.screenY, v) << kind << " " << X << Y << Z;
+                }
+    }
+}
+
+TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    view::resetLattice(g.lattice);
+    view::applyStereoPresets(g.stereo, g.screen, 3);
+    for (int i = 0; i < 5; ++i) view::zoomIn(g.stereo);
+    ASSERT_EQ(g.stereo.Zoom, 0.0f);
+    EXPECT_FALSE(view::projectCell(g.stereo, g.screen, g.lattice.cells[3][2][1]).defined);
+    const view::CellProjection behind = view::projectCell(g.stereo, g.screen, g.lattice.cells[4][2][2]);
+    EXPECT_TRUE(behind.defined);
+    EXPECT_EQ(behind.leftScreenX, (20.0f + 4.0f) / 40.0f * 320.0f + 160.0f);
+}
+
+struct StepCase {
+    const char* name;
+    std::function<void(view::Stereo&, const view::ScreenConstants&)> step;
+    std::function<void(view::Stereo&)> expectChange;  // applied to the preset copy
+};
+
+// Every tuning step from the plain preset changes exactly its own values; only the
+// horizontal shifts recompute the text columns, and none moves the eyes by itself.
+TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
+    using S = view::Stereo;
+    using C = view::ScreenConstants;
+    const StepCase cases[] = {
+        {"zoomIn", [](S& s, const C&) { view::zoomIn(s); }, [](S& s) { s.Zoom = -200.0f; }},
+        {"zoomOut", [](S& s, const C&) { view::zoomOut(s); }, [](S& s) { s.Zoom = -300.0f; }},
+        {"spacingDown", [](S& s, const C&) { view::spacingDown(s); }, [](S& s) { s.Spacing = -5.0f; }},
+        {"spacingUp", [](S& s, const C&) { view::spacingUp(s); }, [](S& s) { s.Spacing = -3.0f; }},
+        {"fudgeIn", [](S& s, const C&) { view::fudgeIn(s); }, [](S& s) { s.RiftFudge = 2; }},
+        {"fudgeOut", [](S& s, const C&) { view::fudgeOut(s); }, [](S& s) { s.RiftFudge = -2; }},
+        {"shiftLeft", [](S& s, const C& c) { view::shiftLeft(s, c); },
+         [](S& s) { s.pictureShiftX = -8.0f; s.textShift = -1.0f; s.leftTextColumn = 19.0f; s.rightTextColumn = 59; }},
+        {"shiftRight", [](S& s, const C& c) { view::shiftRight(s, c); },
+         [](S& s) { s.pictureShiftX = 8.0f; s.textShift = 1.0f; s.leftTextColumn = 21.0f; s.rightTextColumn = 61; }},
+        {"shiftUp", [](S& s, const C&) { view::shiftUp(s); }, [](S& s) { s.pictureShiftY = -5.0f; }},
+        {"shiftDown", [](S& s, const C&) { view::shiftDown(s); }, [](S& s) { s.pictureShiftY = 5.0f; }},
+        {"moveCamera", [](S& s, const C&) { view::moveCamera(s, -2.0f, 2.0f); },
+         [](S& s) { s.cameraX = -2.0f; s.cameraY = -3.0f; }},
+    };
+    const view::ScreenConstants c;
+    for (const StepCase& sc : cases) {
+        SCOPED_TRACE(sc.name);
+        view::Stereo s;
+        view::applyStereoPresets(s, c, 3);
+        view::Stereo expected = s;
+        sc.expectChange(expected);
+        sc.step(s, c);
+        EXPECT_EQ(s.Spacing, expected.Spacing);
+        EXPECT_EQ(s.Zoom, expected.Zoom);
+        EXPECT_EQ(s.RiftFudge, expected.RiftFudge);
+        EXPECT_EQ(s.pictureShiftX, expected.pictureShiftX);
+        EXPECT_EQ(s.pictureShiftY, expected.pictureShiftY);
+        EXPECT_EQ(s.textShift, expected.textShift);
+        EXPECT_EQ(s.cameraX, expected.cameraX);
+        EXPECT_EQ(s.cameraY, expected.cameraY);
+        EXPECT_EQ(s.homeCameraX, 0.0f);
+        EXPECT_EQ(s.homeCameraY, -5.0f);
+        EXPECT_EQ(s.leftTextColumn, expected.leftTextColumn);
+        EXPECT_EQ(s.rightTextColumn, expected.rightTextColumn);
+        EXPECT_EQ(s.LeyeX, 4.0f);
+        EXPECT_EQ(s.ReyeX, -4.0f);
+    }
+}
+
+TEST(Stereo, FudgeReachesTheTextOnlyAtTheNextHorizontalShift) {
+    const view::ScreenConstants c;
+    view::Stereo s;
+    view::applyStereoPresets(s, c, 3);
+    view::fudgeIn(s);
+    EXPECT_EQ(s.leftTextColumn, 20.0f);
+    EXPECT_EQ(s.rightTextColumn, 60);
+    view::shiftLeft(s, c);
+    EXPECT_EQ(s.leftTextColumn, 19.0f);  // floor(162 / 8) - 1
+    EXPECT_EQ(s.rightTextColumn, 58);    // floor(478 / 8) - 1
+    EXPECT_EQ(view::leftColumn(s, 4), 23);
+    EXPECT_EQ(view::rightColumn(s, 4), 62);
+}
+
+TEST(Stereo, EyesFollowSpacingAndCamera) {
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    view::resetLattice(g.lattice);
+    view::Stereo& s = g.stereo;
+    view::applyStereoPresets(s, g.screen, 3);
+    for (int i = 0; i < 4; ++i) view::spacingUp(s);
+    view::updateEyes(s);
+    EXPECT_EQ(s.LeyeX, 0.0f);
+    EXPECT_EQ(s.ReyeX, 0.0f);
+    // Spacing 0: both halves show the same view, 320 pixels apart.
+    const view::CellProjection p = view::projectCell(s, g.screen, g.lattice.cells[1][1][1]);
+    EXPECT_EQ(p.rightScreenX - p.leftScreenX, 320.0f);
+
+    view::spacingUp(s);
+    view::moveCamera(s, -2.0f, 0.0f);
+    view::moveCamera(s, -2.0f, 0.0f);
+    view::updateEyes(s);
+    EXPECT_EQ(s.LeyeX, -5.0f);
+    EXPECT_EQ(s.ReyeX, -3.0f);
+}
+
+}  // namespace

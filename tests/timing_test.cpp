@@ -1,0 +1,86 @@
+// Frame timing: the average frame rate of a game and its line on the end screens.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/services.hpp"
+#include "platform/text.hpp"
+#include "test_host.hpp"
+#include "view/timing.hpp"
+
+namespace {
+
+// A game of `frames` frames lasting `seconds` on a fine clock.
+struct TimedGame {
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    TimedGame(float frames, double seconds) {
+        g.rt.clock.fine = true;
+        g.frame.gameStartTime = platform::readClock(g.rt);
+        f.host.now += seconds;
+        g.frame.frameCount = frames;
+    }
+    std::string row(int r) { return platform::rowText(g.rt.screen.pages[g.rt.screen.activePage], r); }
+};
+
+TEST(Timing, AverageRateOfTheWholeGame) {
+    TimedGame t(600.0f, 20.0);
+    view::computeFramesPerSecond(t.g);
+    EXPECT_EQ(t.g.frame.framesPerSecond, 30.0f);
+}
+
+TEST(Timing, NoTimePassedKeepsThePreviousRate) {
+    TimedGame t(42.0f, 0.0);
+    t.g.frame.framesPerSecond = 12.5f;
+    view::computeFramesPerSecond(t.g);
+    EXPECT_EQ(t.g.frame.framesPerSecond, 12.5f);
+}
+
+struct LineCase {
+    float frames;
+    double seconds;
+    float showFpsAtEnd, debugOverlayOn;
+    const char* shown;  // from column 70 of row 2; empty: nothing printed
+};
+
+class TimingLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(TimingLine, PrintedAtRowTwoColumnSeventyOnce) {
+    const LineCase& c = GetParam();
+    TimedGame t(c.frames, c.seconds);
+    t.g.toggles.showFpsAtEnd = c.showFpsAtEnd;
+    t.g.toggles.debugOverlayOn = c.debugOverlayOn;
+    platform::setTextColour(t.g.rt, 12);
+    view::computeFramesPerSecond(t.g);
+    view::showFramesPerSecond(t.g);
+    const std::string shown = c.shown;
+    const std::string row2 = t.row(2);
+    if (shown.empty()) {
+        EXPECT_EQ(row2, std::string(80, ' '));
+        return;
+    }
+    EXPECT_EQ(row2, std::string(69, ' ') + shown + std::string(11 - shown.size(), ' '));
+    EXPECT_EQ(platform::cellColour(t.g.rt.screen.pages[t.g.rt.screen.activePage], 2, 70), 12);
+    for (int r = 1; r <= 25; ++r) {
+        if (r == 2) continue;
+        EXPECT_EQ(t.row(r), std::string(80, ' ')) << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, TimingLine,
+                         testing::Values(LineCase{600.0f, 20.0, 1.0f, 0.0f, "30.00 FPS"},
+                                         LineCase{600.0f, 20.0, 0.0f, 1.0f, "30.00 FPS"},
+                                         LineCase{600.0f, 20.0, 1.0f, 1.0f, "30.00 FPS"},
+                                         LineCase{1234.0f, 9.0, 1.0f, 0.0f, "%137.11 FPS"},
+                                         LineCase{600.0f, 20.0, 0.0f, 0.0f, ""}));
+
+TEST(Timing, LineEndsTheRow) {
+    TimedGame t(600.0f, 20.0);
+    t.g.toggles.showFpsAtEnd = 1.0f;
+    view::computeFramesPerSecond(t.g);
+    view::showFramesPerSecond(t.g);
+    EXPECT_EQ(t.g.rt.screen.cursorRow, 3);
+    EXPECT_EQ(t.g.rt.screen.cursorCol, 1);
+}
+
+}  // namespace
