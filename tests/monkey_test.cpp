@@ -3,7 +3,6 @@
 // number of frames (default 200,000), ZARN3D_SOAK_SEED the seed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <chrono>
@@ -54,7 +53,11 @@ public:
         if (u < 6000) return Key::ch(kDepth[below(4)]);
         if (u < 7400) return Key::ch(platform::kSpace);
         if (u < 8400) return Key::ch(kTuning[below(10)]);
-        if (u < 8403) return startRun(Key::ch(kTuning[below(10)]), 10 << below(9));  // 10..2560
+        if (u < 8402) {
+            // Mostly 10..2560 presses; now and then enough to wrap the 16-bit RiftFudge.
+            const int length = below(100) == 0 ? 20000 : 10 << below(9);
+            return startRun(Key::ch(kTuning[below(10)]), length);
+        }
         if (u < 8450) {
             const Key k = below(2) ? Key::ch(platform::kSpace) : Key::extended(kArrows[below(4)]);
             return startRun(k, 5 + below(60));
@@ -397,10 +400,6 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                            << why.text;
                 }
                 watchdog.frames.store(g.record.framesDrawn);
-                { static float zl=0,zh=0,sl=0,sh=0; static int fl=0,fh=0; static float xl=0,xh=0;
-                  const auto& st=g.stereo; zl=std::min(zl,st.Zoom); zh=std::max(zh,st.Zoom); sl=std::min(sl,st.Spacing); sh=std::max(sh,st.Spacing);
-                  fl=std::min(fl,int(st.RiftFudge)); fh=std::max(fh,int(st.RiftFudge)); xl=std::min(xl,st.pictureShiftX); xh=std::max(xh,st.pictureShiftX);
-                  if (g.record.framesDrawn % 50000 == 0) std::printf("zoom %g..%g spacing %g..%g fudge %d..%d shiftx %g..%g\n", zl,zh,sl,sh,fl,fh,xl,xh); }
             }
             if (g.scoring.Kills > mostKills) mostKills = g.scoring.Kills;
             if (over && plan() % 4 == 0) {

@@ -302,6 +302,10 @@ struct EffectCase {
     float trailExpired;
     std::int16_t enemyStepRan;
     std::int16_t after;
+    friend void PrintTo(const EffectCase& c, std::ostream* os) {
+        *os << "code " << c.before << " at (" << c.X << "," << c.Y << "," << c.Z << ") expired " << c.trailExpired
+            << " step " << c.enemyStepRan << " -> " << c.after;
+    }
 };
 
 class RendererEffects : public testing::TestWithParam<EffectCase> {};

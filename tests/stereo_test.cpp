@@ -24,6 +24,7 @@ struct PresetCase {
     float leftTextColumn;
     std::int16_t rightTextColumn;
     std::vector<Point> points;
+    friend void PrintTo(const PresetCase& c, std::ostream* os) { *os << "headset kind " << c.kind; }
 };
 
 class StereoPresets : public testing::TestWithParam<PresetCase> {};

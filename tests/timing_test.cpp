@@ -41,6 +41,9 @@ struct LineCase {
     double seconds;
     float showFpsAtEnd, debugOverlayOn;
     const char* shown;  // from column 70 of row 2; empty: nothing printed
+    friend void PrintTo(const LineCase& c, std::ostream* os) {
+        *os << c.frames << " frames in " << c.seconds << " s, toggles " << c.showFpsAtEnd << "/" << c.debugOverlayOn;
+    }
 };
 
 class TimingLine : public testing::TestWithParam<LineCase> {};
