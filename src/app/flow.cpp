@@ -32,7 +32,7 @@ bool startUp(Game& g) {
     g.screen = view::ScreenConstants{};
     g.difficulty.enemyUpdateTime = 0.08f;
     g.frame.shotTrailTime = 0.15f;
-    screens::loadHighScores(g);
+    if (g.scores.load) screens::loadHighScores(g);
     screens::selectHeadset(g);
     if (g.headsetKind == screens::HeadsetKind::quit) return false;
     view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);

@@ -54,7 +54,7 @@ std::string fileName(std::string& out, std::string_view value) {
     return {};
 }
 
-const std::array<OptionSpec, 19> kOptions{{
+const std::array<OptionSpec, 22> kOptions{{
     {"--headless", false, false, "", "run without a window or audio device, on a virtual clock",
      [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
     {"--keys", true, true, "FILE", "key script for the headless run",
@@ -83,7 +83,16 @@ const std::array<OptionSpec, 19> kOptions{{
     {"--wav", true, true, "FILE", "write the music as heard to a 16-bit mono WAV file",
      [](Options& o, std::string_view v) { return fileName(o.wavFile, v); }},
     {"--scores", true, false, "FILE", "high-score file (default ZARN3D.HI)",
-     [](Options& o, std::string_view v) { return fileName(o.scoresFile, v); }},
+     [](Options& o, std::string_view v) {
+         o.scoresGiven = true;
+         return fileName(o.scoresFile, v);
+     }},
+    {"--record", true, false, "FILE", "write a demo of the whole session to FILE",
+     [](Options& o, std::string_view v) { return fileName(o.recordFile, v); }},
+    {"--replay", true, false, "FILE", "play the demo in FILE back (its scores stay in memory unless --scores)",
+     [](Options& o, std::string_view v) { return fileName(o.replayFile, v); }},
+    {"--benchmark", false, true, "", "headless replay: as fast as possible, and report the frame rate",
+     [](Options& o, std::string_view) { o.benchmark = true; return std::string(); }},
     {"--seed", true, false, "N", "seed every reseed of the random numbers with N (0 to 16777215)",
      [](Options& o, std::string_view v) {
          const auto n = toInteger(v);
@@ -181,10 +190,14 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
         if (!reason.empty()) return failure(std::move(result), std::string(arg) + ": " + reason);
         if (spec->headlessOnly) headlessOnlyGiven = spec->name;
     }
-    if (!result.options.help && !result.options.version && !result.options.headless &&
-        !headlessOnlyGiven.empty()) {
+    const Options& o = result.options;
+    if (!o.help && !o.version && !o.headless && !headlessOnlyGiven.empty()) {
         return failure(std::move(result), std::string(headlessOnlyGiven) + " is for headless runs (add --headless)");
     }
+    if (!o.help && !o.version && o.benchmark && o.replayFile.empty())
+        return failure(std::move(result), "--benchmark needs --replay FILE");
+    if (!o.help && !o.version && !o.replayFile.empty() && !o.keysFile.empty())
+        return failure(std::move(result), "--keys and --replay exclude each other: a demo brings its own keys");
     return result;
 }
 

@@ -27,6 +27,11 @@ struct Options {
     std::string wavFile;                  // headless: music as heard; empty: none
     // Both hosts.
     std::string scoresFile = "ZARN3D.HI";
+    bool scoresGiven = false;             // --scores was on the command line
+    // Demos.
+    std::string recordFile;               // --record: write a demo of the session
+    std::string replayFile;               // --replay: play a demo back
+    bool benchmark = false;               // headless replay as fast as possible, with its rate
     std::optional<std::uint32_t> seed;    // 0..2^24-1; every reseed uses it
     bool fineClock = false;
     bool mute = false;

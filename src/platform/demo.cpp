@@ -96,11 +96,12 @@ bool startRecording(Demo& d, const std::string& path, double startTime, bool fin
     return true;
 }
 
-bool finishRecording(Demo& d) {
+bool finishRecording(Demo& d, int exitStatus) {
     if (!d.out) return false;
     writeClockRun(d);
     writeKeyRun(d);
-    if (std::fprintf(d.out, "end\n") < 0) d.writeFailed = true;
+    const int n = exitStatus < 0 ? std::fprintf(d.out, "end\n") : std::fprintf(d.out, "end exit %d\n", exitStatus);
+    if (n < 0) d.writeFailed = true;
     if (std::fclose(d.out) != 0) d.writeFailed = true;
     d.out = nullptr;
     return !d.writeFailed;
@@ -173,7 +174,15 @@ bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, st
                 d.keys.push_back({k, count});
             }
         } else if (tag == "end") {
-            if (w.size() != 1) return fail("bad end line");
+            if (w.size() == 3 && w[1] == "exit") {
+                double status = 0;
+                if (!parseFloat(w[2], status) || status != std::floor(status) || status < 0 || status > 255)
+                    return fail("bad exit status");
+                d.endedByExit = true;
+                d.exitStatus = static_cast<int>(status);
+            } else if (w.size() != 1) {
+                return fail("bad end line");
+            }
             sawEnd = true;
         } else {
             return fail("unknown record '" + tag + "'");
@@ -199,15 +208,33 @@ bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
     return parseDemo(text.str(), path, demo, error);
 }
 
+namespace {
+
+float recordClock(Demo& d, float live) {
+    if (d.clockRun > 0 && d.clockValue != live) writeClockRun(d);
+    d.clockValue = live;
+    ++d.clockRun;
+    return live;
+}
+
+Key recordKey(Demo& d, Key live) {
+    if (d.keyRun > 0 && !(d.keyValue == live)) writeKeyRun(d);
+    d.keyValue = live;
+    ++d.keyRun;
+    return live;
+}
+
+std::uint32_t recordSeed(Demo& d, std::uint32_t live) {
+    if (std::fprintf(d.out, "s %" PRIu32 "\n", live) < 0) d.writeFailed = true;
+    return live;
+}
+
+}  // namespace
+
 float demoClock(Runtime& rt, float live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) {
-        if (d->clockRun > 0 && d->clockValue != live) writeClockRun(*d);
-        d->clockValue = live;
-        ++d->clockRun;
-        return live;
-    }
+    if (d->mode == Demo::Mode::record) return recordClock(*d, live);
     if (d->clockAt >= d->clocks.size()) exhausted();
     Demo::ClockRun& run = d->clocks[d->clockAt];
     const float value = run.value;
@@ -221,18 +248,13 @@ float demoClock(Runtime& rt, float live) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     d->lastClock = value;
-    return value;
+    return d->recordTo ? recordClock(*d->recordTo, value) : value;
 }
 
 Key demoKey(Runtime& rt, Key live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) {
-        if (d->keyRun > 0 && !(d->keyValue == live)) writeKeyRun(*d);
-        d->keyValue = live;
-        ++d->keyRun;
-        return live;
-    }
+    if (d->mode == Demo::Mode::record) return recordKey(*d, live);
     if (d->keyAt >= d->keys.size()) exhausted();
     Demo::KeyRun& run = d->keys[d->keyAt];
     const Key value = run.value;
@@ -240,18 +262,16 @@ Key demoKey(Runtime& rt, Key live) {
         ++d->keyAt;
         d->keyUsed = 0;
     }
-    return value;
+    return d->recordTo ? recordKey(*d->recordTo, value) : value;
 }
 
 std::uint32_t demoSeed(Runtime& rt, std::uint32_t live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) {
-        if (std::fprintf(d->out, "s %" PRIu32 "\n", live) < 0) d->writeFailed = true;
-        return live;
-    }
+    if (d->mode == Demo::Mode::record) return recordSeed(*d, live);
     if (d->seedAt >= d->seeds.size()) exhausted();
-    return d->seeds[d->seedAt++];
+    const std::uint32_t value = d->seeds[d->seedAt++];
+    return d->recordTo ? recordSeed(*d->recordTo, value) : value;
 }
 
 }  // namespace platform

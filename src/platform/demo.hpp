@@ -12,7 +12,8 @@
 //   c V [xN]                      a clock reading V (N equal readings in a row)
 //   k KEY [xN]                    a key read: '-' for none, else two hex digits per byte
 //                                 ("20" is the space bar, "0048" the Up arrow)
-//   end
+//   end [exit N]                  the session ended by itself, or was ended by the host
+//                                 with status N (window closed, scripted quit)
 // A damaged, truncated or newer demo is refused with FILE:LINE: reason before anything runs.
 #pragma once
 
@@ -57,6 +58,11 @@ struct Demo {
     std::uint64_t clockUsed = 0, keyUsed = 0;
     bool paced = false;  // windowed replay: wait for the recorded clock
     float lastClock = 0.0f;
+    bool endedByExit = false;  // the recording ended with the host's exit
+    int exitStatus = 0;
+    // A replay may be recorded again (a windowed replay into a new demo): every value it
+    // hands out is passed on to this recording.
+    Demo* recordTo = nullptr;
 };
 
 // Thrown when a replay runs past the end of its recording (the program changed).
@@ -65,8 +71,9 @@ struct DemoExhausted {};
 // Recording: opens the file and writes the header. False (and a message) on failure.
 bool startRecording(Demo& demo, const std::string& path, double startTime, bool fineClock,
                     const std::int32_t (&scores)[5], std::string& error);
-// Writes the runs still open and the end line; closes the file. False when writing failed.
-bool finishRecording(Demo& demo);
+// Writes the runs still open and the end line (exitStatus < 0: the session ended by
+// itself); closes the file. False when writing failed.
+bool finishRecording(Demo& demo, int exitStatus);
 
 // Replay: parses a demo from text. False with error "FILE:LINE: reason".
 bool parseDemo(const std::string& text, const std::string& fileName, Demo& demo, std::string& error);

@@ -13,6 +13,7 @@ enum HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other 
 struct HighScoreTable {
     std::int32_t highScores[5] = {15000, 9000, 5000, 2000, 1000};
     std::string path = "ZARN3D.HI";
+    bool load = true;  // false: the table was set before start-up (a demo brings its own)
     bool save = true;  // false: changes stay in memory (a replay without --scores)
 };
 
