@@ -41,7 +41,19 @@ inline float roundSmall(float v) {
     return (v + kShift) - kShift;
 }
 
+// std::nearbyint for any float (NaN and infinities pass through), taking the call-free
+// path wherever the shift above is exact. A zero may lose its sign; no caller can tell.
+inline float roundAny(float v) { return std::fabs(v) < 4194304.0f ? roundSmall(v) : std::nearbyint(v); }
+
 Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
+
+// The pixel column (limit kW) or row (limit kH) that pset gives a real coordinate, or -1
+// when pset ignores it. The range test comes first: it also rejects NaN and infinities.
+inline int pixelCoord(float v, int limit) {
+    if (!(v > -1.0f && v < static_cast<float>(limit))) return -1;
+    const int i = static_cast<int>(roundSmall(v));
+    return static_cast<unsigned>(i) < static_cast<unsigned>(limit) ? i : -1;
+}
 
 void plot(Page& page, i64 x, i64 y, std::uint8_t colour) {
     if (x < 0 || x >= kW || y < 0 || y >= kH) return;
@@ -54,7 +66,7 @@ i64 saturatedRound(float v) {
     constexpr float kLimit = 1099511627776.0f;  // 2^40
     if (v >= kLimit) return static_cast<i64>(kLimit);
     if (v <= -kLimit) return -static_cast<i64>(kLimit);
-    return static_cast<i64>(std::nearbyint(v));
+    return static_cast<i64>(roundAny(v));
 }
 
 void clearPage(Page& page) {
@@ -176,10 +188,11 @@ void drawSegment(Page& page, i64 x0, i64 y0, i64 x1, i64 y1, std::uint8_t colour
 }
 
 void drawLine(Page& page, float fx1, float fy1, float fx2, float fy2, std::uint8_t colour) {
-    double x0 = std::nearbyint(static_cast<double>(fx1));
-    double y0 = std::nearbyint(static_cast<double>(fy1));
-    double x1 = std::nearbyint(static_cast<double>(fx2));
-    double y1 = std::nearbyint(static_cast<double>(fy2));
+    // A float rounded in float is the same whole number as rounded after widening.
+    double x0 = static_cast<double>(roundAny(fx1));
+    double y0 = static_cast<double>(roundAny(fy1));
+    double x1 = static_cast<double>(roundAny(fx2));
+    double y1 = static_cast<double>(roundAny(fy2));
     const bool far = std::fabs(x0) > kFar || std::fabs(y0) > kFar || std::fabs(x1) > kFar ||
                      std::fabs(y1) > kFar;
     if (far) {
@@ -212,7 +225,7 @@ void plot4(Page& page, i64 cx, i64 cy, i64 x, i64 y, std::uint8_t colour) {
 int scaledRadius(int r, float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= static_cast<float>(r)) return r;
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(roundSmall(v));  // 0 < v < r <= kMaxRadius
 }
 
 }  // namespace
@@ -222,7 +235,7 @@ int roundToInt(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483520.0f) return INT_MAX;   // largest float below 2^31
     if (v <= -2147483648.0f) return INT_MIN;
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(roundAny(v));
 }
 
 void setScreen(Runtime& rt, ScreenMode mode, int activePageNumber, int visiblePageNumber) {
@@ -262,15 +275,35 @@ void copyPage(Runtime& rt, int source, int destination) {
 }
 
 void pset(Runtime& rt, float x, float y, int colour) {
-    // The range test comes first: it also rejects NaN and infinities.
-    if (!(x > -1.0f && x < static_cast<float>(kW) && y > -1.0f && y < static_cast<float>(kH)))
-        return;
-    const int ix = static_cast<int>(roundSmall(x));
-    const int iy = static_cast<int>(roundSmall(y));
-    if (static_cast<unsigned>(ix) >= static_cast<unsigned>(kW) ||
-        static_cast<unsigned>(iy) >= static_cast<unsigned>(kH))
-        return;
+    const int ix = pixelCoord(x, kW);
+    const int iy = pixelCoord(y, kH);
+    if (ix < 0 || iy < 0) return;
     activePage(rt).pixels[static_cast<std::size_t>(iy * kW + ix)] = clampColour(colour);
+}
+
+// The nine psets of a dot with each of sx - 1, sx, sx + 1 and sy - 1, sy, sy + 1 rounded
+// once (not 18 times), then the pixels written straight into the page. All nine share
+// one colour, so only the set of pixels matters, not the order.
+void dot3x3(Runtime& rt, float sx, float sy, int colour) {
+    const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
+    const int rows[3] = {pixelCoord(sy + -1.0f, kH), pixelCoord(sy, kH), pixelCoord(sy + 1.0f, kH)};
+    const std::uint8_t c = clampColour(colour);
+    std::uint8_t* pixels = activePage(rt).pixels.data();
+    if ((cols[0] | cols[1] | cols[2] | rows[0] | rows[1] | rows[2]) >= 0) {
+        // Wholly on the screen (the usual case): three runs of three.
+        for (const int r : rows) {
+            std::uint8_t* row = pixels + r * kW;
+            row[cols[0]] = c;
+            row[cols[1]] = c;
+            row[cols[2]] = c;
+        }
+        return;
+    }
+    for (const int r : rows) {
+        if (r < 0) continue;
+        for (const int col : cols)
+            if (col >= 0) pixels[r * kW + col] = c;
+    }
 }
 
 void line(Runtime& rt, float x1, float y1, float x2, float y2, int colour, LineForm form) {
@@ -317,8 +350,8 @@ void ellipse(Runtime& rt, float x, float y, int radius, int colour, float aspect
         b = scaledRadius(radius, static_cast<float>(radius) * aspect);
     else if (aspect > 1.0f)
         a = scaledRadius(radius, static_cast<float>(radius) / aspect);
-    const i64 cx = static_cast<i64>(std::nearbyint(x));
-    const i64 cy = static_cast<i64>(std::nearbyint(y));
+    const i64 cx = static_cast<i64>(roundSmall(x));  // |x|, |y| < 1e6
+    const i64 cy = static_cast<i64>(roundSmall(y));
     if (cx + a < 0 || cx - a >= kW || cy + b < 0 || cy - b >= kH) return;
 
     Page& page = activePage(rt);

@@ -22,6 +22,10 @@ void clearScreen(Runtime& rt);
 void copyPage(Runtime& rt, int source, int destination);
 
 void pset(Runtime& rt, float x, float y, int colour);
+// A dot: exactly the pixels of pset at (sx + i, sy + j) for i, j each -1, 0, +1 (every
+// coordinate rounded on its own, off-screen ones ignored), in one call. The renderer's
+// empty points and trails.
+void dot3x3(Runtime& rt, float sx, float sy, int colour);
 // form line: from (x1,y1) to (x2,y2); box: outline; filledBox: inclusive corners.
 void line(Runtime& rt, float x1, float y1, float x2, float y2, int colour,
           LineForm form = LineForm::line);

@@ -1,5 +1,6 @@
 // The five-entry high-score table: its file, the qualifying test, the initials entry,
 // the insertion and the table screen.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +93,26 @@ void drawTableCopy(app::Game& g, int column) {
 
 }  // namespace
 
+bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]) {
+    std::string_view lines[5];
+    int count = 0;
+    std::size_t pos = 0;
+    // Lines as the file service reads them: up to LF, a CR just before the LF dropped.
+    while (count < 5 && pos < text.size()) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, eol - pos);
+        if (eol < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = eol + 1;
+        lines[count++] = line;
+    }
+    if (count != 5) return false;
+    for (std::string_view line : lines) {
+        if (line.empty()) return false;
+    }
+    for (int i = 0; i < 5; ++i) out[i] = toEntry(classicValue(lines[i]));
+    return true;
+}
+
 // Once at start-up. A missing or unreadable file, fewer than five lines or an empty line
 // among the first five give the defaults, silently; lines after the fifth are ignored.
 void loadHighScores(app::Game& g) {
@@ -104,21 +125,20 @@ void loadHighScores(app::Game& g) {
         useDefaults(table);
         return;
     }
-    std::string lines[5];
+    // Each line read goes back with CR LF, which the parser drops again, so it sees
+    // every line exactly as read.
+    std::string text;
+    std::string line;
     int count = 0;
     while (count < 5 && !platform::atEndOfFile(rt)) {
-        if (!platform::readLine(rt, lines[count])) break;
+        if (!platform::readLine(rt, line)) break;
+        text += line;
+        text += "\r\n";
         ++count;
     }
     platform::closeFile(rt);
     rt.errorFlag = 0;
-    bool valid = count == 5;
-    for (int i = 0; valid && i < 5; ++i) valid = !lines[i].empty();
-    if (!valid) {
-        useDefaults(table);
-        return;
-    }
-    for (int i = 0; i < 5; ++i) table.highScores[i] = toEntry(classicValue(lines[i]));
+    if (!parseHighScoreText(text, table.highScores)) useDefaults(table);
 }
 
 // True when the score beats the fifth entry; an equal score does not qualify.

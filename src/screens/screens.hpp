@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace app { struct Game; }
 
@@ -25,6 +26,11 @@ void showTitle(app::Game& g);
 void showGameOver(app::Game& g);
 // high_scores.cpp
 void loadHighScores(app::Game& g);
+// The loader's rules on the file's text: five lines (ended by CR LF or LF; the last may
+// lack its ending), none of them empty, each the decimal value of its text rounded to the
+// nearest 32-bit integer and clamped to that range; lines after the fifth are ignored.
+// Writes out and returns true when the text is valid; leaves out untouched otherwise.
+bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
 bool scoreQualifies(const app::Game& g);
 void runNewHighScore(app::Game& g);
 void drawHighScoreTable(app::Game& g);

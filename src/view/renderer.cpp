@@ -21,13 +21,9 @@ constexpr int kRed = 4;
 constexpr int kCyan = 3;
 constexpr int kLightCyan = 11;
 
-// Nine pixels, row by row from the top, each row left to right.
-void drawDot(platform::Runtime& rt, float sx, float sy, int colour) {
-    for (int j = -1; j <= 1; ++j) {
-        const float y = sy + static_cast<float>(j);
-        for (int i = -1; i <= 1; ++i) platform::pset(rt, sx + static_cast<float>(i), y, colour);
-    }
-}
+// Nine pixels (sx + i, sy + j), i, j each -1, 0, +1, each placed as pset places it; the
+// drawing service does all nine in one call.
+void drawDot(platform::Runtime& rt, float sx, float sy, int colour) { platform::dot3x3(rt, sx, sy, colour); }
 
 void drawBox(platform::Runtime& rt, float sx, float sy, float half, int colour) {
     platform::line(rt, sx - half, sy - half, sx + half, sy + half, colour, platform::LineForm::filledBox);

@@ -1,0 +1,138 @@
+// Play frames against the floor: the floor (clear and copy one page with plain memset and
+// memcpy), one complete frame in a busy state with the overlay off and on, and the whole
+// frame loop through the services (app::runFrame on the headless host).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/flow.hpp"
+#include "app/game.hpp"
+#include "platform/graphics.hpp"
+#include "platform/host_headless.hpp"
+#include "platform/services.hpp"
+#include "play/play.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
+
+namespace {
+
+constexpr float kFloor = static_cast<float>(view::kFloorRow);
+
+// The start-up of a run without the menu (the Other headset), then a game's set-up.
+void startGame(app::Game& g) {
+    g.scores.save = false;
+    g.screen = view::ScreenConstants{};
+    g.difficulty.enemyUpdateTime = 0.08f;
+    g.frame.shotTrailTime = 0.15f;
+    g.headsetKind = screens::HeadsetKind::other;
+    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
+    play::createEnemySlots(g);
+    app::setUpGame(g);
+}
+
+// Ten enemies, a trail along the player's column, explosions at every stage, a score and
+// lives on rows 20 and 21. trailExpired and enemyStepRan stay 0, so drawing the frame
+// changes nothing and every iteration draws the same state.
+std::unique_ptr<app::Game> busyGame(bool overlay) {
+    auto game = std::make_unique<app::Game>();
+    app::Game& g = *game;
+    startGame(g);
+    view::Lattice& l = g.lattice;
+    const float enemies[10][3] = {{1, 1, 8}, {2, 1, 8}, {6, 5, 8}, {5, 3, 7}, {1, 4, 6},
+                                  {4, 4, 5}, {6, 1, 4}, {2, 5, 3}, {5, 2, 2}, {1, 2, 1}};
+    for (int i = 0; i < 10; ++i) {
+        play::EnemySlot& e = g.enemies.slots[i + 1];
+        if (e.active == 1) {  // a starting enemy leaves its cell first
+            view::codeAt(l, e.x, e.y, e.z) = view::depthColourOf(l, e.z);
+            view::codeAt(l, e.x, kFloor, e.z) = view::code::hiddenFloor;
+        }
+        e = {enemies[i][0], enemies[i][1], enemies[i][2], 1};
+        view::codeAt(l, e.x, e.y, e.z) = view::code::enemy;
+        view::codeAt(l, e.x, kFloor, e.z) = view::code::shadow;
+    }
+    const play::Player& p = g.player;
+    for (float z = 1.0f; z <= 8.0f; z = z + 1.0f) {
+        std::int16_t& c = view::codeAt(l, p.playerX, p.playerY, z);
+        if (c < view::code::firstContent) c = view::code::shotTrail;
+    }
+    const int explosions[5][3] = {{4, 1, 8}, {2, 3, 6}, {5, 5, 4}, {3, 4, 2}, {6, 3, 1}};
+    for (int i = 0; i < 5; ++i)
+        l.cells[explosions[i][0]][explosions[i][1]][explosions[i][2]].cellCode =
+            static_cast<std::int16_t>(view::code::explosionFirst + i);
+    g.colours.playerDotColour = g.colours.flashColour;
+    g.colours.markerDotColour = static_cast<float>(g.colours.flashColour);
+    g.scoring.score = 12350.0f;
+    g.scoring.Kills = 41.0f;
+    g.toggles.debugOverlayOn = overlay ? 1.0f : 0.0f;
+    g.frame.trailExpired = 0.0f;
+    g.frame.enemyStepRan = 0;
+    return game;
+}
+
+void BM_PlayFloor(benchmark::State& state) {
+    auto game = std::make_unique<app::Game>();
+    platform::Page& from = game->rt.screen.pages[0];
+    platform::Page& to = game->rt.screen.pages[1];
+    for (auto _ : state) {
+        std::memset(from.pixels.data(), 0, from.pixels.size());
+        std::memset(from.chars.data(), 0, from.chars.size());
+        std::memset(from.charColours.data(), 0, from.charColours.size());
+        benchmark::ClobberMemory();
+        std::memcpy(&to, &from, sizeof(platform::Page));
+        benchmark::DoNotOptimize(&to);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlayFloor);
+
+void playFrame(benchmark::State& state, bool overlay) {
+    auto game = busyGame(overlay);
+    app::Game& g = *game;
+    for (auto _ : state) {
+        platform::clearScreen(g.rt);
+        view::drawFrame(g);
+        view::afterDrawing(g);
+        play::drawDebugOverlay(g);
+        play::drawPlayText(g);
+        platform::copyPage(g.rt, 0, 1);
+        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PlayFrameBusy(benchmark::State& state) { playFrame(state, false); }
+BENCHMARK(BM_PlayFrameBusy);
+
+void BM_PlayFrameBusyOverlay(benchmark::State& state) { playFrame(state, true); }
+BENCHMARK(BM_PlayFrameBusyOverlay);
+
+// The frame loop as the program runs it: clock, key read through the headless host (no
+// key, 1 ms of virtual time per read, music rendered), enemy steps and spawns. The player
+// is kept in lives; the pause after a death is answered at once.
+void BM_PlayFrameLoop(benchmark::State& state) {
+    auto game = std::make_unique<app::Game>();
+    app::Game& g = *game;
+    platform::HeadlessOptions options;
+    options.step = 0.001;
+    options.mute = true;
+    options.maxTime = 40000.0;
+    platform::HeadlessHost host(g.rt, options);
+    g.rt.host = &host;
+    startGame(g);
+    for (auto _ : state) {
+        if (g.lives.deathCountdown == 5.0f && g.frame.enemyStepRan == 1)
+            platform::pushKey(g.rt.keys, platform::Key::ch(platform::kSpace));
+        if (g.lives.lives < 2) g.lives.lives = 3;
+        if (app::runFrame(g)) {
+            state.PauseTiming();
+            app::setUpGame(g);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+    }
+}
+BENCHMARK(BM_PlayFrameLoop);
+
+}  // namespace
