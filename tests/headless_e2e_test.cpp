@@ -1,53 +1,23 @@
 // The built program, run headless from the command line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "run_binary.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testing_support::Outcome;
 
 class HeadlessE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("zarn3d_e2e_") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) { dir.write(name, text); }
     // Runs the program in the test's directory; the script and score files stay there.
-    Outcome run(const std::string& args) {
-        const std::string cmd = "cd '" + dir.string() + "' && '" ZARN3D_BINARY "' " + args +
-                                " >out.txt 2>err.txt </dev/null";
-        const int raw = std::system(cmd.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
-        return r;
-    }
+    Outcome run(const std::string& args) { return dir.run(args); }
 
-    fs::path dir;
+    testing_support::RunDir dir;
 };
 
 TEST_F(HeadlessE2E, HelpAndVersion) {
@@ -86,7 +56,7 @@ TEST_F(HeadlessE2E, ScriptedQuitEndsWithZeroAndTheTimeLimitWithThree) {
     const Outcome quit = run("--headless --keys quit.txt");
     EXPECT_EQ(quit.status, 0) << quit.err;
     EXPECT_TRUE(fs::exists(dir / "a.png"));
-    EXPECT_EQ(slurp(dir / "a.txt").size() >= 25u * 81u, true);  // 25 rows of 80 and a newline
+    EXPECT_EQ(dir.read("a.txt").size() >= 25u * 81u, true);  // 25 rows of 80 and a newline
 
     const Outcome limited = run("--headless --max-time 0.5");
     EXPECT_EQ(limited.status, 3);

@@ -123,17 +123,24 @@ TEST_F(HighScoresTest, ReplayKeepsTheTableInMemoryOnly) {
     EXPECT_TRUE(screens::saveHighScores(f.g()));
 }
 
-// Any failing step leaves the old file whole, keeps the table and says so on stderr.
+// Any failing step (the open, each of the five lines, the flush, the close, the rename)
+// leaves the old file whole, keeps the table and says so on stderr; the next save then
+// writes the new table whole.
 TEST_F(HighScoresTest, FailedSaveKeepsTheOldFile) {
+    using platform::FileStep;
     const std::string old = " 100\r\n 90\r\n 80\r\n 70\r\n 60\r\n";
-    const platform::FileStep steps[] = {platform::FileStep::open, platform::FileStep::writeLine,
-                                        platform::FileStep::flush, platform::FileStep::close,
-                                        platform::FileStep::rename};
-    for (platform::FileStep step : steps) {
-        SCOPED_TRACE(static_cast<int>(step));
+    const std::string saved = " 500\r\n 400\r\n 300\r\n 200\r\n 100\r\n";
+    struct Case { FileStep step; int occurrence; };
+    const Case cases[] = {
+        {FileStep::open, 1},      {FileStep::writeLine, 1}, {FileStep::writeLine, 2}, {FileStep::writeLine, 3},
+        {FileStep::writeLine, 4}, {FileStep::writeLine, 5}, {FileStep::flush, 1},     {FileStep::close, 1},
+        {FileStep::rename, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << " #" << c.occurrence);
         write(old);
-        f.g().rt.files.failStep = step;
-        f.g().rt.files.failOccurrence = step == platform::FileStep::writeLine ? 3 : 1;
+        f.g().rt.files.failStep = c.step;
+        f.g().rt.files.failOccurrence = c.occurrence;
         f.g().rt.files.stepCounter = 0;
         setTable(f.g(), {500, 400, 300, 200, 100});
         testing::internal::CaptureStderr();
@@ -143,9 +150,12 @@ TEST_F(HighScoresTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(read(), old);
         EXPECT_EQ(tableOf(f.g()), (Table{500, 400, 300, 200, 100}));
         EXPECT_EQ(f.g().rt.errorFlag, 0);
-        f.g().rt.files.failStep = platform::FileStep::none;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp file
+        f.g().rt.files.failStep = FileStep::none;
+        EXPECT_TRUE(screens::saveHighScores(f.g()));
+        EXPECT_EQ(read(), saved);
     }
-    // Nothing but the old file is left in the directory.
+    // Nothing but the score file is left in the directory.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

@@ -70,7 +70,9 @@ TEST(KeyScript, EmptyScriptAndUnreadableFile) {
     EXPECT_TRUE(platform::parseKeyScript("", "e").ok());
     EXPECT_TRUE(platform::parseKeyScript("# only\n\n", "e").events.empty());
     const platform::KeyScript s = platform::loadKeyScript("no-such-dir/no-such-script.txt");
-    EXPECT_EQ(s.error.rfind("no-such-dir/no-such-script.txt: ", 0), 0u) << s.error;
+    EXPECT_EQ(s.error.rfind("no-such-dir/no-such-script.txt:0: cannot read the key script: ", 0), 0u) << s.error;
+    const platform::KeyScript device = platform::loadKeyScript("/dev/zero");
+    EXPECT_EQ(device.error, "/dev/zero:0: cannot read the key script: not a plain file");
 }
 
 TEST(KeyScript, NamesMapBothWays) {

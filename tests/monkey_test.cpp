@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <string>
 #include <thread>
 
 #include "app/flow.hpp"
@@ -56,11 +55,11 @@ public:
         if (u < 8402) {
             // Mostly 10..2560 presses; now and then enough to wrap the 16-bit RiftFudge.
             const int length = below(100) == 0 ? 20000 : 10 << below(9);
-            return startRun(Key::ch(kTuning[below(10)]), length);
+            return repeat(Key::ch(kTuning[below(10)]), length);
         }
         if (u < 8450) {
             const Key k = below(2) ? Key::ch(platform::kSpace) : Key::extended(kArrows[below(4)]);
-            return startRun(k, 5 + below(60));
+            return repeat(k, 5 + below(60));
         }
         if (u < 8650) return Key::ch(below(2) ? '`' : '!');
         if (u < 9650) {
@@ -76,7 +75,7 @@ public:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen_); }
 
 private:
-    Key startRun(Key k, int length) {
+    Key repeat(Key k, int length) {
         run_ = k;
         runLeft_ = length - 1;
         return k;
@@ -256,7 +255,7 @@ public:
     KeyMonkey keys;
     double now = 0.0;
     std::uint64_t readsLeft = 0;
-    std::uint64_t reads = 0;
+    std::uint64_t readsThisCall = 0;
     Key forced[4];  // handed out first, in order (the headset choice)
     int forcedCount = 0, forcedNext = 0;
     // Set while a whole game runs inside playOneGame: checks at each frame's key read.
@@ -270,13 +269,17 @@ public:
     void service(platform::Runtime& rt, bool) override {
         if (readsLeft == 0) throw platform::ProgramExit{98};
         --readsLeft;
-        ++reads;
         now += 0.001;
         const int u = std::uniform_int_distribution<int>(0, 9999)(time_);
         if (u < 1000) now += 0.02 + 0.001 * (u % 131);  // a slow frame: an enemy step is due
-        if (u == 9999) now += 0.5 + 0.01 * (u % 450);   // a very slow one
+        if (u >= 9998) now += 0.5 + 2.0 * (u - 9998);   // a very slow one
+        ++readsThisCall;
         if (forcedNext < forcedCount) {
             platform::pushKey(rt.keys, forced[forcedNext++]);
+        } else if (!watched && readsThisCall > 1 && keys.below(50) == 0) {
+            // A second read within one frame is the pause after a death: leave it with
+            // Escape now and then, which ends the game as a quit.
+            platform::pushKey(rt.keys, Key::ch(platform::kEscape));
         } else {
             platform::pushKey(rt.keys, keys.next());
         }
@@ -329,7 +332,7 @@ constexpr std::uint64_t kReadsPerFrame = 200000;    // the death pause reads unt
 constexpr std::uint64_t kReadsPerGame = 20000000;   // title, frames, game over, initials
 
 // A new run: the start-up with the headset menu answered, a tick or a fine clock.
-void startRun(app::Game& g, MonkeyHost& host, std::mt19937& plan) {
+bool startRun(app::Game& g, MonkeyHost& host, std::mt19937& plan) {
     g.headsetKind = 0;
     host.forced[0] = Key::ch(static_cast<char>('1' + plan() % 3));
     host.forced[1] = Key::ch(platform::kSpace);
@@ -337,7 +340,7 @@ void startRun(app::Game& g, MonkeyHost& host, std::mt19937& plan) {
     host.forcedNext = 0;
     host.readsLeft = kReadsPerFrame;
     g.rt.clock.fine = plan() % 2 == 0;
-    ASSERT_TRUE(app::startUp(g));
+    return app::startUp(g);
 }
 
 }  // namespace
@@ -357,11 +360,11 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
     Excuses excuses;
     Broken why;
     Watchdog watchdog(120);
-    std::uint64_t games = 0, fullGames = 0, runs = 0, steps = 0, pauses = 0;
+    std::uint64_t games = 0, fullGames = 0, runs = 0, steps = 0, pauses = 0, pauseQuits = 0;
     float mostKills = 0.0f;
 
     try {
-        startRun(g, host, plan);
+        ASSERT_TRUE(startRun(g, host, plan));
         ++runs;
         while (g.record.framesDrawn < frames) {
             ++games;
@@ -377,7 +380,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 ASSERT_TRUE(latticeWhole(g, nullptr, why))
                     << "after game " << games << ", frame " << g.record.framesDrawn << ", seed " << seed << ": " << why.text;
                 if (!again) {
-                    startRun(g, host, plan);
+                    ASSERT_TRUE(startRun(g, host, plan));
                     ++runs;
                 }
                 continue;
@@ -390,9 +393,12 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
             while (!over && g.record.framesDrawn < frames) {
                 excuses.beforeFrame(g);
                 host.readsLeft = kReadsPerFrame;
-                const std::uint64_t readsBefore = host.reads;
+                host.readsThisCall = 0;
                 over = app::runFrame(g);
-                if (host.reads - readsBefore > 1) ++pauses;
+                if (host.readsThisCall > 1) {
+                    ++pauses;
+                    if (over) ++pauseQuits;
+                }
                 if (g.frame.enemyStepRan == 1) ++steps;
                 excuses.afterFrame(g);
                 if (!latticeWhole(g, &excuses, why)) {
@@ -402,8 +408,8 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 watchdog.frames.store(g.record.framesDrawn);
             }
             if (g.scoring.Kills > mostKills) mostKills = g.scoring.Kills;
-            if (over && plan() % 4 == 0) {
-                startRun(g, host, plan);
+            if (over && plan() % 6 == 0) {
+                ASSERT_TRUE(startRun(g, host, plan));
                 ++runs;
             }
         }
@@ -416,10 +422,11 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
     }
 
     std::printf("Monkey: %llu frames, %llu games (%llu with title and game over), %llu runs, %llu enemy steps, "
-                "%llu frames with a pause, most kills in a game %.0f, %llu cues\n",
+                "%llu pauses (%llu left with Escape), most kills in a game %.0f, %llu cues\n",
                 static_cast<unsigned long long>(g.record.framesDrawn), static_cast<unsigned long long>(games),
                 static_cast<unsigned long long>(fullGames), static_cast<unsigned long long>(runs),
                 static_cast<unsigned long long>(steps), static_cast<unsigned long long>(pauses),
+                static_cast<unsigned long long>(pauseQuits),
                 static_cast<double>(mostKills), static_cast<unsigned long long>(g.cues.total));
     EXPECT_GE(g.record.framesDrawn, frames);
 }

@@ -94,7 +94,7 @@ TEST(MusicParse, EachConstruct) {
         {"o2 ms a", 1, 440.0f, 0.5f, 0.375f},
         {"o2 ms mn a", 1, 440.0f, 0.5f, 0.4375f},
         {"mb mf o2 a", 1, 440.0f, 0.5f, 0.4375f},
-        {"c<", 1, 1047.0f, 0.5f, 0.4375f},
+        {"c<", 1, 1046.0f, 0.5f, 0.4375f},
         {"mb o3", 0, 0.0f, 0.0f, 0.0f},
     };
     for (const ParseCase& c : cases) {
@@ -150,8 +150,8 @@ TEST(MusicPitch, TableAndHalving) {
     const Case cases[] = {
         {6, 0, 4186.0f}, {6, 9, 7040.0f}, {6, 11, 7902.0f},
         {2, 9, 440.0f}, {0, 0, 65.0f},
-        {5, 1, 2218.0f},  // 2217.5: ties round up
-        {4, 0, 1047.0f},  // 1046.5
+        {5, 1, 2218.0f},  // 2217.5: ties go to even
+        {4, 0, 1046.0f},  // 1046.5
         {0, 11, 123.0f},  // 123.47
         {1, 1, 139.0f},   // 138.59
         {2, 6, 370.0f},   // 370.0
@@ -169,7 +169,7 @@ TEST(MusicParse, GameCueLengths) {
         {kShot, 11, 0.172f, 65.0f},
         {kExplosion, 4, 0.125f, 65.0f},
         {"o2 mb t160 l64 fp64fp64fp64", 6, 0.141f, 0.0f},
-        {"o3 mb t160 l32 cg>c", 3, 0.141f, 1047.0f},
+        {"o3 mb t160 l32 cg>c", 3, 0.141f, 1046.0f},
         {"o2 mb t160 l24 f#dc", 3, 0.188f, 262.0f},
         {"mb o1l16t150 CP16<C>CP16C<CP16>D#P16<D#P16>D#FP16<A#>L4C", 17, 2.0f, 131.0f},
         {"mb o0l16t150 f>cf cf>c <f>cf cf>c p16 c<g#gd#l4f", 18, 2.1f, 349.0f},

@@ -83,9 +83,9 @@ TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
         {"del", "", false, false, {Key::extended(83)}},
         {"f1", "", false, false, {Key::extended(59)}},
         {"f8", "", false, false, {Key::extended(66)}},
+        {"f9", "", false, false, {Key::extended(67)}},
         {"f10", "", false, false, {Key::extended(68)}},
         // Host keys never reach the game.
-        {"f9", "", false, false, {}},
         {"f11", "", false, false, {}},
         {"enter", "", true, false, {}},
     };

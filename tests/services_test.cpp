@@ -151,6 +151,10 @@ protected:
     static void spit(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // Nothing but the named files is left in the folder: no temporary file survives.
+    std::size_t filesInDir() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
     bool saveTwoLines() {
         if (!platform::openForOutput(*rt, target)) return false;
         platform::writeLine(*rt, " 15000");
@@ -177,7 +181,7 @@ TEST_F(ServicesFiles, WritesCrLfAndReplacesTheTargetAtClose) {
     platform::writeLine(*rt, "");
     EXPECT_TRUE(platform::closeFile(*rt));
     EXPECT_EQ(slurp(target), " 15000\r\n\r\n");
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_EQ(filesInDir(), 1u);
     EXPECT_EQ(rt->errorFlag, 0);
 }
 
@@ -237,7 +241,7 @@ TEST_F(ServicesFiles, AFailureAtAnyStepLeavesTheOldFileWhole) {
         }
         EXPECT_NE(rt->errorFlag, 0) << static_cast<int>(c.step);
         EXPECT_EQ(slurp(target), " 1\r\n 2\r\n") << static_cast<int>(c.step);
-        EXPECT_FALSE(fs::exists(target + ".tmp")) << static_cast<int>(c.step);
+        EXPECT_EQ(filesInDir(), 1u) << static_cast<int>(c.step);
         EXPECT_EQ(rt->files.handle, nullptr);
     }
     // With the fault gone, the next save goes through.
@@ -245,6 +249,28 @@ TEST_F(ServicesFiles, AFailureAtAnyStepLeavesTheOldFileWhole) {
     rt->errorFlag = 0;
     EXPECT_TRUE(saveTwoLines());
     EXPECT_EQ(slurp(target), " 15000\r\n 9000\r\n");
+}
+
+TEST_F(ServicesFiles, SavingSparesNeighboursFollowsLinksAndKeepsTheMode) {
+    const std::string neighbour = target + ".tmp";  // a file of the user's, not ours
+    spit(neighbour, "keep me");
+    const std::string real = (dir / "real.hi").string();
+    spit(real, " 1\r\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, target);
+    EXPECT_TRUE(saveTwoLines());
+    EXPECT_EQ(slurp(neighbour), "keep me");
+    EXPECT_TRUE(fs::is_symlink(target));  // the link stays and the file it names is replaced
+    EXPECT_EQ(slurp(real), " 15000\r\n 9000\r\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(filesInDir(), 3u);
+}
+
+TEST_F(ServicesFiles, OnlyPlainFilesAreRead) {
+    EXPECT_FALSE(platform::openForInput(*rt, "/dev/zero"));
+    EXPECT_EQ(rt->errorFlag, platform::err::pathFileAccess);
+    EXPECT_FALSE(platform::openForInput(*rt, dir.string()));
 }
 
 TEST_F(ServicesFiles, ASecondOpenClosesTheFirstFile) {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -122,6 +124,8 @@ bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, st
     while (std::getline(in, lineText)) {
         ++lineNo;
         if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+        // A NUL would end the number parsers early and let a damaged line through.
+        if (lineText.find('\0') != std::string::npos) return fail("bad character in the line");
         if (sawEnd) return fail("text after the end line");
         std::istringstream words(lineText);
         std::vector<std::string> w;
@@ -166,7 +170,9 @@ bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, st
             if (w.size() == 3 && !parseCount(w[2], count)) return fail("bad repeat count");
             if (tag == "c") {
                 double v = 0;
-                if (!parseFloat(w[1], v)) return fail("bad clock reading");
+                // A reading must fit the single-precision clock it replays.
+                if (!parseFloat(w[1], v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+                    return fail("bad clock reading");
                 d.clocks.push_back({static_cast<float>(v), count});
             } else {
                 Key k;
@@ -198,6 +204,13 @@ bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, st
 }
 
 bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
+    // Only a plain file of sensible size: a device or a pipe could block or never end.
+    constexpr std::uintmax_t kMaxDemoBytes = 256u << 20;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxDemoBytes || ec) {
+        error = path + ":0: cannot read the demo: not a plain file of at most 256 MiB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ":0: cannot read the demo";

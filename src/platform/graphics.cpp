@@ -285,20 +285,25 @@ void pset(Runtime& rt, float x, float y, int colour) {
 // once (not 18 times), then the pixels written straight into the page. All nine share
 // one colour, so only the set of pixels matters, not the order.
 void dot3x3(Runtime& rt, float sx, float sy, int colour) {
-    const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
-    const int rows[3] = {pixelCoord(sy + -1.0f, kH), pixelCoord(sy, kH), pixelCoord(sy + 1.0f, kH)};
     const std::uint8_t c = clampColour(colour);
     std::uint8_t* pixels = activePage(rt).pixels.data();
-    if ((cols[0] | cols[1] | cols[2] | rows[0] | rows[1] | rows[2]) >= 0) {
-        // Wholly on the screen (the usual case): three runs of three.
+    if (sx > 2.0f && sx < static_cast<float>(kW - 3) && sy > 2.0f && sy < static_cast<float>(kH - 3)) {
+        // Every coordinate lies within 1 .. size - 2: no test can fail (the usual case).
+        const int c0 = static_cast<int>(roundSmall(sx + -1.0f));
+        const int c1 = static_cast<int>(roundSmall(sx));
+        const int c2 = static_cast<int>(roundSmall(sx + 1.0f));
+        const int rows[3] = {static_cast<int>(roundSmall(sy + -1.0f)), static_cast<int>(roundSmall(sy)),
+                             static_cast<int>(roundSmall(sy + 1.0f))};
         for (const int r : rows) {
             std::uint8_t* row = pixels + r * kW;
-            row[cols[0]] = c;
-            row[cols[1]] = c;
-            row[cols[2]] = c;
+            row[c0] = c;
+            row[c1] = c;
+            row[c2] = c;
         }
         return;
     }
+    const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
+    const int rows[3] = {pixelCoord(sy + -1.0f, kH), pixelCoord(sy, kH), pixelCoord(sy + 1.0f, kH)};
     for (const int r : rows) {
         if (r < 0) continue;
         for (const int col : cols)

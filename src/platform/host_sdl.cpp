@@ -47,7 +47,7 @@ Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
         case SDLK_INSERT: return Key::extended(scan::ins);
         case SDLK_DELETE: return Key::extended(scan::del);
         case SDLK_F1: case SDLK_F2: case SDLK_F3: case SDLK_F4: case SDLK_F5:
-        case SDLK_F6: case SDLK_F7: case SDLK_F8: case SDLK_F10:
+        case SDLK_F6: case SDLK_F7: case SDLK_F8: case SDLK_F9: case SDLK_F10:
             return Key::extended(static_cast<std::uint8_t>(scan::f1 + (sym - SDLK_F1)));
         default: break;
     }
@@ -317,7 +317,9 @@ private:
             if (!k.repeat) saveScreenshot(rt.screen);
             return;
         }
-        if (sym == SDLK_F9) {
+        // Ctrl+M: the game reads F1..F10 and every printable key, so mute takes a chord
+        // (a control character never arrives as typed text).
+        if (sym == SDLK_m && (mod & KMOD_CTRL) != 0) {
             if (!k.repeat) toggleMute();
             return;
         }

@@ -23,7 +23,7 @@ struct WindowOptions {
 // Returns null (and a message on stderr) when no display can be opened.
 // The host plays rt.music from its audio thread: destroy it before rt.
 // Host keys, never passed to the game: Alt+Enter and F11 full screen, F12 saves the
-// visible page as zarn3d-NNNN.png in the current directory, F9 mute.
+// visible page as zarn3d-NNNN.png in the current directory, Ctrl+M mute.
 std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options);
 
 // Tests only: queues the events the window system sends for one key press, for the

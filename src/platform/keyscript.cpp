@@ -203,25 +203,24 @@ KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
 }
 
 KeyScript loadKeyScript(const std::string& path) {
+    // Line 0: the file as a whole. Only a plain file of sensible size is read, so a
+    // device or a pipe named by mistake can neither block nor fill the memory.
+    constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+    auto refuse = [&](const std::string& why) {
+        KeyScript script;
+        script.error = path + ":0: cannot read the key script: " + why;
+        return script;
+    };
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        KeyScript script;
-        script.error = path + ": cannot read the key script: it is a directory";
-        return script;
-    }
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return refuse(ec.message());
+    if (!std::filesystem::is_regular_file(status)) return refuse("not a plain file");
+    if (std::filesystem::file_size(path, ec) > kMaxScriptBytes || ec) return refuse("larger than 16 MiB");
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        KeyScript script;
-        script.error = path + ": cannot read the key script: " + std::strerror(errno);
-        return script;
-    }
+    if (!in) return refuse(std::strerror(errno));
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        KeyScript script;
-        script.error = path + ": cannot read the key script";
-        return script;
-    }
+    if (in.bad()) return refuse("read error");
     return parseKeyScript(content.str(), path);
 }
 

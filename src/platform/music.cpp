@@ -67,8 +67,12 @@ float lengthSeconds(int length, int tempo, int dots) {
 bool emit(Note* out, std::size_t& count, const MusicSettings& s, int noteIndex, int length,
           int dots) {
     if (count >= kMaxNotesPerString) return false;
+    // Each dot lengthens by half; enough of them overflow to infinity, which no queue can
+    // hold or play: such a string is refused like any other bad one.
+    const float seconds = lengthSeconds(length, s.tempo, dots);
+    if (!std::isfinite(seconds)) return false;
     Note& n = out[count++];
-    n.seconds = lengthSeconds(length, s.tempo, dots);
+    n.seconds = seconds;
     if (noteIndex < 0) {
         n.frequency = 0.0f;
         n.soundSeconds = 0.0f;
@@ -85,9 +89,10 @@ float notePitch(int octave, int semitone) {
     const int index = std::clamp(octave * 12 + semitone, 0, kTopNote);
     const float exact = std::ldexp(kOctave6[static_cast<std::size_t>(index % 12)], index / 12 - 6);
     // Each octave down halves the octave-6 value exactly; the result is then rounded to
-    // whole hertz once, ties upward (4435 / 2 = 2217.5 gives 2218). Halving an already
-    // rounded value again would put C0 at 66 Hz instead of 65.
-    return std::floor(exact + 0.5f);
+    // whole hertz once, ties to even as every rounding of a real here (4435 / 2 = 2217.5
+    // gives 2218, 4186 / 4 = 1046.5 gives 1046). Halving an already rounded value again
+    // would put C0 at 66 Hz instead of 65.
+    return std::nearbyint(exact);
 }
 
 bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::size_t& count) {

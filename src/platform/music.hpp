@@ -39,7 +39,8 @@ constexpr std::size_t kMaxNotesPerString = 256;
 
 // Parses one string. On success writes the notes to out (at most kMaxNotesPerString),
 // sets count, updates settings and returns true. On a syntax error (or more notes than
-// kMaxNotesPerString) returns false, sets count to 0 and leaves settings untouched.
+// kMaxNotesPerString, or a note whose dotted length overflows) returns false, sets count
+// to 0 and leaves settings untouched.
 bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::size_t& count);
 
 struct MusicQueue {

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/demo.hpp"
 #include "platform/host.hpp"
@@ -127,7 +130,9 @@ bool openForInput(Runtime& rt, const std::string& path) {
         trap(rt, err::pathFileAccess);
         return false;
     }
-    if (isDirectory(path)) {
+    // Only plain files: a device or a pipe could block or never end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         trap(rt, err::pathFileAccess);
         return false;
     }
@@ -150,17 +155,42 @@ bool openForOutput(Runtime& rt, const std::string& path) {
         trap(rt, err::pathFileAccess);
         return false;
     }
-    std::string temp = path + ".tmp";
+    // A link is followed to the file it names, so the rename replaces that file and the
+    // link stays. An existing file that may not be written keeps its content, as a failed
+    // open for output would.
+    std::string target = path;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        if (::access(target.c_str(), W_OK) != 0) {
+            trap(rt, err::pathFileAccess);
+            return false;
+        }
+    }
+    // A fresh, unique file beside the target: never an existing file, never through a link.
+    std::string temp = target + ".XXXXXX";
     errno = 0;
-    std::FILE* h = std::fopen(temp.c_str(), "wb");
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        trap(rt, errorFromErrno(errno));
+        return false;
+    }
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+    std::FILE* h = ::fdopen(fd, "wb");
     if (!h) {
         trap(rt, errorFromErrno(errno));
+        ::close(fd);
+        std::remove(temp.c_str());
         return false;
     }
     resetFile(f);
     f.handle = h;
     f.writing = true;
-    f.targetPath = path;
+    f.targetPath = std::move(target);
     f.tempPath = std::move(temp);
     return true;
 }
@@ -178,8 +208,11 @@ bool readLine(Runtime& rt, std::string& line) {
     }
     int c = std::getc(f.handle);
     if (c == EOF) return false;
+    // A line longer than any the game writes keeps its first kMaxLine characters; the rest
+    // is read and dropped, so a huge or endless file cannot exhaust memory.
+    constexpr std::size_t kMaxLine = 4096;
     while (c != EOF && c != '\n') {
-        line.push_back(static_cast<char>(c));
+        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
         c = std::getc(f.handle);
     }
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();

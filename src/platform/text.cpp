@@ -7,8 +7,8 @@
 #include "platform/text.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/font.hpp"
@@ -31,21 +31,39 @@ constexpr auto kRowMasks = [] {
 
 Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
 
-// Paints one cell (row, col 1-based) and records its character and colour.
-void paintCell(Page& page, int row, int col, std::uint8_t ch, std::uint8_t colour) {
+// Paints n cells from (row, col), 1-based, all on that row (col + n - 1 <= 80), and
+// records their characters and colour. Each glyph row is one 8-byte store. Everything the
+// loop needs is held in locals: a pixel store may alias any byte, so nothing is reread.
+void paintRun(Page& page, int row, int col, const char* text, std::size_t n, std::uint8_t colour) {
     std::uint8_t* dst = page.pixels.data() + (row - 1) * kRowBytes + (col - 1) * kCellWidth;
-    std::uint64_t fill = 0;
-    std::memset(&fill, colour, sizeof fill);
-    const std::uint8_t* glyph = kFont8x14[ch];
-    for (int r = 0; r < kCellHeight; ++r) {
-        std::uint64_t mask;
-        std::memcpy(&mask, kRowMasks[glyph[r]].data(), sizeof mask);
-        const std::uint64_t v = mask & fill;
-        std::memcpy(dst + r * kScreenWidth, &v, sizeof v);
+    const std::uint64_t fill = 0x0101010101010101ull * colour;
+    const std::uint8_t* rowMasks = kRowMasks[0].data();
+    std::size_t k = 0;
+    // Two cells side by side: each pixel row of the pair is one 16-byte store.
+    for (; k + 2 <= n; k += 2, dst += 2 * kCellWidth) {
+        const std::uint8_t* a = kFont8x14[static_cast<std::uint8_t>(text[k])];
+        const std::uint8_t* b = kFont8x14[static_cast<std::uint8_t>(text[k + 1])];
+        std::uint64_t v[kCellHeight][2];
+        for (int r = 0; r < kCellHeight; ++r) {
+            std::memcpy(&v[r][0], rowMasks + a[r] * 8, 8);
+            std::memcpy(&v[r][1], rowMasks + b[r] * 8, 8);
+            v[r][0] &= fill;
+            v[r][1] &= fill;
+        }
+        for (int r = 0; r < kCellHeight; ++r) std::memcpy(dst + r * kScreenWidth, v[r], 16);
+    }
+    if (k < n) {
+        const std::uint8_t* glyph = kFont8x14[static_cast<std::uint8_t>(text[k])];
+        std::uint64_t v[kCellHeight];
+        for (int r = 0; r < kCellHeight; ++r) {
+            std::memcpy(&v[r], rowMasks + glyph[r] * 8, sizeof v[r]);
+            v[r] &= fill;
+        }
+        for (int r = 0; r < kCellHeight; ++r) std::memcpy(dst + r * kScreenWidth, &v[r], sizeof v[r]);
     }
     const auto cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
-    page.chars[cell] = ch;
-    page.charColours[cell] = colour;
+    std::memcpy(page.chars.data() + cell, text, n);
+    std::memset(page.charColours.data() + cell, colour, n);
 }
 
 // Moves the active page's text area (all 25 rows: pixels and cell records) up one row
@@ -80,15 +98,22 @@ void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
     Screen& s = rt.screen;
     const std::size_t rest = s.wrapPending ? 0 : static_cast<std::size_t>(kTextCols + 1 - s.cursorCol);
     if (n > rest && (s.cursorCol != 1 || s.wrapPending)) newLine(rt);
-    Page& page = activePage(rt);
     const auto colour = static_cast<std::uint8_t>(s.textColour);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Run by run: the characters that fit on the cursor's row, then the deferred wrap.
+    std::size_t i = 0;
+    while (i < n) {
         if (s.wrapPending) newLine(rt);
-        paintCell(page, s.cursorRow, s.cursorCol, static_cast<std::uint8_t>(text[i]), colour);
-        if (s.cursorCol == kTextCols)
+        const int col = s.cursorCol;
+        const std::size_t room = static_cast<std::size_t>(kTextCols + 1 - col);
+        const std::size_t run = n - i < room ? n - i : room;
+        paintRun(activePage(rt), s.cursorRow, col, text + i, run, colour);
+        i += run;
+        if (run == room) {
+            s.cursorCol = kTextCols;  // the run ended in column 80, where the cursor stays
             s.wrapPending = true;
-        else
-            ++s.cursorCol;
+        } else {
+            s.cursorCol = col + static_cast<int>(run);
+        }
     }
     // After a character in column 80 the end of the line is the pending wrap itself:
     // one step down, not two.
@@ -98,8 +123,11 @@ void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
 // The 7 significant digits of a positive finite float, correctly rounded, and the
 // decimal exponent of the first: v ~ d0.d1...d6 * 10^exp10.
 void sevenDigits(float v, char digits[7], int& exp10) {
+    // std::to_chars gives exactly what printf's "%.6e" gives, without printf's cost.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(v));
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<double>(v),
+                                   std::chars_format::scientific, 6);
+    *end.ptr = '\0';
     // buf: "d.dddddde+XX" (two or three exponent digits)
     digits[0] = buf[0];
     for (int i = 0; i < 6; ++i) digits[i + 1] = buf[i + 2];
@@ -321,9 +349,13 @@ std::size_t formatNumber(float value, char* out) {
             w.put('.');
             w.put(d + 1, static_cast<std::size_t>(len - 1));
         }
-        char exp[8];
-        const int m = std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-        w.put(exp, static_cast<std::size_t>(m));
+        // "E", the sign, at least two exponent digits (a float's never needs three).
+        const int a = e < 0 ? -e : e;
+        w.put('E');
+        w.put(e < 0 ? '-' : '+');
+        if (a >= 100) w.put(static_cast<char>('0' + a / 100));
+        w.put(static_cast<char>('0' + a / 10 % 10));
+        w.put(static_cast<char>('0' + a % 10));
     } else if (e >= 0) {
         for (int j = 0; j <= e; ++j) w.put(j < len ? d[j] : '0');
         if (len > e + 1) {

@@ -56,8 +56,9 @@ void updateTextColumns(Stereo& s, const ScreenConstants& c) {
     s.leftTextColumn = leftFloor + s.textShift;
     const float rightCentre = 3.0f * c.halfScreenWidth / 2.0f - fudge;
     const float rightFloor = std::floor(rightCentre * 0.125f);
-    const float right = rightFloor + s.textShift;
-    s.rightTextColumn = static_cast<std::int16_t>(std::nearbyint(right));
+    const float right = std::nearbyint(rightFloor + s.textShift);
+    // A 16-bit overflow is trapped: the assignment is skipped and the old column stays.
+    if (right >= -32768.0f && right <= 32767.0f) s.rightTextColumn = static_cast<std::int16_t>(right);
 }
 
 // Called by the renderer for every cell of every frame; nothing is cached because any
@@ -125,8 +126,10 @@ void moveCamera(Stereo& s, float dx, float dy) {
 }
 
 int leftColumn(const Stereo& s, int k) {
-    const float column = s.leftTextColumn + static_cast<float>(k);
-    return static_cast<int>(std::nearbyint(column));
+    const float column = std::nearbyint(s.leftTextColumn + static_cast<float>(k));
+    // Far outside the screen any value outside 1..80 serves: placing the cursor fails.
+    if (!(column > -1.0e6f && column < 1.0e6f)) return -1;
+    return static_cast<int>(column);
 }
 int rightColumn(const Stereo& s, int k) { return s.rightTextColumn + k; }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -146,28 +147,33 @@ struct Frames {
         const std::uint64_t until = steps + n;
         while (steps < until && !over) frame();
     }
-    void runToEnd(int limit) {
-        for (int i = 0; i < limit && !over; ++i) frame();
-    }
     // A key typed between two frames, read by the next one.
     void type(Key k) { platform::pushKey(g.rt.keys, k); }
 };
 
-// An enemy written straight into its slot and the lattice, as a step would leave it; an
-// enemy already in the slot is taken off its cell first.
-void putEnemy(app::Game& g, int slot, float x, float y, float z) {
-    play::EnemySlot& e = g.enemies.slots[slot];
-    if (e.active == 1) {
-        view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
-        view::codeAt(g.lattice, e.x, static_cast<float>(view::kFloorRow), e.z) = view::code::hiddenFloor;
-    }
-    e = {x, y, z, 1};
-    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
-    view::codeAt(g.lattice, x, static_cast<float>(view::kFloorRow), z) = view::code::shadow;
+constexpr float kFloor = static_cast<float>(view::kFloorRow);
+
+// The enemy of a slot off its cell and its slot freed (nothing when the slot is free).
+void takeEnemyAway(app::Game& g, int slot) {
+    const play::EnemySlot& e = g.enemies.slots[slot];
+    if (e.active != 1) return;
+    view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
+    view::codeAt(g.lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
+    play::freeSlot(g, slot);
 }
 
-// n enemies in the player's column, away from the player's own depth, in slots 1..n.
+// An enemy written straight into its slot and the lattice, as a step would leave it.
+void putEnemy(app::Game& g, int slot, float x, float y, float z) {
+    takeEnemyAway(g, slot);
+    g.enemies.slots[slot] = {x, y, z, 1};
+    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
+    view::codeAt(g.lattice, x, kFloor, z) = view::code::shadow;
+}
+
+// n enemies in the player's column, away from the player's own depth, in slots 1..n;
+// every other enemy taken away, so the shot's kills are known.
 void fillPlayersColumn(app::Game& g, int n) {
+    for (int slot = 1; slot <= play::kMaxEnemies; ++slot) takeEnemyAway(g, slot);
     const play::Player& p = g.player;
     float z = 8.0f;
     for (int slot = 1; slot <= n; ++slot) {
@@ -259,7 +265,7 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     ASSERT_FALSE(p.over);
     g.lives.lives = 1;
     putEnemy(g, 9, g.player.playerX, g.player.playerY, g.player.playerZ);
-    p.runToEnd(2000);
+    p.run(2000);
     ASSERT_TRUE(p.over);
     EXPECT_EQ(g.lives.deathCountdown, 5.0f);
 
@@ -270,7 +276,7 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     p.type(Key::ch('`'));
     p.run(5);
     putEnemy(g, 9, g.player.playerX, g.player.playerY, g.player.playerZ);
-    p.runToEnd(2000);
+    p.run(2000);
     ASSERT_TRUE(p.over);
     EXPECT_TRUE(g.frame.frameKey.is(platform::kEscape));
 
