@@ -52,6 +52,8 @@ void plainDot(platform::Runtime& rt, float sx, float sy, int colour) {
 // and far, infinite and NaN values.
 std::vector<float> awkwardCoordinates(int size) {
     std::vector<float> v = {0.5f, 1.5f, 2.5f, 3.5f, 100.5f, 101.5f, 1e-8f, -1e-8f, 0.49999997f,
+                            7.5f, 7.99999952f, 511.5f, 511.49f, 511.51f, 512.49f, 100.4899f,
+                            100.49f, 100.491f, 100.51f, 100.509f, 255.99998f,
                             2.0f, 2.0000002f, 1.9999999f, 3.0f, 1e9f, -1e9f, 3e38f, kInf, -kInf, kNaN};
     const auto s = static_cast<float>(size);
     for (float d = -3.5f; d <= 3.5f; d += 0.25f) {
@@ -88,6 +90,8 @@ TEST_F(FastPathTest, DotIsExactlyItsNinePsets) {
         float y = uy(gen);
         if (n % 3 == 0) x = std::floor(x) + 0.5f;
         if (n % 5 == 0) y = std::floor(y) + 0.5f;
+        if (n % 7 == 0) x = std::floor(x) + 0.5f + (ux(gen) - 320.0f) * 1e-4f;  // near a half
+        if (n % 11 == 0) y = std::floor(y) + 0.5f + (uy(gen) - 175.0f) * 1e-4f;
         platform::dot3x3(fast, x, y, n % 16);
         plainDot(plain, x, y, n % 16);
         if (n % 500 == 499) {

@@ -34,12 +34,7 @@ std::uint8_t clampColour(int colour) {
     return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
 }
 
-// std::nearbyint for |v| < 2^22, without a library call: adding and taking away 1.5 * 2^23
-// leaves v rounded to a whole number in the current (to nearest, ties to even) mode.
-inline float roundSmall(float v) {
-    constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
-    return (v + kShift) - kShift;
-}
+using detail::roundSmall;  // std::nearbyint for |v| < 2^22
 
 // std::nearbyint for any float (NaN and infinities pass through), taking the call-free
 // path wherever the shift above is exact. A zero may lose its sign; no caller can tell.
@@ -75,6 +70,29 @@ void clearPage(Page& page) {
     std::memset(page.charColours.data(), 0, page.charColours.size());
 }
 
+// n pixels of one colour from p. The short runs of the game's boxes (3 and 7 pixels)
+// take two overlapping stores instead of a library call; all bytes are equal, so the
+// overlap changes nothing.
+inline void fillSpan(std::uint8_t* p, std::size_t n, std::uint8_t colour) {
+    if (n > 16) {
+        std::memset(p, colour, n);
+    } else if (n >= 8) {
+        const std::uint64_t v = 0x0101010101010101ull * colour;
+        std::memcpy(p, &v, 8);
+        std::memcpy(p + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const std::uint32_t v = 0x01010101u * colour;
+        std::memcpy(p, &v, 4);
+        std::memcpy(p + n - 4, &v, 4);
+    } else if (n >= 2) {
+        const auto v = static_cast<std::uint16_t>(0x0101u * colour);
+        std::memcpy(p, &v, 2);
+        std::memcpy(p + n - 2, &v, 2);
+    } else if (n == 1) {
+        *p = colour;
+    }
+}
+
 // Filled rectangle with inclusive corners (xa <= xb, ya <= yb), clipped.
 void fillRect(Page& page, i64 xa, i64 ya, i64 xb, i64 yb, std::uint8_t colour) {
     xa = std::max<i64>(xa, 0);
@@ -83,8 +101,7 @@ void fillRect(Page& page, i64 xa, i64 ya, i64 xb, i64 yb, std::uint8_t colour) {
     yb = std::min<i64>(yb, kH - 1);
     if (xa > xb || ya > yb) return;
     const auto width = static_cast<std::size_t>(xb - xa + 1);
-    for (i64 y = ya; y <= yb; ++y)
-        std::memset(page.pixels.data() + y * kW + xa, colour, width);
+    for (i64 y = ya; y <= yb; ++y) fillSpan(page.pixels.data() + y * kW + xa, width, colour);
 }
 
 i64 floorDiv(i64 a, i64 b) {  // b > 0
@@ -210,13 +227,53 @@ void drawLine(Page& page, float fx1, float fy1, float fx2, float fy2, std::uint8
                 static_cast<i64>(y1), colour);
 }
 
-// Writes the four mirror images of (x, y) about the centre, each pixel once.
-void plot4(Page& page, i64 cx, i64 cy, i64 x, i64 y, std::uint8_t colour) {
-    plot(page, cx + x, cy + y, colour);
-    if (x != 0) plot(page, cx - x, cy + y, colour);
+// Writes the four mirror images of (x, y) about the centre, each pixel once; Clip: each
+// tested against the screen, else all known to be on it.
+template <bool Clip>
+inline void plot4(Page& page, i64 cx, i64 cy, i64 x, i64 y, std::uint8_t colour) {
+    const auto put = [&](i64 px, i64 py) {
+        if (Clip)
+            plot(page, px, py, colour);
+        else
+            page.pixels[static_cast<std::size_t>(py * kW + px)] = colour;
+    };
+    put(cx + x, cy + y);
+    if (x != 0) put(cx - x, cy + y);
     if (y != 0) {
-        plot(page, cx + x, cy - y, colour);
-        if (x != 0) plot(page, cx - x, cy - y, colour);
+        put(cx + x, cy - y);
+        if (x != 0) put(cx - x, cy - y);
+    }
+}
+
+// The midpoint outline of semi-axes a, b >= 1 about (cx, cy); see ellipse.
+template <bool Clip>
+void ellipseOutline(Page& page, i64 cx, i64 cy, i64 a, i64 b, std::uint8_t c) {
+    // Decision terms scaled by 4 to stay integral.
+    const i64 a2 = a * a;
+    const i64 b2 = b * b;
+    i64 px = 0;
+    i64 py = b;
+    i64 d1 = 4 * b2 - 4 * a2 * b + a2;
+    while (b2 * px < a2 * py) {
+        plot4<Clip>(page, cx, cy, px, py, c);
+        if (d1 < 0) {
+            d1 += 4 * b2 * (2 * px + 3);
+        } else {
+            d1 += 4 * b2 * (2 * px + 3) + 4 * a2 * (2 - 2 * py);
+            --py;
+        }
+        ++px;
+    }
+    i64 d2 = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) - 4 * a2 * b2;
+    while (py >= 0) {
+        plot4<Clip>(page, cx, cy, px, py, c);
+        if (d2 > 0) {
+            d2 += 4 * a2 * (3 - 2 * py);
+        } else {
+            d2 += 4 * b2 * (2 * px + 2) + 4 * a2 * (3 - 2 * py);
+            ++px;
+        }
+        --py;
     }
 }
 
@@ -282,26 +339,11 @@ void pset(Runtime& rt, float x, float y, int colour) {
 }
 
 // The nine psets of a dot with each of sx - 1, sx, sx + 1 and sy - 1, sy, sy + 1 rounded
-// once (not 18 times), then the pixels written straight into the page. All nine share
-// one colour, so only the set of pixels matters, not the order.
-void dot3x3(Runtime& rt, float sx, float sy, int colour) {
+// once (not 18 times) and tested once, then the pixels written straight into the page.
+// All nine share one colour, so only the set of pixels matters, not the order.
+void detail::dot3x3Clipped(Runtime& rt, float sx, float sy, int colour) {
     const std::uint8_t c = clampColour(colour);
     std::uint8_t* pixels = activePage(rt).pixels.data();
-    if (sx > 2.0f && sx < static_cast<float>(kW - 3) && sy > 2.0f && sy < static_cast<float>(kH - 3)) {
-        // Every coordinate lies within 1 .. size - 2: no test can fail (the usual case).
-        const int c0 = static_cast<int>(roundSmall(sx + -1.0f));
-        const int c1 = static_cast<int>(roundSmall(sx));
-        const int c2 = static_cast<int>(roundSmall(sx + 1.0f));
-        const int rows[3] = {static_cast<int>(roundSmall(sy + -1.0f)), static_cast<int>(roundSmall(sy)),
-                             static_cast<int>(roundSmall(sy + 1.0f))};
-        for (const int r : rows) {
-            std::uint8_t* row = pixels + r * kW;
-            row[c0] = c;
-            row[c1] = c;
-            row[c2] = c;
-        }
-        return;
-    }
     const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
     const int rows[3] = {pixelCoord(sy + -1.0f, kH), pixelCoord(sy, kH), pixelCoord(sy + 1.0f, kH)};
     for (const int r : rows) {
@@ -365,33 +407,12 @@ void ellipse(Runtime& rt, float x, float y, int radius, int colour, float aspect
         fillRect(page, cx - a, cy - b, cx + a, cy + b, c);
         return;
     }
-    // Decision terms scaled by 4 to stay integral.
-    const i64 a2 = a * a;
-    const i64 b2 = b * b;
-    i64 px = 0;
-    i64 py = b;
-    i64 d1 = 4 * b2 - 4 * a2 * b + a2;
-    while (b2 * px < a2 * py) {
-        plot4(page, cx, cy, px, py, c);
-        if (d1 < 0) {
-            d1 += 4 * b2 * (2 * px + 3);
-        } else {
-            d1 += 4 * b2 * (2 * px + 3) + 4 * a2 * (2 - 2 * py);
-            --py;
-        }
-        ++px;
-    }
-    i64 d2 = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) - 4 * a2 * b2;
-    while (py >= 0) {
-        plot4(page, cx, cy, px, py, c);
-        if (d2 > 0) {
-            d2 += 4 * a2 * (3 - 2 * py);
-        } else {
-            d2 += 4 * b2 * (2 * px + 2) + 4 * a2 * (3 - 2 * py);
-            ++px;
-        }
-        --py;
-    }
+    // The outline's pixels stay within a and b of the centre: wholly on the screen, none
+    // needs a test.
+    if (cx - a >= 0 && cx + a < kW && cy - b >= 0 && cy + b < kH)
+        ellipseOutline<false>(page, cx, cy, a, b, c);
+    else
+        ellipseOutline<true>(page, cx, cy, a, b, c);
 }
 
 }  // namespace platform

@@ -5,6 +5,10 @@
 // outside 0..1 fails: error 5, nothing changes.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/runtime.hpp"
 
 namespace platform {
@@ -24,8 +28,44 @@ void copyPage(Runtime& rt, int source, int destination);
 void pset(Runtime& rt, float x, float y, int colour);
 // A dot: exactly the pixels of pset at (sx + i, sy + j) for i, j each -1, 0, +1 (every
 // coordinate rounded on its own, off-screen ones ignored), in one call. The renderer's
-// empty points and trails.
-void dot3x3(Runtime& rt, float sx, float sy, int colour);
+// empty points and trails; inline, since a frame draws several hundred.
+inline void dot3x3(Runtime& rt, float sx, float sy, int colour);
+
+namespace detail {
+// std::nearbyint for |v| < 2^22 without a library call: adding and taking away 1.5 * 2^23
+// leaves v rounded to a whole number in the default (to nearest, ties to even) mode.
+inline float roundSmall(float v) {
+    constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
+    return (v + kShift) - kShift;
+}
+// Any dot, each of its six coordinates rounded and tested on its own: the inline dot
+// leaves it the centres near a half, near or past a screen edge, or not finite.
+void dot3x3Clipped(Runtime& rt, float sx, float sy, int colour);
+}  // namespace detail
+
+inline void dot3x3(Runtime& rt, float sx, float sy, int colour) {
+    if (sx > 2.0f && sx < static_cast<float>(kScreenWidth - 3) && sy > 2.0f &&
+        sy < static_cast<float>(kScreenHeight - 3)) {
+        const float fx = detail::roundSmall(sx);
+        const float fy = detail::roundSmall(sy);
+        // Here every coordinate is on the screen, and sx + 1 is within 2^-15 of its exact
+        // value: away from a half, sx - 1 and sx + 1 round to one less and one more than sx
+        // does, and the dot is a plain 3 x 3 block (the usual case).
+        if (std::fabs(sx - fx) < 0.49f && std::fabs(sy - fy) < 0.49f) {
+            const auto c = static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
+            std::uint8_t* p = rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)].pixels.data() +
+                              (static_cast<int>(fy) - 1) * kScreenWidth + (static_cast<int>(fx) - 1);
+            for (int j = 0; j < 3; ++j, p += kScreenWidth) {
+                p[0] = c;
+                p[1] = c;
+                p[2] = c;
+            }
+            return;
+        }
+    }
+    detail::dot3x3Clipped(rt, sx, sy, colour);
+}
+
 // form line: from (x1,y1) to (x2,y2); box: outline; filledBox: inclusive corners.
 void line(Runtime& rt, float x1, float y1, float x2, float y2, int colour,
           LineForm form = LineForm::line);

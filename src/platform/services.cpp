@@ -208,11 +208,10 @@ bool readLine(Runtime& rt, std::string& line) {
     }
     int c = std::getc(f.handle);
     if (c == EOF) return false;
-    // A line longer than any the game writes keeps its first kMaxLine characters; the rest
-    // is read and dropped, so a huge or endless file cannot exhaust memory.
-    constexpr std::size_t kMaxLine = 4096;
+    // A line longer than any the game writes keeps its first kMaxLineLength characters;
+    // the rest is read and dropped, so a huge or endless file cannot exhaust memory.
     while (c != EOF && c != '\n') {
-        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
         c = std::getc(f.handle);
     }
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();

@@ -82,6 +82,8 @@ struct FileState {
 bool openForInput(Runtime& rt, const std::string& path);
 bool openForOutput(Runtime& rt, const std::string& path);
 // Reads one line without its CR LF (LF alone also ends a line). False at end of file.
+// A longer line keeps its first kMaxLineLength characters; the rest is read and dropped.
+constexpr std::size_t kMaxLineLength = 4096;
 bool readLine(Runtime& rt, std::string& line);
 bool atEndOfFile(Runtime& rt);
 void writeLine(Runtime& rt, std::string_view text);  // adds CR LF

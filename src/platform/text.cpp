@@ -31,35 +31,46 @@ constexpr auto kRowMasks = [] {
 
 Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
 
+// Every glyph's rows as 8-byte pixel masks, so a glyph row costs one load, one AND and
+// one store. Built from the font on first use and never changed after (the font is data
+// of another unit, so it cannot be expanded at compile time).
+struct GlyphMasks {
+    std::uint64_t rows[256][kCellHeight];
+};
+const GlyphMasks& glyphMasks() {
+    static const GlyphMasks masks = [] {
+        GlyphMasks m{};
+        for (int ch = 0; ch < 256; ++ch)
+            for (int r = 0; r < kCellHeight; ++r)
+                std::memcpy(&m.rows[ch][r], kRowMasks[kFont8x14[ch][r]].data(), sizeof m.rows[ch][r]);
+        return m;
+    }();
+    return masks;
+}
+
 // Paints n cells from (row, col), 1-based, all on that row (col + n - 1 <= 80), and
-// records their characters and colour. Each glyph row is one 8-byte store. Everything the
-// loop needs is held in locals: a pixel store may alias any byte, so nothing is reread.
+// records their characters and colour. Everything the loop needs is held in locals: a
+// pixel store may alias any byte, so nothing is reread.
 void paintRun(Page& page, int row, int col, const char* text, std::size_t n, std::uint8_t colour) {
     std::uint8_t* dst = page.pixels.data() + (row - 1) * kRowBytes + (col - 1) * kCellWidth;
     const std::uint64_t fill = 0x0101010101010101ull * colour;
-    const std::uint8_t* rowMasks = kRowMasks[0].data();
+    const GlyphMasks& masks = glyphMasks();
     std::size_t k = 0;
     // Two cells side by side: each pixel row of the pair is one 16-byte store.
     for (; k + 2 <= n; k += 2, dst += 2 * kCellWidth) {
-        const std::uint8_t* a = kFont8x14[static_cast<std::uint8_t>(text[k])];
-        const std::uint8_t* b = kFont8x14[static_cast<std::uint8_t>(text[k + 1])];
-        std::uint64_t v[kCellHeight][2];
+        const std::uint64_t* a = masks.rows[static_cast<std::uint8_t>(text[k])];
+        const std::uint64_t* b = masks.rows[static_cast<std::uint8_t>(text[k + 1])];
         for (int r = 0; r < kCellHeight; ++r) {
-            std::memcpy(&v[r][0], rowMasks + a[r] * 8, 8);
-            std::memcpy(&v[r][1], rowMasks + b[r] * 8, 8);
-            v[r][0] &= fill;
-            v[r][1] &= fill;
+            const std::uint64_t v[2] = {a[r] & fill, b[r] & fill};
+            std::memcpy(dst + r * kScreenWidth, v, sizeof v);
         }
-        for (int r = 0; r < kCellHeight; ++r) std::memcpy(dst + r * kScreenWidth, v[r], 16);
     }
     if (k < n) {
-        const std::uint8_t* glyph = kFont8x14[static_cast<std::uint8_t>(text[k])];
-        std::uint64_t v[kCellHeight];
+        const std::uint64_t* a = masks.rows[static_cast<std::uint8_t>(text[k])];
         for (int r = 0; r < kCellHeight; ++r) {
-            std::memcpy(&v[r], rowMasks + glyph[r] * 8, sizeof v[r]);
-            v[r] &= fill;
+            const std::uint64_t v = a[r] & fill;
+            std::memcpy(dst + r * kScreenWidth, &v, sizeof v);
         }
-        for (int r = 0; r < kCellHeight; ++r) std::memcpy(dst + r * kScreenWidth, &v[r], sizeof v[r]);
     }
     const auto cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
     std::memcpy(page.chars.data() + cell, text, n);
@@ -123,6 +134,19 @@ void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
 // The 7 significant digits of a positive finite float, correctly rounded, and the
 // decimal exponent of the first: v ~ d0.d1...d6 * 10^exp10.
 void sevenDigits(float v, char digits[7], int& exp10) {
+    // Whole numbers below 10^7 (most of what the play text and the overlay print) have
+    // at most 7 digits: nothing to round.
+    if (v < 1e7f) {
+        const auto whole = static_cast<std::uint32_t>(v);
+        if (static_cast<float>(whole) == v && whole != 0) {
+            char rev[7];
+            int len = 0;
+            for (std::uint32_t w = whole; w != 0; w /= 10) rev[len++] = static_cast<char>('0' + w % 10);
+            for (int i = 0; i < 7; ++i) digits[i] = i < len ? rev[len - 1 - i] : '0';
+            exp10 = len - 1;
+            return;
+        }
+    }
     // std::to_chars gives exactly what printf's "%.6e" gives, without printf's cost.
     char buf[32];
     const auto end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<double>(v),

@@ -97,10 +97,11 @@ bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]) {
     std::string_view lines[5];
     int count = 0;
     std::size_t pos = 0;
-    // Lines as the file service reads them: up to LF, a CR just before the LF dropped.
+    // Lines as the file service reads them: up to LF, cut to its longest line, then a CR
+    // just before the LF dropped.
     while (count < 5 && pos < text.size()) {
         const std::size_t eol = std::min(text.find('\n', pos), text.size());
-        std::string_view line = text.substr(pos, eol - pos);
+        std::string_view line = text.substr(pos, std::min(eol - pos, platform::kMaxLineLength));
         if (eol < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = eol + 1;
         lines[count++] = line;

@@ -27,8 +27,9 @@ void showGameOver(app::Game& g);
 // high_scores.cpp
 void loadHighScores(app::Game& g);
 // The loader's rules on the file's text: five lines (ended by CR LF or LF; the last may
-// lack its ending), none of them empty, each the decimal value of its text rounded to the
-// nearest 32-bit integer and clamped to that range; lines after the fifth are ignored.
+// lack its ending; each cut as the file service cuts long lines), none of them empty,
+// each the decimal value of its text rounded to the nearest 32-bit integer and clamped
+// to that range; lines after the fifth are ignored.
 // Writes out and returns true when the text is valid; leaves out untouched otherwise.
 bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
 bool scoreQualifies(const app::Game& g);
