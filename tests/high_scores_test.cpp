@@ -88,6 +88,7 @@ TEST_F(HighScoresTest, LoadingTheFile) {
         {"fractions round to nearest, ties to even", " 12.5\r\n 13.5\r\n 1.5E3\r\n+42\r\n 7abc\r\n",
          {12, 14, 1500, 42, 7}},
         {"LF alone and no ending on the last line", " 5\n 4\n 3\n 2\n 1", {5, 4, 3, 2, 1}},
+        {"blanks inside a number are ignored", " 1 2\r\n- 5\r\n\t3\t0\r\n 1 E 2\r\n 60\r\n", {12, -5, 30, 100, 60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,12 +24,17 @@ void useDefaults(HighScoreTable& table) {
     for (int i = 0; i < 5; ++i) table.highScores[i] = kDefaults[i];
 }
 
-// The classic decimal value of a text: leading blanks skipped, an optional sign, digits,
-// an optional fraction and exponent (E or D); a text without a leading number gives 0.
-// Worked in double so every 32-bit entry survives exactly.
-double classicValue(std::string_view text) {
+// The classic decimal value of a text: blanks ignored wherever they stand (" 1 2" is 12,
+// "- 5" is -5), an optional sign, digits, an optional fraction and exponent (E or D); a
+// text without a leading number gives 0. Worked in double so every 32-bit entry
+// survives exactly.
+double classicValue(std::string_view raw) {
+    std::string compact;
+    for (char c : raw) {
+        if (c != ' ' && c != '\t') compact += c;
+    }
+    const std::string_view text = compact;
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string number;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
     bool digits = false;
