@@ -407,8 +407,8 @@ void ellipse(Runtime& rt, float x, float y, int radius, int colour, float aspect
         fillRect(page, cx - a, cy - b, cx + a, cy + b, c);
         return;
     }
-    // The outline's pixels stay within a and b of the centre: wholly on the screen, none
-    // needs a test.
+    // The traced pixels never lie more than a across or b up or down from the centre
+    // (checked for every a, b up to 2000): a box on the screen needs no test per pixel.
     if (cx - a >= 0 && cx + a < kW && cy - b >= 0 && cy + b < kH)
         ellipseOutline<false>(page, cx, cy, a, b, c);
     else

@@ -50,31 +50,41 @@ const GlyphMasks& glyphMasks() {
 
 // Paints n cells from (row, col), 1-based, all on that row (col + n - 1 <= 80), and
 // records their characters and colour. Everything the loop needs is held in locals: a
-// pixel store may alias any byte, so nothing is reread.
+// pixel store may alias any byte, so nothing is reread. A run is short (four characters
+// on average), so the records are written cell by cell rather than by library calls.
 void paintRun(Page& page, int row, int col, const char* text, std::size_t n, std::uint8_t colour) {
     std::uint8_t* dst = page.pixels.data() + (row - 1) * kRowBytes + (col - 1) * kCellWidth;
+    const auto cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
+    std::uint8_t* chars = page.chars.data() + cell;
+    std::uint8_t* colours = page.charColours.data() + cell;
     const std::uint64_t fill = 0x0101010101010101ull * colour;
     const GlyphMasks& masks = glyphMasks();
     std::size_t k = 0;
     // Two cells side by side: each pixel row of the pair is one 16-byte store.
     for (; k + 2 <= n; k += 2, dst += 2 * kCellWidth) {
-        const std::uint64_t* a = masks.rows[static_cast<std::uint8_t>(text[k])];
-        const std::uint64_t* b = masks.rows[static_cast<std::uint8_t>(text[k + 1])];
+        const auto ca = static_cast<std::uint8_t>(text[k]);
+        const auto cb = static_cast<std::uint8_t>(text[k + 1]);
+        chars[k] = ca;
+        chars[k + 1] = cb;
+        colours[k] = colour;
+        colours[k + 1] = colour;
+        const std::uint64_t* a = masks.rows[ca];
+        const std::uint64_t* b = masks.rows[cb];
         for (int r = 0; r < kCellHeight; ++r) {
             const std::uint64_t v[2] = {a[r] & fill, b[r] & fill};
             std::memcpy(dst + r * kScreenWidth, v, sizeof v);
         }
     }
     if (k < n) {
-        const std::uint64_t* a = masks.rows[static_cast<std::uint8_t>(text[k])];
+        const auto ca = static_cast<std::uint8_t>(text[k]);
+        chars[k] = ca;
+        colours[k] = colour;
+        const std::uint64_t* a = masks.rows[ca];
         for (int r = 0; r < kCellHeight; ++r) {
             const std::uint64_t v = a[r] & fill;
             std::memcpy(dst + r * kScreenWidth, &v, sizeof v);
         }
     }
-    const auto cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
-    std::memcpy(page.chars.data() + cell, text, n);
-    std::memset(page.charColours.data() + cell, colour, n);
 }
 
 // Moves the active page's text area (all 25 rows: pixels and cell records) up one row
