@@ -16,7 +16,7 @@ test: deps
 	ctest --preset asan -j $(JOBS)
 
 bench: release
-	./build/release/bench/zarn3d_bench
+	./build/release/bench/zarn3d_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 soak: deps
 	cmake --preset asan

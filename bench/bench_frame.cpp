@@ -2,7 +2,6 @@
 // copy) beside the floor of clearing and copying a page's pixels.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 #include "app/game.hpp"
@@ -49,19 +48,5 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame);
 
-// The least a frame can cost: one page's pixels cleared and copied.
-void BM_FrameFloor(benchmark::State& state) {
-    auto game = std::make_unique<app::Game>();
-    auto& from = game->rt.screen.pages[0].pixels;
-    auto& to = game->rt.screen.pages[1].pixels;
-    for (auto _ : state) {
-        std::memset(from.data(), 0, from.size());
-        benchmark::ClobberMemory();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_FrameFloor);
 
 }  // namespace

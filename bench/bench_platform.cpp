@@ -16,8 +16,9 @@ std::unique_ptr<platform::Runtime> makeRuntime() {
     return rt;
 }
 
-// The floor: what clearing page 0 and showing it on page 1 costs as raw memory work.
-void BM_FloorMemsetMemcpyPage(benchmark::State& state) {
+// The floor every frame benchmark is measured against: clearing page 0 and showing it on
+// page 1 as raw memory work (plain memset and memcpy of whole pages).
+void BM_Floor(benchmark::State& state) {
     auto rt = makeRuntime();
     auto& pages = rt->screen.pages;
     for (auto _ : state) {
@@ -29,7 +30,7 @@ void BM_FloorMemsetMemcpyPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
                             static_cast<std::int64_t>(sizeof(platform::Page)));
 }
-BENCHMARK(BM_FloorMemsetMemcpyPage);
+BENCHMARK(BM_Floor);
 
 void BM_ClearAndCopyPage(benchmark::State& state) {
     auto rt = makeRuntime();

@@ -1,9 +1,8 @@
-// Play frames against the floor: the floor (clear and copy one page with plain memset and
-// memcpy), one complete frame in a busy state with the overlay off and on, and the whole
-// frame loop through the services (app::runFrame on the headless host).
+// Play frames, measured against BM_Floor (bench_platform.cpp) in the same run: one complete
+// frame in a busy state with the overlay off and on, and the whole frame loop through the
+// services (app::runFrame on the headless host).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 #include "app/flow.hpp"
@@ -71,21 +70,6 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
     return game;
 }
 
-void BM_PlayFloor(benchmark::State& state) {
-    auto game = std::make_unique<app::Game>();
-    platform::Page& from = game->rt.screen.pages[0];
-    platform::Page& to = game->rt.screen.pages[1];
-    for (auto _ : state) {
-        std::memset(from.pixels.data(), 0, from.pixels.size());
-        std::memset(from.chars.data(), 0, from.chars.size());
-        std::memset(from.charColours.data(), 0, from.charColours.size());
-        benchmark::ClobberMemory();
-        std::memcpy(&to, &from, sizeof(platform::Page));
-        benchmark::DoNotOptimize(&to);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_PlayFloor);
 
 void playFrame(benchmark::State& state, bool overlay) {
     auto game = busyGame(overlay);
