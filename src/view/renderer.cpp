@@ -46,6 +46,8 @@ void applySideEffect(app::Game& g, LatticeCell& cell, int X, int Y, int Z) {
     } else if (c == code::explosionLast) {
         if (g.frame.enemyStepRan == 1) {
             cell.cellCode = g.lattice.depthColour[Z];
+            // QUIRK: this also holds for the player's own cell when the player died on the back
+            // plane: it shows the aim marker, not the player, until the respawn.
             if (Z == kBackPlane && static_cast<float>(X) == g.player.playerX &&
                 static_cast<float>(Y) == g.player.playerY) {
                 cell.cellCode = code::aimMarker;
