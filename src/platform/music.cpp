@@ -132,7 +132,7 @@ bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::
             case 'M': {
                 const int m = r.next();
                 if (m == 'B') s.background = true;
-                else if (m == 'F') s.background = false;
+                else if (m == 'F') s.background = false;  // QUIRK: still queued; the program never waits for music
                 else if (m == 'N') s.articulation = 0.875f;
                 else if (m == 'L') s.articulation = 1.0f;
                 else if (m == 'S') s.articulation = 0.75f;
