@@ -146,8 +146,8 @@ const std::array<OptionSpec, 22> kOptions{{
 }};
 
 const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.name == name) return &entry;
     }
     return nullptr;
 }
@@ -172,23 +172,23 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
             arg = arg.substr(0, eq);
             inlineValue = true;
         }
-        const OptionSpec* spec = findOption(arg);
-        if (!spec) {
+        const OptionSpec* entry = findOption(arg);
+        if (!entry) {
             if (arg.starts_with("-")) return failure(std::move(result), "unknown option '" + std::string(arg) + "'");
             return failure(std::move(result), "unexpected argument '" + std::string(arg) + "'");
         }
-        if (spec->takesValue && !inlineValue) {
+        if (entry->takesValue && !inlineValue) {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 return failure(std::move(result), std::string(arg) + " needs a value (" +
-                                                      std::string(spec->valueName) + ")");
+                                                      std::string(entry->valueName) + ")");
             }
             value = args[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!entry->takesValue && inlineValue) {
             return failure(std::move(result), std::string(arg) + " takes no value");
         }
-        std::string reason = spec->handle(result.options, value);
+        std::string reason = entry->handle(result.options, value);
         if (!reason.empty()) return failure(std::move(result), std::string(arg) + ": " + reason);
-        if (spec->headlessOnly) headlessOnlyGiven = spec->name;
+        if (entry->headlessOnly) headlessOnlyGiven = entry->name;
     }
     const Options& o = result.options;
     if (!o.help && !o.version && !o.headless && !headlessOnlyGiven.empty()) {
@@ -209,18 +209,18 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 
 std::string usageText() {
     std::string s = "usage: zarn3d [options]\n";
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.help.empty()) continue;
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.help.empty()) continue;
         std::string left = "  ";
-        left.append(spec.name);
-        if (spec.takesValue) {
+        left.append(entry.name);
+        if (entry.takesValue) {
             left += ' ';
-            left.append(spec.valueName);
+            left.append(entry.valueName);
         }
         if (left.size() < 32) left.resize(32, ' ');
         else left += ' ';
         s += left;
-        s.append(spec.help);
+        s.append(entry.help);
         s += '\n';
     }
     return s;
