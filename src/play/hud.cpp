@@ -22,16 +22,9 @@ void randomNoticeColour(app::Game& g) {
     platform::setTextColour(g.rt, static_cast<int>(std::floor(platform::rnd(g.rt) * 14.0f)) + 1);
 }
 
-// One stereo copy of a line, left first; each copy ends its line.
-void printBoth(app::Game& g, int row, int offset, std::string_view text) {
-    platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
-    platform::print(g.rt, text);
-    platform::locate(g.rt, row, view::rightColumn(g.stereo, offset));
-    platform::print(g.rt, text);
-}
 
 // A label and a number on one line, for both eyes.
-void printBoth(app::Game& g, int row, int offset, std::string_view label, float value) {
+void printLabelled(app::Game& g, int row, int offset, std::string_view label, float value) {
     platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
     platform::print(g.rt, label, false);
     platform::printNumber(g.rt, value);
@@ -58,25 +51,25 @@ void drawPlayText(app::Game& g) {
     // QUIRK: a notice in a frame without a step keeps the colour in force (mostly white), so it flashes.
     if (lv.spawnNoticeCount == 0.0f) {
         platform::setTextColour(g.rt, kWhite);
-        printBoth(g, kScoreRow, -6, "Player 1 ", g.scoring.score);
+        printLabelled(g, kScoreRow, -6, "Player 1 ", g.scoring.score);
     } else if (lv.spawnNoticeCount > 0.0f) {
         if (stepped) {
             randomNoticeColour(g);
             lv.spawnNoticeCount = lv.spawnNoticeCount + 1.0f;
         }
-        printBoth(g, kScoreRow, -10, "Spawn rate increased!");
+        view::printStereo(g.rt, g.stereo, kScoreRow, -10, "Spawn rate increased!");
         if (lv.spawnNoticeCount == kNoticeEnd) lv.spawnNoticeCount = 0.0f;
     }
 
     if (lv.extraLifeNoticeCount == 0.0f && lv.fasterNoticeCount == 0.0f) {
         platform::setTextColour(g.rt, kWhite);
-        printBoth(g, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
+        printLabelled(g, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
     } else if (lv.extraLifeNoticeCount > 0.0f && lv.fasterNoticeCount == 0.0f) {
         if (stepped) {
             randomNoticeColour(g);
             lv.extraLifeNoticeCount = lv.extraLifeNoticeCount + 1.0f;
         }
-        printBoth(g, kLivesRow, -4, "Extra life!");
+        view::printStereo(g.rt, g.stereo, kLivesRow, -4, "Extra life!");
         if (lv.extraLifeNoticeCount == kNoticeEnd) lv.extraLifeNoticeCount = 0.0f;
     } else if (lv.fasterNoticeCount > 0.0f) {
         if (stepped) {
@@ -84,7 +77,7 @@ void drawPlayText(app::Game& g) {
             lv.fasterNoticeCount = lv.fasterNoticeCount + 1.0f;
             randomNoticeColour(g);
         }
-        printBoth(g, kLivesRow, -6, "Faster enemies!");
+        view::printStereo(g.rt, g.stereo, kLivesRow, -6, "Faster enemies!");
         if (lv.fasterNoticeCount == kNoticeEnd) lv.fasterNoticeCount = 0.0f;
     }
 }

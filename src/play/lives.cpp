@@ -24,12 +24,6 @@ std::int32_t killsMod(const app::Game& g, std::int32_t n) {
     return static_cast<std::int32_t>(std::nearbyint(g.scoring.Kills)) % n;
 }
 
-void printStereo(app::Game& g, int row, int offset, std::string_view text) {
-    platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
-    platform::print(g.rt, text);
-    platform::locate(g.rt, row, view::rightColumn(g.stereo, offset));
-    platform::print(g.rt, text);
-}
 
 }  // namespace
 
@@ -88,8 +82,8 @@ bool showDeathPause(app::Game& g) {
     if (g.lives.deathPhase != 2) return false;
     g.lives.deathPhase = 0;
     platform::setTextColour(g.rt, 15);
-    printStereo(g, 12, -3, "YOU DIED");
-    printStereo(g, 13, -4, "PRESS SPACE");
+    view::printStereo(g.rt, g.stereo, 12, -3, "YOU DIED");
+    view::printStereo(g.rt, g.stereo, 13, -4, "PRESS SPACE");
     platform::copyPage(g.rt, 0, 1);
     sound::jingleCue(g.rt, g.cues);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.

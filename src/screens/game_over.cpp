@@ -14,12 +14,6 @@ namespace {
 
 constexpr float kPageSeconds = 2.0f;
 
-void printBoth(app::Game& g, int row, int k, std::string_view text) {
-    platform::locate(g.rt, row, view::leftColumn(g.stereo, k));
-    platform::print(g.rt, text);
-    platform::locate(g.rt, row, view::rightColumn(g.stereo, k));
-    platform::print(g.rt, text);
-}
 
 void printScore(app::Game& g, int column) {
     platform::locate(g.rt, 12, column);
@@ -52,13 +46,13 @@ void showGameOver(app::Game& g) {
 
     // QUIRK: only a countdown standing exactly at 5 reads as a death; an Escape during the
     // countdown of the last life reads as a quit.
-    printBoth(g, 11, -3, g.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
+    view::printStereo(g.rt, g.stereo, 11, -3, g.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
     printScore(g, view::leftColumn(g.stereo, -4));
     printScore(g, view::rightColumn(g.stereo, -4));
     printKills(g, view::leftColumn(g.stereo, -8));
     printKills(g, view::rightColumn(g.stereo, -8));
-    printBoth(g, 16, -8, "SPACE - PLAY AGAIN");
-    printBoth(g, 17, -3, "Q TO QUIT");
+    view::printStereo(g.rt, g.stereo, 16, -8, "SPACE - PLAY AGAIN");
+    view::printStereo(g.rt, g.stereo, 17, -3, "Q TO QUIT");
     view::showFramesPerSecond(g);
 
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 0);

@@ -65,13 +65,6 @@ std::int32_t toEntry(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-// Prints one text for both eyes on a row, at the stereo columns of offset k.
-void printBoth(app::Game& g, int row, int k, std::string_view text) {
-    platform::locate(g.rt, row, view::leftColumn(g.stereo, k));
-    platform::print(g.rt, text);
-    platform::locate(g.rt, row, view::rightColumn(g.stereo, k));
-    platform::print(g.rt, text);
-}
 
 void printScoreRow(app::Game& g, int column) {
     platform::locate(g.rt, 13, column);
@@ -189,11 +182,11 @@ void runNewHighScore(app::Game& g) {
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 1);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 15);
-    printBoth(g, 12, -5, "You got a high");
+    view::printStereo(g.rt, g.stereo, 12, -5, "You got a high");
     printScoreRow(g, view::leftColumn(g.stereo, -6));
     printScoreRow(g, view::rightColumn(g.stereo, -6));
-    printBoth(g, 15, -8, "Enter your initials!");
-    printBoth(g, 16, -2, ">");
+    view::printStereo(g.rt, g.stereo, 15, -8, "Enter your initials!");
+    view::printStereo(g.rt, g.stereo, 16, -2, ">");
 
     // QUIRK: any four keys, Escape and space included, complete the initials; they are
     // not kept, and "ASS" stays on the screen from the third key on.
@@ -202,9 +195,9 @@ void runNewHighScore(app::Game& g) {
     while (initialsCount != 4.0f) {
         const float scaled = platform::rnd(rt) * 15.0f;
         platform::setTextColour(rt, static_cast<int>(std::floor(scaled)) + 1);
-        printBoth(g, 10, -6, "CONGRATULATIONS!");
+        view::printStereo(g.rt, g.stereo, 10, -6, "CONGRATULATIONS!");
         const int shown = static_cast<int>(initialsCount);
-        if (shown > 0) printBoth(g, 16, 0, kInitials[shown]);
+        if (shown > 0) view::printStereo(g.rt, g.stereo, 16, 0, kInitials[shown]);
         const platform::Key initialsKey = platform::readKey(rt, platform::KeyWait::idle);
         if (!initialsKey.empty()) initialsCount += 1.0f;
     }
@@ -225,7 +218,7 @@ void runNewHighScore(app::Game& g) {
     platform::setTextColour(rt, 15);
     drawHighScoreTable(g);
     platform::setTextColour(rt, 2);
-    printBoth(g, 19, -7, "(press ESC to quit)");
+    view::printStereo(g.rt, g.stereo, 19, -7, "(press ESC to quit)");
     waitAlternatingPages(g, 1, true);
 }
 

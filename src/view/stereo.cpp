@@ -3,6 +3,8 @@
 // intermediate stored as float, so the pictures match the original pixel for pixel.
 #include "view/stereo.hpp"
 
+#include "platform/text.hpp"
+
 #include <cmath>
 
 namespace view {
@@ -132,5 +134,12 @@ int leftColumn(const Stereo& s, int k) {
     return static_cast<int>(column);
 }
 int rightColumn(const Stereo& s, int k) { return s.rightTextColumn + k; }
+
+void printStereo(platform::Runtime& rt, const Stereo& s, int row, int k, std::string_view text) {
+    platform::locate(rt, row, leftColumn(s, k));
+    platform::print(rt, text);
+    platform::locate(rt, row, rightColumn(s, k));
+    platform::print(rt, text);
+}
 
 }  // namespace view

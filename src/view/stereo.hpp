@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "view/lattice.hpp"
+
+namespace platform { struct Runtime; }
 
 namespace view {
 
@@ -62,5 +65,8 @@ void moveCamera(Stereo& s, float dx, float dy);
 // Stereo text placement: the columns of the left and right copies of a text with offset k.
 int leftColumn(const Stereo& s, int k);
 int rightColumn(const Stereo& s, int k);
+// Prints a text for both eyes on one row, the left copy first; each copy ends its line.
+// A column off the screen fails to place the cursor, and that copy prints where it stands.
+void printStereo(platform::Runtime& rt, const Stereo& s, int row, int k, std::string_view text);
 
 }  // namespace view
