@@ -22,12 +22,7 @@ constexpr float kFloor = static_cast<float>(view::kFloorRow);
 // The start-up of a run without the menu (the Other headset), then a game's set-up.
 void startGame(app::Game& g) {
     g.scores.save = false;
-    g.screen = view::ScreenConstants{};
-    g.difficulty.enemyUpdateTime = 0.08f;
-    g.frame.shotTrailTime = 0.15f;
-    g.headsetKind = screens::HeadsetKind::other;
-    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
-    play::createEnemySlots(g);
+    app::startUpWithHeadset(g, screens::HeadsetKind::other);
     app::setUpGame(g);
 }
 

@@ -26,18 +26,36 @@ bool endsProgram(platform::Key key) {
 
 }  // namespace
 
-bool startUp(Game& g) {
+namespace {
+
+void setRunConstants(Game& g) {
     // The error trap is the runtime's errorFlag: services record into it and carry on.
     g.rt.errorFlag = 0;
     g.screen = view::ScreenConstants{};
     g.difficulty.enemyUpdateTime = 0.08f;
     g.frame.shotTrailTime = 0.15f;
+}
+
+void applyHeadset(Game& g) {
+    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
+    play::createEnemySlots(g);
+}
+
+}  // namespace
+
+bool startUp(Game& g) {
+    setRunConstants(g);
     if (g.scores.load) screens::loadHighScores(g);
     screens::selectHeadset(g);
     if (g.headsetKind == screens::HeadsetKind::quit) return false;
-    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
-    play::createEnemySlots(g);
+    applyHeadset(g);
     return true;
+}
+
+void startUpWithHeadset(Game& g, std::int16_t headsetKind) {
+    setRunConstants(g);
+    g.headsetKind = headsetKind;
+    applyHeadset(g);
 }
 
 void setUpGame(Game& g) {

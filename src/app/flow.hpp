@@ -1,6 +1,8 @@
 // Program flow: start-up, the play-again loop, one game's set-up, the frame loop.
 #pragma once
 
+#include <cstdint>
+
 namespace app {
 
 struct Game;
@@ -9,6 +11,9 @@ struct Game;
 void runProgram(Game& g);
 // Start-up steps 1 to 8; returns false when the headset menu was left with Escape.
 bool startUp(Game& g);
+// Start-up with the headset given instead of chosen in the menu, and the score table as
+// it stands (nothing loaded): for tests, benchmarks and tools that skip the menu.
+void startUpWithHeadset(Game& g, std::int16_t headsetKind);
 // Set-up of one game (play-again loop steps 2 to 12).
 void setUpGame(Game& g);
 // One frame; returns true when the game ends at its end test.

@@ -196,12 +196,7 @@ bool cueStarted(const sound::CueLog& log, sound::Cue cue) {
 // The start-up of a run without the menu: the Other headset.
 void startRun(app::Game& g) {
     g.scores.save = false;
-    g.screen = view::ScreenConstants{};
-    g.difficulty.enemyUpdateTime = 0.08f;
-    g.frame.shotTrailTime = 0.15f;
-    g.headsetKind = screens::HeadsetKind::other;
-    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
-    play::createEnemySlots(g);
+    app::startUpWithHeadset(g, screens::HeadsetKind::other);
 }
 
 }  // namespace
