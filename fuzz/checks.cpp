@@ -40,7 +40,9 @@ struct Verdict {
 // --- score file -------------------------------------------------------------------
 
 using Table = std::array<std::int32_t, 5>;
-constexpr Table kDefaults = {15000, 9000, 5000, 2000, 1000};
+constexpr Table kDefaults = {screens::kDefaultHighScores[0], screens::kDefaultHighScores[1],
+                              screens::kDefaultHighScores[2], screens::kDefaultHighScores[3],
+                              screens::kDefaultHighScores[4]};
 constexpr Table kSentinel = {11, -22, 33, -44, 55};
 
 bool parseScores(std::string_view text, Table& table) {

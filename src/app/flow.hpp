@@ -9,12 +9,14 @@ struct Game;
 
 // Start-up through the end of the run. Returns when the program ends normally.
 void runProgram(Game& g);
-// Start-up steps 1 to 8; returns false when the headset menu was left with Escape.
+// Run constants, score table, headset menu, stereo presets and enemy slots; returns false
+// when the headset menu was left with Escape.
 bool startUp(Game& g);
 // Start-up with the headset given instead of chosen in the menu, and the score table as
 // it stands (nothing loaded): for tests, benchmarks and tools that skip the menu.
 void startUpWithHeadset(Game& g, std::int16_t headsetKind);
-// Set-up of one game (play-again loop steps 2 to 12).
+// Set-up of one game: the graphics pages, the seed, the lattice, player, enemies, lives,
+// score and toggles, the opening jingle and the clock readings the frame loop starts from.
 void setUpGame(Game& g);
 // One frame; returns true when the game ends at its end test.
 bool runFrame(Game& g);

@@ -118,7 +118,6 @@ int main(int argc, char** argv) {
 #endif
     }
     game->rt.host = host.get();
-    if (replaying) game->rt.clock.startSecondsSinceMidnight = replay.startTime;
 
     platform::Demo recording;
     const bool recordingOn = !options.recordFile.empty();

@@ -1,5 +1,5 @@
 // Key buffer, clock, random numbers and sequential text files.
-// Callers: every Part that reads keys, the clock or random numbers, and the score file.
+// Callers: every module that reads keys, the clock or random numbers, and the score file.
 #pragma once
 
 #include <array>

@@ -58,19 +58,13 @@ void respawnPlayer(app::Game& g) {
     view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
     view::codeAt(l, p.playerX, p.playerY, kBack) = view::depthColourOf(l, kBack);
 
-    p.playerX = 3.0f;
-    p.playerY = 2.0f;
-    p.playerZ = 1.0f;
-    g.colours.playerDotColour = view::depthColourOf(l, 1.0f);
-    g.lives.deathCountdown = 0.0f;
-
     g.stereo.cameraX = g.stereo.homeCameraX;
     g.stereo.cameraY = g.stereo.homeCameraY;
     view::updateEyes(g.stereo);
 
-    view::codeAt(l, 3.0f, 2.0f, 1.0f) = view::code::player;
-    view::codeAt(l, 3.0f, kFloor, 1.0f) = view::code::shadow;
-    view::codeAt(l, 3.0f, 2.0f, kBack) = view::code::aimMarker;
+    // The start cell, its shadow and aim marker, alive again: as at the start of a game.
+    placePlayer(g);
+    g.colours.playerDotColour = view::depthColourOf(l, 1.0f);
 
     g.lives.deathPhase = 2;
 }

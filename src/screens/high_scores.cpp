@@ -18,10 +18,8 @@
 namespace screens {
 namespace {
 
-constexpr std::int32_t kDefaults[5] = {15000, 9000, 5000, 2000, 1000};
-
 void useDefaults(HighScoreTable& table) {
-    for (int i = 0; i < 5; ++i) table.highScores[i] = kDefaults[i];
+    for (int i = 0; i < 5; ++i) table.highScores[i] = kDefaultHighScores[i];
 }
 
 // The classic decimal value of a text: blanks ignored wherever they stand (" 1 2" is 12,

@@ -1,6 +1,6 @@
 // Stereo camera: headset presets, eye positions, text columns, the per-eye projection of a
 // lattice point and the live tuning steps. All arithmetic is single precision, each
-// intermediate stored as float, so the pictures match the original pixel for pixel.
+// intermediate stored as float, so every picture is reproducible pixel for pixel.
 #include "view/stereo.hpp"
 
 #include "platform/text.hpp"
