@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <thread>
 
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
+#include "platform/services.hpp"
 
 namespace platform {
 
@@ -204,21 +203,13 @@ bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, st
 }
 
 bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
-    // Only a plain file of sensible size: a device or a pipe could block or never end.
     constexpr std::uintmax_t kMaxDemoBytes = 256u << 20;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxDemoBytes || ec) {
-        error = path + ":0: cannot read the demo: not a plain file of at most 256 MiB";
+    std::string text, why;
+    if (!readPlainFile(path, kMaxDemoBytes, text, why)) {
+        error = path + ":0: cannot read the demo: " + why;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ":0: cannot read the demo";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseDemo(text.str(), path, demo, error);
+    return parseDemo(text, path, demo, error);
 }
 
 namespace {

@@ -1,15 +1,12 @@
 // Key script parsing and the key name table.
 #include "platform/keyscript.hpp"
 
+#include "platform/services.hpp"
+
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
@@ -203,25 +200,14 @@ KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
 }
 
 KeyScript loadKeyScript(const std::string& path) {
-    // Line 0: the file as a whole. Only a plain file of sensible size is read, so a
-    // device or a pipe named by mistake can neither block nor fill the memory.
     constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
-    auto refuse = [&](const std::string& why) {
+    std::string text, why;
+    if (!readPlainFile(path, kMaxScriptBytes, text, why)) {
         KeyScript script;
-        script.error = path + ":0: cannot read the key script: " + why;
+        script.error = path + ":0: cannot read the key script: " + why;  // line 0: the whole file
         return script;
-    };
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec) return refuse(ec.message());
-    if (!std::filesystem::is_regular_file(status)) return refuse("not a plain file");
-    if (std::filesystem::file_size(path, ec) > kMaxScriptBytes || ec) return refuse("larger than 16 MiB");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refuse(std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return refuse("read error");
-    return parseKeyScript(content.str(), path);
+    }
+    return parseKeyScript(text, path);
 }
 
 }  // namespace platform

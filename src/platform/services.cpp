@@ -4,7 +4,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -121,6 +123,39 @@ void failOutput(Runtime& rt, std::int16_t error) {
 }
 
 }  // namespace
+
+bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        why = "not a plain file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > maxBytes) {
+        why = ec ? ec.message() : "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(size), '\0');
+    const std::size_t got = std::fread(text.data(), 1, text.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        why = "read error";
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
 
 bool openForInput(Runtime& rt, const std::string& path) {
     FileState& f = rt.files;

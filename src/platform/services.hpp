@@ -79,6 +79,11 @@ struct FileState {
     int failOccurrence = 0;
     int stepCounter = 0;
 };
+// A whole input file (key scripts, demos): only a plain file of at most maxBytes, so a
+// device or a pipe named by mistake can neither block nor fill the memory. False with the
+// reason in why.
+bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+
 bool openForInput(Runtime& rt, const std::string& path);
 bool openForOutput(Runtime& rt, const std::string& path);
 // Reads one line without its CR LF (LF alone also ends a line). False at end of file.
