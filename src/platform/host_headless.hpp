@@ -28,7 +28,6 @@ struct HeadlessOptions {
 
 class HeadlessHost : public Host {
 public:
-    static constexpr int kSampleRate = 48000;
     static constexpr std::size_t kScratchFrames = 1024;
 
     // Sets the run's clock start from the options. Open the WAV with start() before the

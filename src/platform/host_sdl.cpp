@@ -23,7 +23,6 @@
 namespace platform {
 namespace {
 
-constexpr int kSampleRate = 48000;
 constexpr int kAudioFrames = 1024;      // device buffer, frames
 constexpr double kPumpInterval = 0.001;  // busy calls pump events at most this often
 constexpr double kDefaultRefresh = 60.0;

@@ -74,8 +74,11 @@ void clearQueue(MusicQueue& queue);
 
 // Synthesiser: band-limited square wave, phase carried across notes, short ramps at
 // note edges, a gentle small-speaker filter (high-pass ~120 Hz, low-pass ~4 kHz).
+// The rate every host plays and records the music at.
+constexpr int kSampleRate = 48000;
+
 struct Synth {
-    int sampleRate = 48000;
+    int sampleRate = kSampleRate;
     float volume = 0.35f;  // 0..1
     bool muted = false;
     double phase = 0.0;

@@ -4,6 +4,8 @@
 // allocates nothing beyond the C library's own file buffering.
 #pragma once
 
+#include "platform/music.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +15,7 @@ namespace platform {
 
 struct WavWriter {
     std::FILE* file = nullptr;
-    int sampleRate = 48000;
+    int sampleRate = kSampleRate;
     std::uint32_t frames = 0;  // samples written so far
     bool failed = false;       // a write failed; close reports it
 
@@ -25,7 +27,7 @@ struct WavWriter {
 
 // Creates (or truncates) path and writes a header for an empty recording. False when the
 // file cannot be created or the rate is not positive. A writer already open is closed first.
-bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate = 48000);
+bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate = kSampleRate);
 // Appends samples: clamped to [-1, 1] (NaN as 0), scaled to 16 bits, rounded to nearest.
 // False when the writer is not open, a write fails, or the file would pass 4 GiB.
 bool wavAppend(WavWriter& wav, const float* samples, std::size_t count);
