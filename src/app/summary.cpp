@@ -30,7 +30,7 @@ std::string runSummary(const Game& g, double seconds, double framesPerSecond) {
     const platform::Screen& screen = g.rt.screen;
     std::snprintf(buf, sizeof buf, " frames=%" PRIu64 " seconds=%.2f cues=%" PRIu64 " page=%016" PRIx64,
                   g.record.framesDrawn, seconds, g.cues.total,
-                  pageHash(screen.pages[static_cast<std::size_t>(screen.visiblePage)]));
+                  pageHash(platform::visiblePage(screen)));
     s += buf;
     if (framesPerSecond >= 0.0) {
         std::snprintf(buf, sizeof buf, " fps=%.0f", framesPerSecond);

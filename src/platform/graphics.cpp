@@ -28,11 +28,7 @@ constexpr double kFar = 67108864.0;  // 2^26
 // Largest ellipse radius drawn; the midpoint terms stay within 64 bits.
 constexpr int kMaxRadius = 16384;
 
-// Colour numbers above 15 draw as 15; negative ones draw as 0 (the background), the
-// nearest colour that exists.
-std::uint8_t clampColour(int colour) {
-    return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
-}
+using detail::clampColour;
 
 using detail::roundSmall;  // std::nearbyint for |v| < 2^22
 
@@ -40,7 +36,6 @@ using detail::roundSmall;  // std::nearbyint for |v| < 2^22
 // path wherever the shift above is exact. A zero may lose its sign; no caller can tell.
 inline float roundAny(float v) { return std::fabs(v) < 4194304.0f ? roundSmall(v) : std::nearbyint(v); }
 
-Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
 
 // The pixel column (limit kW) or row (limit kH) that pset gives a real coordinate, or -1
 // when pset ignores it. The range test comes first: it also rejects NaN and infinities.
@@ -314,7 +309,7 @@ void setScreen(Runtime& rt, ScreenMode mode, int activePageNumber, int visiblePa
 }
 
 void clearScreen(Runtime& rt) {
-    clearPage(activePage(rt));
+    clearPage(activePage(rt.screen));
     rt.screen.cursorRow = 1;
     rt.screen.cursorCol = 1;
     rt.screen.wrapPending = false;
@@ -335,7 +330,7 @@ void pset(Runtime& rt, float x, float y, int colour) {
     const int ix = pixelCoord(x, kW);
     const int iy = pixelCoord(y, kH);
     if (ix < 0 || iy < 0) return;
-    activePage(rt).pixels[static_cast<std::size_t>(iy * kW + ix)] = clampColour(colour);
+    activePage(rt.screen).pixels[static_cast<std::size_t>(iy * kW + ix)] = clampColour(colour);
 }
 
 // The nine psets of a dot with each of sx - 1, sx, sx + 1 and sy - 1, sy, sy + 1 rounded
@@ -343,7 +338,7 @@ void pset(Runtime& rt, float x, float y, int colour) {
 // All nine share one colour, so only the set of pixels matters, not the order.
 void detail::dot3x3Clipped(Runtime& rt, float sx, float sy, int colour) {
     const std::uint8_t c = clampColour(colour);
-    std::uint8_t* pixels = activePage(rt).pixels.data();
+    std::uint8_t* pixels = activePage(rt.screen).pixels.data();
     const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
     const int rows[3] = {pixelCoord(sy + -1.0f, kH), pixelCoord(sy, kH), pixelCoord(sy + 1.0f, kH)};
     for (const int r : rows) {
@@ -355,7 +350,7 @@ void detail::dot3x3Clipped(Runtime& rt, float sx, float sy, int colour) {
 
 void line(Runtime& rt, float x1, float y1, float x2, float y2, int colour, LineForm form) {
     if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
-    Page& page = activePage(rt);
+    Page& page = activePage(rt.screen);
     const std::uint8_t c = clampColour(colour);
     if (form == LineForm::line) {
         drawLine(page, x1, y1, x2, y2, c);
@@ -401,7 +396,7 @@ void ellipse(Runtime& rt, float x, float y, int radius, int colour, float aspect
     const i64 cy = static_cast<i64>(roundSmall(y));
     if (cx + a < 0 || cx - a >= kW || cy + b < 0 || cy - b >= kH) return;
 
-    Page& page = activePage(rt);
+    Page& page = activePage(rt.screen);
     const std::uint8_t c = clampColour(colour);
     if (a == 0 || b == 0) {
         fillRect(page, cx - a, cy - b, cx + a, cy + b, c);

@@ -32,6 +32,11 @@ void pset(Runtime& rt, float x, float y, int colour);
 inline void dot3x3(Runtime& rt, float sx, float sy, int colour);
 
 namespace detail {
+// Colour numbers above 15 draw as 15; negative ones draw as 0 (the background), the
+// nearest colour that exists.
+inline std::uint8_t clampColour(int colour) {
+    return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
+}
 // std::nearbyint for |v| < 2^22 without a library call: adding and taking away 1.5 * 2^23
 // leaves v rounded to a whole number in the default (to nearest, ties to even) mode.
 inline float roundSmall(float v) {
@@ -52,8 +57,8 @@ inline void dot3x3(Runtime& rt, float sx, float sy, int colour) {
         // value: away from a half, sx - 1 and sx + 1 round to one less and one more than sx
         // does, and the dot is a plain 3 x 3 block (the usual case).
         if (std::fabs(sx - fx) < 0.49f && std::fabs(sy - fy) < 0.49f) {
-            const auto c = static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
-            std::uint8_t* p = rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)].pixels.data() +
+            const std::uint8_t c = detail::clampColour(colour);
+            std::uint8_t* p = activePage(rt.screen).pixels.data() +
                               (static_cast<int>(fy) - 1) * kScreenWidth + (static_cast<int>(fx) - 1);
             for (int j = 0; j < 3; ++j, p += kScreenWidth) {
                 p[0] = c;

@@ -64,7 +64,7 @@ void HeadlessHost::service(Runtime& rt, bool) {
 }
 
 void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
-    const Page& visible = rt.screen.pages[static_cast<std::size_t>(rt.screen.visiblePage)];
+    const Page& visible = visiblePage(rt.screen);
     switch (event.action) {
     case ScriptAction::key:
         pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would

@@ -356,7 +356,7 @@ private:
             std::snprintf(name, sizeof name, "zarn3d-%04d.png", n);
             std::error_code ec;
             if (std::filesystem::exists(name, ec) || ec) continue;
-            if (writePagePng(screen.pages[static_cast<std::size_t>(screen.visiblePage)], name)) {
+            if (writePagePng(visiblePage(screen), name)) {
                 std::fprintf(stderr, "zarn3d: saved %s\n", name);
             } else {
                 std::fprintf(stderr, "zarn3d: cannot write %s\n", name);
@@ -404,7 +404,7 @@ private:
     // Shows the visible page; does nothing when neither the page nor the window changed.
     void present(const Screen& screen) {
         if (pageTexture_ == nullptr) return;
-        const Page& page = screen.pages[static_cast<std::size_t>(screen.visiblePage)];
+        const Page& page = visiblePage(screen);
         if (!dirty_ && std::memcmp(shown_.data(), page.pixels.data(), kPagePixels) == 0) return;
         std::memcpy(shown_.data(), page.pixels.data(), kPagePixels);
         dirty_ = false;

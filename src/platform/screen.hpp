@@ -39,4 +39,8 @@ struct Screen {
     int textColour = 7;   // one global setting, 0..15
 };
 
+// The page drawn on and the page shown.
+inline Page& activePage(Screen& s) { return s.pages[static_cast<std::size_t>(s.activePage)]; }
+inline const Page& visiblePage(const Screen& s) { return s.pages[static_cast<std::size_t>(s.visiblePage)]; }
+
 }  // namespace platform

@@ -31,7 +31,6 @@ constexpr auto kRowMasks = [] {
     return masks;
 }();
 
-Page& activePage(Runtime& rt) { return rt.screen.pages[static_cast<std::size_t>(rt.screen.activePage)]; }
 
 // Every glyph's rows as 8-byte pixel masks, so a glyph row costs one load, one AND and
 // one store. Built from the font on first use and never changed after (the font is data
@@ -111,7 +110,7 @@ void newLine(Runtime& rt) {
     if (s.cursorRow < kTextRows)
         ++s.cursorRow;
     else
-        scrollUp(activePage(rt));
+        scrollUp(activePage(rt.screen));
 }
 
 // One print item: moved to the next row first when it does not fit the rest of the row
@@ -129,7 +128,7 @@ void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
         const int col = s.cursorCol;
         const std::size_t room = static_cast<std::size_t>(kTextCols + 1 - col);
         const std::size_t run = n - i < room ? n - i : room;
-        paintRun(activePage(rt), s.cursorRow, col, text + i, run, colour);
+        paintRun(activePage(rt.screen), s.cursorRow, col, text + i, run, colour);
         i += run;
         if (run == room) {
             s.cursorCol = kTextCols;  // the run ended in column 80, where the cursor stays
