@@ -11,8 +11,8 @@ namespace play {
 
 namespace {
 
-constexpr float kBack = static_cast<float>(view::kBackPlane);
-constexpr float kFloor = static_cast<float>(view::kFloorRow);
+constexpr float kBack = view::kBackPlaneF;
+constexpr float kFloor = view::kFloorRowF;
 
 // A lattice index from a draw: floor(r * n) + 1, 1..n.
 float drawIndex(app::Game& g, float n) { return std::floor(platform::rnd(g.rt) * n) + 1.0f; }

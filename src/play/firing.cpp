@@ -57,7 +57,7 @@ void fireShot(app::Game& g) {
         raiseKillValue(g);
         s.Kills = s.Kills + 1.0f;
         view::codeAt(l, e.x, e.y, e.z) = view::code::explosionFirst;
-        view::codeAt(l, e.x, static_cast<float>(view::kFloorRow), e.z) = view::code::hiddenFloor;
+        view::codeAt(l, e.x, view::kFloorRowF, e.z) = view::code::hiddenFloor;
         freeSlot(g, i);
         sound::playCue(g.rt, g.cues, sound::Cue::explosionCue);
         applyKillRamp(g);

@@ -15,8 +15,8 @@ namespace play {
 
 namespace {
 
-constexpr float kBack = static_cast<float>(view::kBackPlane);
-constexpr float kFloor = static_cast<float>(view::kFloorRow);
+constexpr float kBack = view::kBackPlaneF;
+constexpr float kFloor = view::kFloorRowF;
 constexpr float kCountdownEnd = 5.0f;
 
 // Kills MOD n, with Kills rounded to a 32-bit integer.

@@ -8,8 +8,8 @@ namespace play {
 
 namespace {
 
-constexpr float kBack = static_cast<float>(view::kBackPlane);
-constexpr float kFloor = static_cast<float>(view::kFloorRow);
+constexpr float kBack = view::kBackPlaneF;
+constexpr float kFloor = view::kFloorRowF;
 constexpr float kCameraStep = 2.0f;  // world units per plane step; cells are 40 apart
 
 // Left, right, up, down: a step within the player's depth plane.

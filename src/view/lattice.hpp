@@ -24,6 +24,9 @@ constexpr int kRows = 6;     // Y 1..6, 6 is the floor
 constexpr int kDepths = 8;   // Z 1..8, 8 is the back plane
 constexpr int kFloorRow = 6;
 constexpr int kBackPlane = 8;
+// The same planes as reals, for the play positions, which are reals.
+constexpr float kFloorRowF = static_cast<float>(kFloorRow);
+constexpr float kBackPlaneF = static_cast<float>(kBackPlane);
 
 struct LatticeCell {
     float x = 0.0f;
