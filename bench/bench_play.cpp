@@ -9,7 +9,7 @@
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/host_headless.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "play/play.hpp"
 #include "view/lattice.hpp"
 #include "view/renderer.hpp"

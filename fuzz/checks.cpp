@@ -238,7 +238,7 @@ std::string checkMusic(std::string_view input) {
         const std::size_t before = q.count;
         const std::uint64_t dropped = q.droppedCues;
         rt->errorFlag = 0;
-        platform::play(*rt, text);
+        platform::playMusic(*rt, text);
         if (!p.ok) {
             v.expect(rt->errorFlag == platform::err::illegalFunctionCall, "a bad string did not record error 5");
             v.expect(q.count == before && q.droppedCues == dropped, "a bad string touched the queue");

@@ -9,6 +9,7 @@
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
 #include "sound/cues.hpp"
+#include "test_host.hpp"
 
 namespace {
 
@@ -128,19 +129,18 @@ TEST(CuesTest, PlayCueLogsAndQueues) {
 
 // k = floor(r * 3) picks A, B or C; one draw per jingle.
 TEST(CuesTest, JingleChoiceFromTheDraw) {
-    static const float draws[] = {0.0f, 0.33f, 1.0f / 3.0f, 0.66f, 0.67f, 0.99999994f};
+    testing_support::ScriptedDraws draws{0.0f, 0.33f, 1.0f / 3.0f, 0.66f, 0.67f, 0.99999994f};
     const Cue want[] = {Cue::jingleA, Cue::jingleA, Cue::jingleB, Cue::jingleB, Cue::jingleC, Cue::jingleC};
     auto rt = std::make_unique<platform::Runtime>();
-    rt->random.scripted = draws;
-    rt->random.scriptedCount = std::size(draws);
+    rt->random.source = &draws;
     sound::CueLog log;
-    for (std::size_t i = 0; i < std::size(draws); ++i) {
+    for (std::size_t i = 0; i < draws.values.size(); ++i) {
         platform::clearQueue(rt->music);
         sound::jingleCue(*rt, log);
-        EXPECT_EQ(log.recent[i], want[i]) << "draw " << draws[i];
+        EXPECT_EQ(log.recent[i], want[i]) << "draw " << draws.values[i];
     }
-    EXPECT_EQ(rt->random.scriptedNext, std::size(draws));
-    EXPECT_EQ(log.total, std::size(draws));
+    EXPECT_EQ(draws.taken, draws.values.size());
+    EXPECT_EQ(log.total, draws.values.size());
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include "platform/host_headless.hpp"
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
 #include "platform/text.hpp"
 
 namespace {

@@ -234,9 +234,8 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
     g.scoring.score = 12345.0f;
-    static const float draws[] = {0.0f, 0.5f, 0.99f, 0.2f};
-    g.rt.random.scripted = draws;
-    g.rt.random.scriptedCount = 4;
+    testing_support::ScriptedDraws draws{0.0f, 0.5f, 0.99f, 0.2f};
+    g.rt.random.source = &draws;
     host.maxReads = 100;
     host.pending = {Key::ch('B'), Key::none(), Key::ch(27), Key::ch(' '), Key::ch('z'), Key::ch('n')};
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);

@@ -304,9 +304,8 @@ TEST(TitleTest, OtherLayoutStandsAtItsColumns) {
 // Each pass picks its colour from one draw: floor(r * 7) + 9.
 TEST(TitleTest, EachPassHasItsColour) {
     testing_support::Fixture f;
-    static const float draws[] = {0.5f, 0.0f};
-    f.g().rt.random.scripted = draws;
-    f.g().rt.random.scriptedCount = 2;
+    testing_support::ScriptedDraws draws{0.5f, 0.0f};
+    f.g().rt.random.source = &draws;
     f.g().headsetKind = 3;
     f.host.maxReads = 100;
     for (int i = 0; i < 22; ++i) f.host.pending.push_back(Key::ch('a'));

@@ -16,7 +16,7 @@
 #include "app/flow.hpp"
 #include "app/game.hpp"
 #include "platform/host.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "play/play.hpp"
 #include "view/lattice.hpp"
 

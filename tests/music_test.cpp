@@ -197,19 +197,19 @@ TEST_F(MusicQueueTest, BadStringRecordsError5AndQueuesNothing) {
     for (const char* text : {"o9", "x", "l0", "t300", "o2 cde x"}) {
         SCOPED_TRACE(text);
         rt->errorFlag = 0;
-        platform::play(*rt, text);
+        platform::playMusic(*rt, text);
         EXPECT_EQ(rt->errorFlag, platform::err::illegalFunctionCall);
         EXPECT_TRUE(snapshot(q()).empty());
     }
     rt->errorFlag = 0;
-    platform::play(*rt, "c<");
+    platform::playMusic(*rt, "c<");
     EXPECT_EQ(rt->errorFlag, 0);
     EXPECT_EQ(snapshot(q()).size(), 1u);
 }
 
 TEST_F(MusicQueueTest, StringsQueueInOrder) {
-    platform::play(*rt, kShot);
-    platform::play(*rt, kExplosion);
+    platform::playMusic(*rt, kShot);
+    platform::playMusic(*rt, kExplosion);
     const auto notes = snapshot(q());
     ASSERT_EQ(notes.size(), 15u);
     EXPECT_EQ(notes[0].frequency, 2093.0f);
@@ -221,18 +221,18 @@ TEST_F(MusicQueueTest, StringsQueueInOrder) {
 }
 
 TEST_F(MusicQueueTest, HoldsAJingleAndRapidFire) {
-    platform::play(*rt, kJingleC);
-    for (int i = 0; i < 30; ++i) platform::play(*rt, kShot);
+    platform::playMusic(*rt, kJingleC);
+    for (int i = 0; i < 30; ++i) platform::playMusic(*rt, kShot);
     EXPECT_EQ(q().droppedCues, 0u);
     EXPECT_EQ(snapshot(q()).size(), 24u + 30u * 11u);
 }
 
 TEST_F(MusicQueueTest, OverflowDropsTheWholeCueAndKeepsEarlierNotes) {
-    platform::play(*rt, "t32 l1 c");  // 7.5 s
-    platform::play(*rt, "t32 l2 c c");  // 7.5 s more: over 12 s
+    platform::playMusic(*rt, "t32 l1 c");  // 7.5 s
+    platform::playMusic(*rt, "t32 l2 c c");  // 7.5 s more: over 12 s
     EXPECT_EQ(q().droppedCues, 1u);
     ASSERT_EQ(snapshot(q()).size(), 1u);
-    while (q().droppedCues == 1u) platform::play(*rt, kShot);  // fill up to the limit
+    while (q().droppedCues == 1u) platform::playMusic(*rt, kShot);  // fill up to the limit
     const auto notes = snapshot(q());
     EXPECT_EQ((notes.size() - 1) % 11, 0u);  // whole cues only
     EXPECT_LE(totalSeconds(notes), MusicQueue::kCapacitySeconds);
@@ -242,13 +242,13 @@ TEST_F(MusicQueueTest, OverflowDropsTheWholeCueAndKeepsEarlierNotes) {
     platform::Synth synth;
     render(q(), synth, 48000);
     const std::uint64_t dropped = q().droppedCues;
-    platform::play(*rt, kShot);
+    platform::playMusic(*rt, kShot);
     EXPECT_EQ(q().droppedCues, dropped);
     EXPECT_EQ(snapshot(q()).size(), notes.size() + 11u);
 }
 
 TEST_F(MusicQueueTest, RenderConsumesSampleAccurately) {
-    platform::play(*rt, kShot);  // 11 notes of 750 samples
+    platform::playMusic(*rt, kShot);  // 11 notes of 750 samples
     platform::Synth synth;
     render(q(), synth, 11 * 750 - 1);
     EXPECT_EQ(snapshot(q()).size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(MusicQueueTest, RenderConsumesSampleAccurately) {
     EXPECT_TRUE(snapshot(q()).empty());
 
     // 64 notes of 689.0625 samples at 44.1 kHz: the fractions carry, one second exactly.
-    platform::play(*rt, "t240 l64" + std::string(64, 'c'));
+    platform::playMusic(*rt, "t240 l64" + std::string(64, 'c'));
     synth.sampleRate = 44100;
     for (int i = 0; i < 44099; i += 1000) render(q(), synth, std::min(1000, 44099 - i));
     EXPECT_EQ(snapshot(q()).size(), 1u);
@@ -270,8 +270,8 @@ TEST_F(MusicQueueTest, OutputBoundedAndSilentWhenEmptyOrMuted) {
     for (float v : empty) ASSERT_EQ(v, 0.0f);
 
     synth.volume = 1.0f;
-    platform::play(*rt, "o0 l8 t120 c o6 b mn o0 ml c o6 ms b");
-    platform::play(*rt, kJingleC);
+    platform::playMusic(*rt, "o0 l8 t120 c o6 b mn o0 ml c o6 ms b");
+    platform::playMusic(*rt, kJingleC);
     const auto loud = render(q(), synth, 48000 * 4);
     float peak = 0.0f;
     for (float v : loud) {
@@ -286,13 +286,13 @@ TEST_F(MusicQueueTest, OutputBoundedAndSilentWhenEmptyOrMuted) {
 
     platform::Synth muted;
     muted.muted = true;
-    platform::play(*rt, kShot);
+    platform::playMusic(*rt, kShot);
     for (float v : render(q(), muted, 11 * 750)) ASSERT_EQ(v, 0.0f);
     EXPECT_TRUE(snapshot(q()).empty());
 }
 
 TEST_F(MusicQueueTest, A440SoundsAt440Hz) {
-    platform::play(*rt, "o2 l1 t60 a");  // 4 s
+    platform::playMusic(*rt, "o2 l1 t60 a");  // 4 s
     platform::Synth synth;
     const auto out = render(q(), synth, 24000);
     int crossings = 0;
@@ -304,7 +304,7 @@ TEST_F(MusicQueueTest, A440SoundsAt440Hz) {
 TEST_F(MusicQueueTest, NoClicksAtNoteEdges) {
     // C0 after a rest: it starts at sample 24000 (phase 0) and stops sounding 7/8 in, at
     // phase 28.44 cycles, clear of the square's own edges.
-    platform::play(*rt, "t120 o0 p4 c4");
+    platform::playMusic(*rt, "t120 o0 p4 c4");
     platform::Synth synth;
     const auto out = render(q(), synth, 48000 + 4800);
     const std::size_t start = 24000, stop = 24000 + 21000;

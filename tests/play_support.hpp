@@ -23,7 +23,7 @@ class PlayTest : public ::testing::Test {
 protected:
     Fixture f;
     app::Game& g = f.g();
-    std::vector<float> draws;
+    ScriptedDraws draws;
 
     void SetUp() override {
         g.rt.clock.fine = true;
@@ -36,12 +36,11 @@ protected:
 
     // Draws handed out first by the random service, in order.
     void script(std::initializer_list<float> values) {
-        draws.assign(values);
-        g.rt.random.scripted = draws.data();
-        g.rt.random.scriptedCount = draws.size();
-        g.rt.random.scriptedNext = 0;
+        draws.values.assign(values);
+        draws.taken = 0;
+        g.rt.random.source = &draws;
     }
-    std::size_t drawsTaken() const { return g.rt.random.scriptedNext; }
+    std::size_t drawsTaken() const { return draws.taken; }
 
     std::int16_t& cell(float x, float y, float z) { return view::codeAt(g.lattice, x, y, z); }
 

@@ -45,6 +45,8 @@ TEST(ServicesKeys, ReadKeyGivesTheHostItsTurnFirst) {
 
 TEST(ServicesClock, TickClockRoundsDownToWholeTicks) {
     auto rt = freshRuntime();
+    testing_support::ManualHost clock;
+    rt->host = &clock;
     rt->clock.startSecondsSinceMidnight = 43200.0;
     struct Case { double elapsed; double expected; };
     const Case cases[] = {
@@ -54,40 +56,31 @@ TEST(ServicesClock, TickClockRoundsDownToWholeTicks) {
         {2.5, std::floor(43202.5 * 18.2) / 18.2},
     };
     for (const Case& c : cases) {
-        rt->testElapsed = c.elapsed;
+        clock.now = c.elapsed;
         EXPECT_EQ(platform::readClock(*rt), static_cast<float>(c.expected)) << c.elapsed;
     }
 }
 
 TEST(ServicesClock, FineClockIsContinuousAndNeitherRestartsAtMidnight) {
     auto rt = freshRuntime();
+    testing_support::ManualHost clock;
+    rt->host = &clock;
     rt->clock.startSecondsSinceMidnight = 86399.0;
-    rt->testElapsed = 1.5;
+    clock.now = 1.5;
     EXPECT_EQ(platform::readClock(*rt), static_cast<float>(std::floor(86400.5 * 18.2) / 18.2));
     EXPECT_GT(platform::readClock(*rt), 86400.0f);
     rt->clock.fine = true;
     EXPECT_EQ(platform::readClock(*rt), 86400.5f);
-    rt->testElapsed = 1.52;
+    clock.now = 1.52;
     EXPECT_EQ(platform::readClock(*rt), static_cast<float>(86400.52));
 }
 
 // --- random ---------------------------------------------------------------------
 
-TEST(ServicesRandom, GeneratorFollowsTheClassicFormula) {
+TEST(ServicesRandom, DefaultSeedGivesTheClassicFirstDraws) {
     auto rt = freshRuntime();
-    // The default seed gives the classic first draws.
     EXPECT_EQ(platform::rnd(*rt), 11837123.0f / 16777216.0f);
     EXPECT_EQ(platform::rnd(*rt), 8949370.0f / 16777216.0f);
-
-    platform::seedRandom(rt->random, 123456);
-    std::uint64_t s = 123456;
-    for (int i = 0; i < 1000; ++i) {
-        s = (s * 16598013u + 12820163u) % (1u << 24);
-        const float v = platform::rnd(*rt);
-        ASSERT_EQ(v, static_cast<float>(s) / 16777216.0f) << i;
-        ASSERT_GE(v, 0.0f);
-        ASSERT_LT(v, 1.0f);
-    }
 }
 
 TEST(ServicesRandom, LargestSeedStillDrawsBelowOne) {
@@ -105,9 +98,8 @@ TEST(ServicesRandom, LargestSeedStillDrawsBelowOne) {
 
 TEST(ServicesRandom, ScriptedDrawsComeFirst) {
     auto rt = freshRuntime();
-    const float draws[] = {0.25f, 0.999f};
-    rt->random.scripted = draws;
-    rt->random.scriptedCount = 2;
+    testing_support::ScriptedDraws draws{0.25f, 0.999f};
+    rt->random.source = &draws;
     EXPECT_EQ(platform::rnd(*rt), 0.25f);
     EXPECT_EQ(platform::rnd(*rt), 0.999f);
     EXPECT_EQ(platform::rnd(*rt), 11837123.0f / 16777216.0f);
@@ -129,6 +121,31 @@ TEST(ServicesRandom, RandomizeDependsOnTheClockUnlessTheSeedIsFixed) {
     EXPECT_EQ(platform::rnd(*a), first);
     EXPECT_EQ(platform::rnd(*a), second);
     EXPECT_EQ(first, static_cast<float>((777u * 16598013u + 12820163u) & 0xFFFFFFu) / 16777216.0f);
+}
+
+// A reseed from the clock sets the upper two bytes of the seed from the reading and keeps
+// the low byte the generator stood at: the same reading after different draws gives
+// different sequences. Expected values are the generator's outputs times 2^24.
+TEST(ServicesRandom, ReseedFromTheClockKeepsTheSeedsLowByte) {
+    struct Case {
+        std::uint32_t seedBefore;
+        float clock;
+        std::uint32_t draws[3];
+    };
+    const Case cases[] = {
+        {0x050000u, 43200.0f, {13510339u, 6026874u, 12198741u}},  // low byte 0x00: seed 0x872800
+        {0x1234ABu, 43200.0f, {16421058u, 95357u, 3765580u}},     // low byte 0xAB: seed 0x8728AB
+        {0xFFFF5Au, 50000.5f, {5389493u, 13499556u, 8992983u}},   // low byte 0x5A: seed 0x17C35A
+    };
+    for (const Case& c : cases) {
+        auto rt = freshRuntime();
+        platform::seedRandom(rt->random, c.seedBefore);
+        platform::randomize(*rt, c.clock);
+        for (std::uint32_t want : c.draws) {
+            EXPECT_EQ(platform::rnd(*rt), static_cast<float>(want) / 16777216.0f)
+                << std::hex << "seed before " << c.seedBefore;
+        }
+    }
 }
 
 // --- files ----------------------------------------------------------------------

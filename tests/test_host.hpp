@@ -1,8 +1,11 @@
 // A host for unit tests: time moves only when the test says so; keys come from a list.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "app/game.hpp"
 #include "platform/host.hpp"
@@ -26,6 +29,22 @@ public:
             platform::pushKey(rt.keys, pending.front());
             pending.pop_front();
         }
+    }
+};
+
+// Draws handed out before the generator's own, in order: attach with
+// rt.random.source = &draws.
+class ScriptedDraws : public platform::RandomSource {
+public:
+    ScriptedDraws() = default;
+    ScriptedDraws(std::initializer_list<float> draws) : values(draws) {}
+    std::vector<float> values;
+    std::size_t taken = 0;
+
+    bool next(float& value) override {
+        if (taken >= values.size()) return false;
+        value = values[taken++];
+        return true;
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
 #include "platform/text.hpp"
 #include "test_host.hpp"
 #include "view/timing.hpp"

@@ -3,7 +3,9 @@
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
+#include "platform/random.hpp"
 #include "play/play.hpp"
 #include "screens/screens.hpp"
 #include "sound/cues.hpp"
@@ -32,7 +34,7 @@ void setRunConstants(Game& g) {
     // The error trap is the runtime's errorFlag: services record into it and carry on.
     g.rt.errorFlag = 0;
     g.screen = view::ScreenConstants{};
-    g.difficulty.enemyUpdateTime = 0.08f;
+    g.difficulty.enemyUpdateTime = play::kStartEnemyUpdateTime;
     g.frame.shotTrailTime = 0.15f;
 }
 

@@ -30,7 +30,7 @@ double wallClockSecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return 43200.0;
+    if (!localtime_r(&t, &local)) return platform::kDefaultStartSeconds;
     double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
     seconds -= std::floor(seconds);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + seconds;

@@ -4,9 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/game.hpp"
+#include "platform/version.hpp"
 
 namespace app {
 
@@ -22,7 +24,16 @@ struct OptionSpec {
     std::string_view valueName;  // for the usage text
     std::string_view help;
     Handler handle;
+    std::string (*defaultNote)() = nullptr;  // shown in brackets after the help
 };
+
+std::string startTimeNote() {
+    char text[32];
+    std::snprintf(text, sizeof text, "headless default %g", platform::kDefaultStartSeconds);
+    return text;
+}
+
+std::string scoresNote() { return "default " + std::string(screens::kDefaultScoreFile); }
 
 std::optional<double> toReal(std::string_view s) {
     if (s.empty() || s.front() == '+' ) return std::nullopt;
@@ -59,13 +70,14 @@ const std::array<OptionSpec, 22> kOptions{{
      [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
     {"--keys", true, true, "FILE", "key script for the headless run",
      [](Options& o, std::string_view v) { return fileName(o.keysFile, v); }},
-    {"--start-time", true, false, "S", "clock at the start, seconds since midnight (headless default 43200)",
+    {"--start-time", true, false, "S", "clock at the start, seconds since midnight",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
          if (!s || *s < 0.0 || *s >= 86400.0) return badValue(v, "seconds from 0 to below 86400");
          o.startTime = *s;
          return std::string();
-     }},
+     },
+     startTimeNote},
     {"--step", true, true, "S", "virtual seconds added at every key read (default 0.001)",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
@@ -82,11 +94,12 @@ const std::array<OptionSpec, 22> kOptions{{
      }},
     {"--wav", true, true, "FILE", "write the music as heard to a 16-bit mono WAV file",
      [](Options& o, std::string_view v) { return fileName(o.wavFile, v); }},
-    {"--scores", true, false, "FILE", "high-score file (default ZARN3D.HI)",
+    {"--scores", true, false, "FILE", "high-score file",
      [](Options& o, std::string_view v) {
          o.scoresGiven = true;
          return fileName(o.scoresFile, v);
-     }},
+     },
+     scoresNote},
     {"--record", true, false, "FILE", "write a demo of the whole session to FILE",
      [](Options& o, std::string_view v) { return fileName(o.recordFile, v); }},
     {"--replay", true, false, "FILE", "play the demo in FILE back (its scores stay in memory unless --scores)",
@@ -221,6 +234,7 @@ std::string usageText() {
         else left += ' ';
         s += left;
         s.append(entry.help);
+        if (entry.defaultNote) s += " (" + entry.defaultNote() + ")";
         s += '\n';
     }
     return s;
@@ -228,7 +242,7 @@ std::string usageText() {
 
 std::string versionText() {
     std::string s = "zarn3d ";
-    s.append(kVersion);
+    s.append(platform::kVersion);
     s += '\n';
     return s;
 }
@@ -238,7 +252,7 @@ void applyOptions(const Options& options, Game& g, double wallClockStart) {
     if (options.startTime) {
         rt.clock.startSecondsSinceMidnight = *options.startTime;
     } else {
-        rt.clock.startSecondsSinceMidnight = options.headless ? kDefaultHeadlessStart : wallClockStart;
+        rt.clock.startSecondsSinceMidnight = options.headless ? platform::kDefaultStartSeconds : wallClockStart;
     }
     rt.clock.fine = options.fineClock;
     if (options.seed) {
@@ -266,7 +280,7 @@ namespace app {
 
 platform::HeadlessOptions headlessOptions(const Options& options) {
     platform::HeadlessOptions h;
-    h.startTime = options.startTime.value_or(kDefaultHeadlessStart);
+    h.startTime = options.startTime.value_or(platform::kDefaultStartSeconds);
     h.step = options.step;
     h.maxTime = options.maxTime;
     h.wavPath = options.wavFile;

@@ -10,23 +10,22 @@
 
 #include "platform/host_headless.hpp"
 #include "platform/host_sdl.hpp"
+#include "screens/screens.hpp"
 
 namespace app {
 
 struct Game;
 
-constexpr std::string_view kVersion = "1.2.0";
-
 struct Options {
     // Host choice and the headless host's settings.
     bool headless = false;
     std::string keysFile;                 // --keys; empty: no script
-    std::optional<double> startTime;      // seconds since midnight; headless default 43200
+    std::optional<double> startTime;      // seconds since midnight; headless default noon
     double step = 0.001;                  // headless: virtual seconds per key read
     double maxTime = 3600.0;              // headless: virtual time limit
     std::string wavFile;                  // headless: music as heard; empty: none
     // Both hosts.
-    std::string scoresFile = "ZARN3D.HI";
+    std::string scoresFile{screens::kDefaultScoreFile};
     bool scoresGiven = false;             // --scores was on the command line
     // Demos.
     std::string recordFile;               // --record: write a demo of the session
@@ -46,8 +45,6 @@ struct Options {
     bool version = false;
 };
 
-constexpr double kDefaultHeadlessStart = 43200.0;
-
 struct ParseResult {
     Options options;
     int status = 0;       // 0: parsed; 2: bad command line
@@ -61,7 +58,7 @@ ParseResult parseOptions(int argc, const char* const* argv);
 
 // The usage text (several lines, each ended by a newline).
 std::string usageText();
-// "zarn3d 1.2.0\n"
+// "zarn3d " and the version, ended by a newline
 std::string versionText();
 
 // Applies the run-wide settings to a fresh game: clock start and fineness, fixed seed,

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/key.hpp"
 
 namespace platform {
@@ -36,7 +37,7 @@ struct Demo {
     enum class Mode { record, replay } mode = Mode::record;
 
     std::string path;
-    double startTime = 43200.0;
+    double startTime = kDefaultStartSeconds;
     bool fineClock = false;
     std::array<std::int32_t, 5> scores{};
 

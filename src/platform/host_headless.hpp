@@ -17,7 +17,7 @@
 namespace platform {
 
 struct HeadlessOptions {
-    double startTime = 43200.0;  // seconds since midnight at the start of the run
+    double startTime = kDefaultStartSeconds;  // seconds since midnight at the start of the run
     double step = 0.001;         // virtual seconds added at every key read
     double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3
     std::vector<ScriptEvent> events;  // in time order

@@ -163,7 +163,7 @@ bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::
     return true;
 }
 
-void play(Runtime& rt, std::string_view text) {
+void playMusic(Runtime& rt, std::string_view text) {
     MusicQueue& q = rt.music;
     std::array<Note, kMaxNotesPerString> notes;
     std::size_t n = 0;

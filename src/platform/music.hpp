@@ -52,7 +52,7 @@ struct MusicQueue {
     std::size_t count = 0;  // notes waiting, the playing one included
     double playedOfHead = 0.0;  // seconds of the head note already rendered
     double queuedSeconds = 0.0;  // total seconds waiting
-    MusicSettings settings;  // touched only by play(), on the game thread
+    MusicSettings settings;  // touched only by playMusic(), on the game thread
     std::uint64_t droppedCues = 0;
     // Renderer's progress through the head note, in samples at the synth's rate.
     std::int64_t headSamples = -1;  // length of the head note once it started; -1 before
@@ -65,7 +65,7 @@ struct MusicQueue {
 // string does not fit (counted in droppedCues). A string that cannot be parsed records
 // error 5. Foreground strings (no MB) are queued the same way: the program never waits
 // on music. Game thread only; takes the queue lock briefly; never allocates.
-void play(Runtime& rt, std::string_view text);
+void playMusic(Runtime& rt, std::string_view text);
 
 // Snapshot of the waiting notes, oldest first; returns how many were written.
 std::size_t queuedNotes(MusicQueue& queue, Note* out, std::size_t capacity);

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/key.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
 #include "platform/music.hpp"
+#include "platform/random.hpp"
 #include "platform/screen.hpp"
 #include "platform/services.hpp"
 
@@ -36,13 +38,9 @@ struct Runtime {
     std::int16_t errorFlag = 0;
     Host* host = nullptr;   // null in unit tests: no time passes, keys come from `keys`
     Demo* demo = nullptr;   // recording or replaying, when set
-    double testElapsed = 0.0;  // elapsed seconds when there is no host (tests)
 };
 
 // Records a failure in the trap. Never throws, never stops the program.
 inline void trap(Runtime& rt, std::int16_t errorNumber) { rt.errorFlag = errorNumber; }
-
-// Seconds since the program started, from the host (or testElapsed).
-double elapsedSeconds(Runtime& rt);
 
 }  // namespace platform

@@ -1,9 +1,7 @@
-// Keys, clock, random numbers and sequential text files.
+// Sequential text files and the plain-file reader.
 #include "platform/services.hpp"
 
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,78 +12,9 @@
 
 #include <cstdlib>
 
-#include "platform/demo.hpp"
-#include "platform/host.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
-
-// --- keys -----------------------------------------------------------------------
-
-bool pushKey(KeyBuffer& buffer, Key key) {
-    if (key.empty()) return true;
-    if (buffer.count >= KeyBuffer::kCapacity) return false;
-    buffer.keys[(buffer.head + buffer.count) % KeyBuffer::kCapacity] = key;
-    ++buffer.count;
-    return true;
-}
-
-Key popKey(KeyBuffer& buffer) {
-    if (buffer.count == 0) return Key::none();
-    Key k = buffer.keys[buffer.head];
-    buffer.head = (buffer.head + 1) % KeyBuffer::kCapacity;
-    --buffer.count;
-    return k;
-}
-
-Key readKey(Runtime& rt, KeyWait wait) {
-    if (rt.host) rt.host->service(rt, wait == KeyWait::idle);
-    return demoKey(rt, popKey(rt.keys));
-}
-
-// --- clock ----------------------------------------------------------------------
-
-float readClock(Runtime& rt) {
-    // Computed in double so the tick count stays exact over a whole day; the result is
-    // the classic single-precision reading.
-    double seconds = rt.clock.startSecondsSinceMidnight + elapsedSeconds(rt);
-    if (!rt.clock.fine) seconds = std::floor(seconds * kTicksPerSecond) / kTicksPerSecond;
-    return demoClock(rt, static_cast<float>(seconds));
-}
-
-// --- random ---------------------------------------------------------------------
-
-namespace {
-constexpr std::uint32_t kSeedMask = 0xFFFFFFu;  // 24 bits
-constexpr float kTwoTo24 = 16777216.0f;
-}  // namespace
-
-float rnd(Runtime& rt) {
-    RandomState& r = rt.random;
-    if (r.scripted && r.scriptedNext < r.scriptedCount) return r.scripted[r.scriptedNext++];
-    // Unsigned arithmetic wraps mod 2^32, a multiple of 2^24, so the mask gives the
-    // exact mod 2^24 result.
-    r.seed = (r.seed * 16598013u + 12820163u) & kSeedMask;
-    return static_cast<float>(r.seed) / kTwoTo24;  // exact: 24 bits fit a float
-}
-
-void seedRandom(RandomState& random, std::uint32_t seed) { random.seed = seed & kSeedMask; }
-
-void randomize(Runtime& rt, float clockReading) {
-    std::uint32_t live;
-    if (rt.random.fixedSeed) {
-        live = rt.random.fixedSeedValue & kSeedMask;
-    } else {
-        // The classic reseed: the two 16-bit halves of the reading's bits, exclusive-or'ed,
-        // become the upper two bytes of the seed.
-        // QUIRK: the seed's low byte survives a reseed, as in the classic runtime, so equal
-        // clock readings can still give different sequences.
-        const auto bits = std::bit_cast<std::uint32_t>(clockReading);
-        const std::uint32_t mixed = (bits >> 16) ^ (bits & 0xFFFFu);
-        live = ((mixed << 8) | (rt.random.seed & 0xFFu)) & kSeedMask;
-    }
-    seedRandom(rt.random, demoSeed(rt, live));
-}
 
 // --- sequential text files ------------------------------------------------------
 

@@ -1,66 +1,16 @@
-// Key buffer, clock, random numbers and sequential text files.
-// Callers: every module that reads keys, the clock or random numbers, and the score file.
+// Sequential text files and the plain-file reader.
+// Callers: the score file, key scripts and demos.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "platform/key.hpp"
-
 namespace platform {
 
 struct Runtime;
-
-// --- keys -----------------------------------------------------------------------
-// 15 keys in order, like the PC's buffer; a key typed into a full buffer is dropped.
-struct KeyBuffer {
-    static constexpr std::size_t kCapacity = 15;
-    std::array<Key, kCapacity> keys{};
-    std::size_t head = 0;
-    std::size_t count = 0;
-};
-// Host side: returns false when the buffer was full and the key dropped.
-bool pushKey(KeyBuffer& buffer, Key key);
-Key popKey(KeyBuffer& buffer);
-
-// How a key read is used: a busy loop (the frame loop) or a screen waiting for a key,
-// where the windowed host may rest about a millisecond when nothing waits.
-enum class KeyWait : std::uint8_t { busy, idle };
-
-// The classic key read: "" when none waits. Gives the host its turn first (events,
-// presenting the visible page, script events). May throw ProgramExit from the host.
-Key readKey(Runtime& rt, KeyWait wait = KeyWait::busy);
-
-// --- clock ----------------------------------------------------------------------
-struct ClockState {
-    double startSecondsSinceMidnight = 43200.0;  // wall clock when the run began
-    bool fine = false;  // false: ticks of 1/18.2 s
-};
-constexpr double kTicksPerSecond = 18.2;
-// Seconds since midnight at program start plus time elapsed: never restarts at
-// midnight within a run. Rounded down to whole ticks unless the clock is fine.
-float readClock(Runtime& rt);
-
-// --- random ---------------------------------------------------------------------
-// The classic 24-bit generator: next = (seed * 16598013 + 12820163) mod 2^24,
-// value = next / 2^24, so every draw is exact and below 1.
-struct RandomState {
-    std::uint32_t seed = 0x50000;
-    bool fixedSeed = false;   // --seed N: every reseed uses fixedSeedValue
-    std::uint32_t fixedSeedValue = 0;
-    // Tests only: draws handed out before the generator's own, in order.
-    const float* scripted = nullptr;
-    std::size_t scriptedCount = 0;
-    std::size_t scriptedNext = 0;
-};
-float rnd(Runtime& rt);
-// Reseeds from a clock reading (or the fixed seed).
-void randomize(Runtime& rt, float clockReading);
-void seedRandom(RandomState& random, std::uint32_t seed);
 
 // --- sequential text files ------------------------------------------------------
 // One channel. Output goes to a new file beside the target and replaces it only at

@@ -2,7 +2,8 @@
 #include <cmath>
 
 #include "app/game.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
+#include "platform/random.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "view/lattice.hpp"

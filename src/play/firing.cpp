@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/game.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "view/lattice.hpp"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/game.hpp"
-#include "platform/services.hpp"
+#include "platform/random.hpp"
 #include "platform/text.hpp"
 #include "play/play.hpp"
 #include "view/stereo.hpp"

@@ -4,7 +4,7 @@
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
@@ -30,8 +30,8 @@ std::int32_t killsMod(const app::Game& g, std::int32_t n) {
 // Game set-up. enemyUpdateTime is run-wide and stays as the previous game left it.
 void resetLivesAndDifficulty(app::Game& g) {
     g.lives.lives = 3;
-    g.difficulty.SpawnP = 0.98f;
-    g.difficulty.MoveP = 0.08f;
+    g.difficulty.SpawnP = kStartSpawnP;
+    g.difficulty.MoveP = kStartMoveP;
     g.lives.spawnNoticeCount = 0.0f;
     g.lives.extraLifeNoticeCount = 0.0f;
     g.lives.fasterNoticeCount = 0.0f;
@@ -49,7 +49,7 @@ void respawnPlayer(app::Game& g) {
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = g.enemies.slots[i];
         // The lattice is left alone: the enemy's code is covered by the player's below.
-        if (e.x == 3.0f && e.y == 2.0f && e.z == 1.0f) freeSlot(g, i);
+        if (e.x == kStartX && e.y == kStartY && e.z == kStartZ) freeSlot(g, i);
     }
 
     Player& p = g.player;

@@ -78,13 +78,13 @@ void depthMove(app::Game& g, float dz) {
 // (3, 2, 1) with its shadow and aim marker; the player is alive. The camera is not touched.
 void placePlayer(app::Game& g) {
     Player& p = g.player;
-    p.playerX = 3.0f;
-    p.playerY = 2.0f;
-    p.playerZ = 1.0f;
+    p.playerX = kStartX;
+    p.playerY = kStartY;
+    p.playerZ = kStartZ;
     g.lives.deathCountdown = 0.0f;
-    view::codeAt(g.lattice, 3.0f, 2.0f, 1.0f) = view::code::player;
-    view::codeAt(g.lattice, 3.0f, kFloor, 1.0f) = view::code::shadow;
-    view::codeAt(g.lattice, 3.0f, 2.0f, kBack) = view::code::aimMarker;
+    view::codeAt(g.lattice, kStartX, kStartY, kStartZ) = view::code::player;
+    view::codeAt(g.lattice, kStartX, kFloor, kStartZ) = view::code::shadow;
+    view::codeAt(g.lattice, kStartX, kStartY, kBack) = view::code::aimMarker;
 }
 
 // Called by the key dispatch, at most once per frame. A move out of range, or any move

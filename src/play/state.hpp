@@ -5,10 +5,15 @@
 
 namespace play {
 
+// The cell every game and every life starts on.
+constexpr float kStartX = 3.0f;
+constexpr float kStartY = 2.0f;
+constexpr float kStartZ = 1.0f;
+
 struct Player {
-    float playerX = 3.0f;
-    float playerY = 2.0f;
-    float playerZ = 1.0f;
+    float playerX = kStartX;
+    float playerY = kStartY;
+    float playerZ = kStartZ;
 };
 
 struct EnemySlot {
@@ -41,10 +46,15 @@ struct Lives {
     float fasterNoticeCount = 0.0f;
 };
 
+// The difficulty a game starts with (enemyUpdateTime: the run).
+constexpr float kStartSpawnP = 0.98f;
+constexpr float kStartMoveP = 0.08f;
+constexpr float kStartEnemyUpdateTime = 0.08f;
+
 struct Difficulty {
-    float SpawnP = 0.98f;
-    float MoveP = 0.08f;
-    float enemyUpdateTime = 0.08f;  // run-wide: set at start-up, not reset per game
+    float SpawnP = kStartSpawnP;
+    float MoveP = kStartMoveP;
+    float enemyUpdateTime = kStartEnemyUpdateTime;  // run-wide: set at start-up, not reset per game
 };
 
 struct Toggles {

@@ -4,7 +4,8 @@
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
 #include "view/timing.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
 

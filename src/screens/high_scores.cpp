@@ -11,6 +11,8 @@
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
+#include "platform/keys.hpp"
+#include "platform/random.hpp"
 #include "platform/services.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"

@@ -11,13 +11,16 @@ namespace screens {
 
 enum HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other = 3, quit = 99 };
 
+// The score file, in the current directory, unless another is named.
+inline constexpr std::string_view kDefaultScoreFile = "ZARN3D.HI";
+
 // The table of a missing or invalid score file.
 inline constexpr std::int32_t kDefaultHighScores[5] = {15000, 9000, 5000, 2000, 1000};
 
 struct HighScoreTable {
     std::int32_t highScores[5] = {kDefaultHighScores[0], kDefaultHighScores[1], kDefaultHighScores[2],
                                   kDefaultHighScores[3], kDefaultHighScores[4]};
-    std::string path = "ZARN3D.HI";
+    std::string path{kDefaultScoreFile};
     bool load = true;  // false: the table was set before start-up (a demo brings its own)
     bool save = true;  // false: changes stay in memory (a replay without --scores)
 };

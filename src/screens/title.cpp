@@ -2,12 +2,15 @@
 // redrawn line by line in a new bright colour every pass until the space bar.
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
+#include "platform/random.hpp"
 #include "platform/text.hpp"
+#include "platform/version.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {
@@ -167,7 +170,9 @@ void showTitle(app::Game& g) {
     platform::clearScreen(rt);
     platform::setTextColour(rt, 3);
     platform::locate(rt, 1, 72);
-    platform::print(rt, "ver. 1.2");
+    std::string version = "ver. ";
+    version.append(platform::kShortVersion);
+    platform::print(rt, version);
     if (g.headsetKind == HeadsetKind::oculusDk1) {
         runPasses(rt, kDk1Layout);
     } else {

@@ -5,7 +5,7 @@
 
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/random.hpp"
 
 namespace sound {
 
@@ -31,7 +31,7 @@ std::string_view cueString(Cue cue) {
 void playCue(platform::Runtime& rt, CueLog& log, Cue cue) {
     log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
     ++log.total;
-    platform::play(rt, cueString(cue));
+    platform::playMusic(rt, cueString(cue));
 }
 
 // One draw r in [0, 1): k = floor(r * 3) picks jingle A, B or C, equally likely.

@@ -13,8 +13,8 @@ namespace view {
 namespace {
 
 constexpr float kLeftEdge = 0.0f;
-constexpr float kMiddle = 320.0f;
-constexpr float kRightEdge = 640.0f;
+constexpr float kMiddle = static_cast<float>(platform::kScreenWidth / 2);
+constexpr float kRightEdge = static_cast<float>(platform::kScreenWidth);
 
 constexpr int kYellow = 14;
 constexpr int kRed = 4;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/screen.hpp"
 #include "view/lattice.hpp"
 
 namespace platform { struct Runtime; }
@@ -13,10 +14,10 @@ namespace view {
 
 // Screen constants, set once at start-up by the program frame.
 struct ScreenConstants {
-    float screenWidth = 640.0f;
-    float screenHeight = 350.0f;
-    float halfScreenWidth = 320.0f;
-    std::int16_t halfScreenHeight = 175;
+    float screenWidth = static_cast<float>(platform::kScreenWidth);
+    float screenHeight = static_cast<float>(platform::kScreenHeight);
+    float halfScreenWidth = static_cast<float>(platform::kScreenWidth / 2);
+    std::int16_t halfScreenHeight = platform::kScreenHeight / 2;
 };
 
 struct Stereo {

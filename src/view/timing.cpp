@@ -2,7 +2,7 @@
 #include "view/timing.hpp"
 
 #include "app/game.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
 #include "platform/text.hpp"
 
 namespace view {

@@ -17,7 +17,7 @@
 #include "app/flow.hpp"
 #include "app/game.hpp"
 #include "platform/host_headless.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "view/lattice.hpp"

@@ -1,0 +1,34 @@
+// The key buffer and the classic key read.
+// Callers: the hosts push what is typed; every screen and the frame loop read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/key.hpp"
+
+namespace platform {
+
+struct Runtime;
+
+// 15 keys in order, like the PC's buffer; a key typed into a full buffer is dropped.
+struct KeyBuffer {
+    static constexpr std::size_t kCapacity = 15;
+    std::array<Key, kCapacity> keys{};
+    std::size_t head = 0;
+    std::size_t count = 0;
+};
+// Host side: returns false when the buffer was full and the key dropped.
+bool pushKey(KeyBuffer& buffer, Key key);
+Key popKey(KeyBuffer& buffer);
+
+// How a key read is used: a busy loop (the frame loop) or a screen waiting for a key,
+// where the windowed host may rest about a millisecond when nothing waits.
+enum class KeyWait : std::uint8_t { busy, idle };
+
+// The classic key read: "" when none waits. Gives the host its turn first (events,
+// presenting the visible page, script events). May throw ProgramExit from the host.
+Key readKey(Runtime& rt, KeyWait wait = KeyWait::busy);
+
+}  // namespace platform
