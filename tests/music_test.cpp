@@ -12,6 +12,7 @@
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
 #include "platform/wav.hpp"
+#include "sound/cues.hpp"
 
 using platform::MusicQueue;
 using platform::MusicSettings;
@@ -245,6 +246,99 @@ TEST_F(MusicQueueTest, OverflowDropsTheWholeCueAndKeepsEarlierNotes) {
     platform::playMusic(*rt, kShot);
     EXPECT_EQ(q().droppedCues, dropped);
     EXPECT_EQ(snapshot(q()).size(), notes.size() + 11u);
+}
+
+// An effect waits behind earlier effects at most kMaxEffectDelaySeconds, else it is
+// dropped whole; music ahead of it does not count, and music itself is never dropped by it.
+TEST_F(MusicQueueTest, EffectsDoNotPileUpBehindEffects) {
+    using platform::Voice;
+    const double shot = 0.171875;  // 11 notes of 1/64 at tempo 240
+    struct Case {
+        const char* name;
+        const char* ahead;     // music queued first, or ""
+        int shots;             // shot effects then played at once
+        double renderSeconds;  // then played for this long
+        int moreShots;         // and these shots played after that
+        std::size_t queuedShots;
+        std::uint64_t dropped;
+    };
+    const Case cases[] = {
+        // Waiting effects 0, 0.17 and 0.34 s let a shot in; 0.52 s does not.
+        {"burst", "", 10, 0.0, 0, 3, 7},
+        // A jingle ahead does not count: the same three shots follow it.
+        {"behind a jingle", kJingleC, 10, 0.0, 0, 3, 7},
+        // Once the head shot has played for a while, the next fits again...
+        {"after playing", "", 3, 0.05, 1, 4, 0},
+        // ...but not while the effects ahead still hold more than the limit.
+        {"still behind", "", 4, 0.01, 1, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::clearQueue(q());
+        q().droppedCues = 0;
+        std::size_t musicNotes = 0;
+        if (*c.ahead != '\0') {
+            platform::playMusic(*rt, c.ahead);
+            musicNotes = snapshot(q()).size();
+        }
+        for (int i = 0; i < c.shots; ++i) platform::playMusic(*rt, kShot, Voice::effect);
+        const std::size_t before = snapshot(q()).size();
+        platform::Synth synth;
+        render(q(), synth, static_cast<std::size_t>(c.renderSeconds * platform::kSampleRate));
+        const std::size_t played = before - snapshot(q()).size();
+        for (int i = 0; i < c.moreShots; ++i) platform::playMusic(*rt, kShot, Voice::effect);
+        EXPECT_EQ(q().droppedCues, c.dropped);
+        EXPECT_EQ(snapshot(q()).size() + played, musicNotes + 11u * c.queuedShots);
+        double effects = 0.0;
+        for (const Note& n : snapshot(q())) effects += n.effect ? n.seconds : 0.0;
+        EXPECT_LE(effects, platform::kMaxEffectDelaySeconds + shot + 1e-6);
+    }
+    // Music is never dropped for waiting effects.
+    platform::clearQueue(q());
+    q().droppedCues = 0;
+    for (int i = 0; i < 3; ++i) platform::playMusic(*rt, kShot, Voice::effect);
+    platform::playMusic(*rt, kJingleC);
+    EXPECT_EQ(q().droppedCues, 0u);
+    EXPECT_EQ(snapshot(q()).size(), 3u * 11u + 24u);
+}
+
+// The output stage leaves everything up to the knee alone and never reaches the ceiling.
+TEST(MusicLimiter, PassesQuietSamplesAndBendsLoudOnesBelowTheCeiling) {
+    for (float v : {0.0f, 0.25f, -0.5f, platform::kLimiterKnee, -platform::kLimiterKnee}) {
+        EXPECT_EQ(platform::softLimit(v), v) << v;
+    }
+    float previous = platform::kLimiterKnee;
+    for (float v = platform::kLimiterKnee + 0.001f; v < 1000.0f; v *= 1.05f) {
+        const float out = platform::softLimit(v);
+        ASSERT_GE(out, previous) << v;   // never folds back
+        ASSERT_LT(out, platform::kLimiterCeiling) << v;
+        ASSERT_LE(out, v) << v;
+        EXPECT_EQ(platform::softLimit(-v), -out) << v;
+        previous = out;
+    }
+    // Smooth at the knee: just above it the slope is still about 1.
+    const float k = platform::kLimiterKnee;
+    EXPECT_NEAR((platform::softLimit(k + 0.001f) - k) / 0.001f, 1.0f, 0.02f);
+}
+
+// At the default volume every cue peaks below the knee, so the limiter never touches it;
+// at full volume the loudest cue is bent below full scale.
+TEST_F(MusicQueueTest, DefaultVolumeUntouchedAndFullVolumeBelowFullScale) {
+    for (int c = 0; c <= static_cast<int>(sound::Cue::jingleC); ++c) {
+        const auto cue = static_cast<sound::Cue>(c);
+        for (const float volume : {0.35f, 1.0f}) {
+            SCOPED_TRACE(std::string(sound::cueString(cue)) + " at " + std::to_string(volume));
+            platform::clearQueue(q());
+            platform::playMusic(*rt, sound::cueString(cue));
+            platform::Synth synth;
+            synth.volume = volume;
+            float peak = 0.0f;
+            for (float v : render(q(), synth, 48000 * 3)) peak = std::max(peak, std::fabs(v));
+            if (volume < 0.5f) EXPECT_LT(peak, platform::kLimiterKnee);
+            else EXPECT_LT(peak, platform::kLimiterCeiling);
+            EXPECT_GT(peak, 0.1f);
+        }
+    }
 }
 
 TEST_F(MusicQueueTest, RenderConsumesSampleAccurately) {

@@ -163,7 +163,7 @@ bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::
     return true;
 }
 
-void playMusic(Runtime& rt, std::string_view text) {
+void playMusic(Runtime& rt, std::string_view text, Voice voice) {
     MusicQueue& q = rt.music;
     std::array<Note, kMaxNotesPerString> notes;
     std::size_t n = 0;
@@ -172,13 +172,20 @@ void playMusic(Runtime& rt, std::string_view text) {
         return;
     }
     if (n == 0) return;
+    const bool effect = voice == Voice::effect;
     double total = 0.0;
-    for (std::size_t i = 0; i < n; ++i) total += static_cast<double>(notes[i].seconds);
+    for (std::size_t i = 0; i < n; ++i) {
+        total += static_cast<double>(notes[i].seconds);
+        notes[i].effect = effect;
+    }
 
     std::lock_guard<std::mutex> guard(q.lock);
     const double waiting = q.queuedSeconds - q.playedOfHead;
+    const bool headIsEffect = q.count > 0 && q.notes[q.head].effect;
+    const double effectsAhead = q.queuedEffectSeconds - (headIsEffect ? q.playedOfHead : 0.0);
     if (q.count + n > MusicQueue::kCapacity ||
-        waiting + total > static_cast<double>(MusicQueue::kCapacitySeconds)) {
+        waiting + total > static_cast<double>(MusicQueue::kCapacitySeconds) ||
+        (effect && effectsAhead > kMaxEffectDelaySeconds)) {
         ++q.droppedCues;  // the settings the string set stay; only its notes are lost
         return;
     }
@@ -187,6 +194,7 @@ void playMusic(Runtime& rt, std::string_view text) {
         ++q.count;
     }
     q.queuedSeconds += total;
+    if (effect) q.queuedEffectSeconds += total;
 }
 
 std::size_t queuedNotes(MusicQueue& queue, Note* out, std::size_t capacity) {
@@ -202,6 +210,7 @@ void clearQueue(MusicQueue& queue) {
     queue.count = 0;
     queue.playedOfHead = 0.0;
     queue.queuedSeconds = 0.0;
+    queue.queuedEffectSeconds = 0.0;
     queue.headSamples = -1;
     queue.headDone = 0;
     ++queue.generation;
@@ -280,11 +289,21 @@ void renderNote(Synth& synth, const Coefficients& c, float frequency, std::int64
             synth.hpState = synth.hpPrevIn = synth.lpState = 0.0f;
             synth.phase = 0.0;
         }
-        out[i] = std::clamp(v, -1.0f, 1.0f);
+        out[i] = softLimit(v);
     }
 }
 
 }  // namespace
+
+float softLimit(float v) {
+    const float magnitude = std::fabs(v);
+    if (!(magnitude > kLimiterKnee)) return v;
+    const float room = kLimiterCeiling - kLimiterKnee;
+    const float over = (magnitude - kLimiterKnee) / room;
+    // tanh reaches 1 in float for large arguments: keep the result strictly below the ceiling.
+    const float bent = std::min(kLimiterKnee + room * std::tanh(over), std::nextafter(kLimiterCeiling, 0.0f));
+    return v < 0.0f ? -bent : bent;
+}
 
 void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames) {
     const Coefficients c = coefficients(synth);
@@ -331,6 +350,11 @@ void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames
             queue.head = (queue.head + 1) % MusicQueue::kCapacity;
             --queue.count;
             queue.queuedSeconds = queue.count == 0 ? 0.0 : queue.queuedSeconds - static_cast<double>(note.seconds);
+            if (queue.count == 0) {
+                queue.queuedEffectSeconds = 0.0;
+            } else if (note.effect) {
+                queue.queuedEffectSeconds = std::max(0.0, queue.queuedEffectSeconds - static_cast<double>(note.seconds));
+            }
             queue.headSamples = -1;
             queue.headDone = 0;
             queue.playedOfHead = 0.0;

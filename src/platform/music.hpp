@@ -20,6 +20,7 @@ struct Note {
     float frequency = 0.0f;  // hertz; 0 for a rest
     float seconds = 0.0f;    // whole length of the note or rest
     float soundSeconds = 0.0f;  // the part that sounds: seven eighths of a note, 0 for a rest
+    bool effect = false;     // queued by a sound effect rather than music
 };
 
 // Octave 6 pitches in hertz, C to B; lower octaves halve and round to whole hertz.
@@ -52,6 +53,7 @@ struct MusicQueue {
     std::size_t count = 0;  // notes waiting, the playing one included
     double playedOfHead = 0.0;  // seconds of the head note already rendered
     double queuedSeconds = 0.0;  // total seconds waiting
+    double queuedEffectSeconds = 0.0;  // the part of queuedSeconds that effects queued
     MusicSettings settings;  // touched only by playMusic(), on the game thread
     std::uint64_t droppedCues = 0;
     // Renderer's progress through the head note, in samples at the synth's rate.
@@ -61,11 +63,21 @@ struct MusicQueue {
     std::uint64_t generation = 0;   // bumped by clearQueue, so a render in flight drops its progress
 };
 
+// What a string is for: music (jingles) may wait behind anything; an effect must sound
+// in step with the event that started it.
+enum class Voice : std::uint8_t { music, effect };
+
+// Longest wait behind earlier effects an effect may have before it is dropped whole:
+// beyond this it would be heard too long after its event.
+constexpr double kMaxEffectDelaySeconds = 0.5;
+
 // Plays a music string: parses it and queues every note, or nothing when the whole
-// string does not fit (counted in droppedCues). A string that cannot be parsed records
-// error 5. Foreground strings (no MB) are queued the same way: the program never waits
-// on music. Game thread only; takes the queue lock briefly; never allocates.
-void playMusic(Runtime& rt, std::string_view text);
+// string does not fit (counted in droppedCues). An effect is also dropped whole when the
+// effect notes waiting ahead of it (music does not count) would delay it by more than
+// kMaxEffectDelaySeconds. A string that cannot be parsed records error 5. Foreground
+// strings (no MB) are queued the same way: the program never waits on music. Game thread
+// only; takes the queue lock briefly; never allocates.
+void playMusic(Runtime& rt, std::string_view text, Voice voice = Voice::music);
 
 // Snapshot of the waiting notes, oldest first; returns how many were written.
 std::size_t queuedNotes(MusicQueue& queue, Note* out, std::size_t capacity);
@@ -88,7 +100,16 @@ struct Synth {
     float gain = 0.0f;           // follows volume (or 0 when muted) smoothly
 };
 
-// Renders frames of mono float samples in [-1, 1], consuming the queue as it plays.
+// The output stage: unchanged up to kLimiterKnee, then bent smoothly (continuous in
+// value and slope) toward kLimiterCeiling, which it never reaches, so even full volume
+// never clips. The knee sits above the loudest peak at the default volume, which is
+// therefore passed through untouched.
+constexpr float kLimiterKnee = 0.7f;
+constexpr float kLimiterCeiling = 0.98f;
+float softLimit(float v);
+
+// Renders frames of mono float samples below kLimiterCeiling in magnitude, consuming
+// the queue as it plays.
 void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames);
 
 }  // namespace platform

@@ -26,12 +26,25 @@ std::string_view cueString(Cue cue) {
     return {};
 }
 
+namespace {
+
+// The jingles are music; every other cue is an effect of a play event, which is worth
+// hearing only in step with that event.
+platform::Voice voiceOf(Cue cue) {
+    const bool jingle = cue == Cue::jingleA || cue == Cue::jingleB || cue == Cue::jingleC;
+    return jingle ? platform::Voice::music : platform::Voice::effect;
+}
+
+}  // namespace
+
 // Called by the play events (shot, kill, hit, difficulty steps) and the game set-up.
-// Returns at once; the notes queue behind any still waiting. Allocation-free.
+// Returns at once; the notes queue behind any still waiting, and an effect that would
+// wait too long behind earlier effects is not heard. Either way the cue counts as
+// started: the log is what the game asked for. Allocation-free.
 void playCue(platform::Runtime& rt, CueLog& log, Cue cue) {
     log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
     ++log.total;
-    platform::playMusic(rt, cueString(cue));
+    platform::playMusic(rt, cueString(cue), voiceOf(cue));
 }
 
 // One draw r in [0, 1): k = floor(r * 3) picks jingle A, B or C, equally likely.

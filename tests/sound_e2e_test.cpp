@@ -1,0 +1,106 @@
+// Sound in step with play, heard through the headless host's WAV: rapid fire, a shot
+// during the opening jingle, and the loudest volume.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/music.hpp"
+#include "run_binary.hpp"
+
+namespace {
+
+using testing_support::RunDir;
+
+// Menu: Other, its notes, then the title: the game (and its jingle) starts at 0.9 s.
+const std::string kStartGame = "0.3 3\n0.6 space\n0.9 space\n";
+constexpr double kShotCueSeconds = 0.171875;  // 11 notes of 1/64 at tempo 240
+constexpr int kAudible = 100;                 // of 32767: louder than this is sound
+
+struct Wav {
+    std::vector<std::int16_t> samples;
+    int rate = 0;
+};
+
+Wav readWav(const std::string& bytes) {
+    Wav w;
+    if (bytes.size() < 44) return w;
+    auto u32 = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 24;
+    };
+    w.rate = static_cast<int>(u32(24));
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        w.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return w;
+}
+
+// Seconds from the start to the last audible sample; -1 when all is silent.
+double soundEnds(const Wav& w) {
+    for (std::size_t i = w.samples.size(); i-- > 0;) {
+        if (std::abs(w.samples[i]) > kAudible) return static_cast<double>(i) / w.rate;
+    }
+    return -1.0;
+}
+
+// Runs the program headless on a script and returns its WAV.
+Wav play(const RunDir& dir, const std::string& script, const std::string& extra = "") {
+    dir.write("play.keys", script);
+    const auto r = dir.run("--headless --seed 1 --keys play.keys --wav play.wav " + extra);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Wav w = readWav(dir.read("play.wav"));
+    EXPECT_EQ(w.rate, platform::kSampleRate);
+    return w;
+}
+
+// Twenty shots a second for one second, long after the jingle: the sound stops at most
+// the longest allowed wait plus one shot's own length after the last shot.
+std::string rapidFire() {
+    std::string s = kStartGame;
+    for (int i = 0; i < 20; ++i) s += std::to_string(5.0 + 0.05 * i) + " space\n";
+    return s + "9.0 quit\n";
+}
+constexpr double kLastShot = 5.95;
+
+TEST(SoundInStep, RapidFireEndsSoonAfterTheLastShot) {
+    RunDir dir;
+    const double end = soundEnds(play(dir, rapidFire()));
+    EXPECT_GT(end, kLastShot) << "the last shots are heard";
+    EXPECT_LE(end, kLastShot + platform::kMaxEffectDelaySeconds + kShotCueSeconds + 0.01);
+}
+
+// A shot during the opening jingle waits for it and is heard right after it.
+TEST(SoundInStep, AShotDuringTheJingleFollowsIt) {
+    RunDir dir;
+    const double jingleOnly = soundEnds(play(dir, kStartGame + "5.0 quit\n"));
+    const double withShot = soundEnds(play(dir, kStartGame + "1.2 space\n5.0 quit\n"));
+    ASSERT_GT(jingleOnly, 1.5) << "the jingle outlasts the shot's time";
+    // The jingle's last quarter note is silent for its last eighth (0.05 s), then the shot
+    // sounds (less its own last note's silent eighth).
+    EXPECT_NEAR(withShot - jingleOnly, 0.05 + kShotCueSeconds - 0.002, 0.005);
+}
+
+// Full volume peaks below full scale, yet stays much louder than the default.
+TEST(SoundInStep, FullVolumeNeverClips) {
+    RunDir dir;
+    for (const int volume : {35, 100}) {
+        SCOPED_TRACE(volume);
+        const Wav w = play(dir, rapidFire(), "--volume " + std::to_string(volume));
+        int peak = 0;
+        for (std::int16_t v : w.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_LT(peak, 32767);
+        if (volume == 35) {
+            EXPECT_LT(peak, platform::kLimiterKnee * 32767.0f);  // untouched by the limiter
+        } else {
+            EXPECT_GT(peak, 0.9 * 32767.0);
+        }
+    }
+}
+
+}  // namespace
