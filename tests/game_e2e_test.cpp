@@ -489,4 +489,22 @@ TEST(GameE2E, SessionWithHighScoreEntrySavedFileAndSecondGame) {
     EXPECT_EQ(dir.read("ZARN3D.HI"), " " + std::to_string(*score) + "\r\n 10\r\n 10\r\n 10\r\n 10\r\n");
 }
 
+// Without --scores the table lives in the user's data folder: read from there, saved
+// there, and nothing is written in the current directory.
+TEST(GameE2E, ScoresLiveInTheDataFolderByDefault) {
+    RunDir dir;
+    std::filesystem::create_directories(dir.dataFolder());
+    dir.write("data/zarn3d/ZARN3D.HI", " 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n");  // any kill enters it
+    Script script;
+    script.startGame().every(600, 607, 1, "a").every(700, 3000, 1, "space").at(3500, "esc");
+    script.at(7000, "space").at(7500, "x").at(7600, "y").at(7700, "z").at(7800, "w").at(11000, "q");
+    dir.write("game.keys", script.text());
+    const Outcome r = dir.run("--headless --keys game.keys --seed " + std::string(kSeed) + " --max-time 30");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string table = dir.read("data/zarn3d/ZARN3D.HI");
+    EXPECT_NE(table.rfind(" 10\r\n", 0), 0u) << "the game entered the table: " << table;
+    EXPECT_EQ(table.size() - table.find("\r\n") - 2, 4u * 5u) << table;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ZARN3D.HI"));
+}
+
 }  // namespace

@@ -169,6 +169,23 @@ TEST_F(HighScoresTest, UnwritableLocationIsReported) {
     EXPECT_EQ(read(), "not a directory");
 }
 
+// The default file's folder is made private when the first save needs it; a named file's
+// folder must exist already.
+TEST_F(HighScoresTest, SavingMakesTheDataFolderOnlyForTheDefaultFile) {
+    const fs::path folder = dir / "data" / "zarn3d";
+    f.g().scores.path = (folder / "ZARN3D.HI").string();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(screens::saveHighScores(f.g()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(dir / "data"));
+
+    f.g().scores.folder = folder.string();
+    EXPECT_TRUE(screens::saveHighScores(f.g()));
+    EXPECT_EQ((fs::status(dir / "data").permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_EQ((fs::status(folder).permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_regular_file(folder / "ZARN3D.HI"));
+}
+
 TEST_F(HighScoresTest, FirstQualifyingGameCreatesTheFile) {
     screens::loadHighScores(f.g());
     EXPECT_EQ(tableOf(f.g()), kDefaults);

@@ -57,10 +57,17 @@ public:
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
 
+    // The user's settings and data folders of a run: inside this directory.
+    std::filesystem::path configFolder() const { return path_ / "config" / "zarn3d"; }
+    std::filesystem::path dataFolder() const { return path_ / "data" / "zarn3d"; }
+
     // Runs the program with these arguments (shell words) in this directory, with no input;
-    // its standard output and error are collected through files in the directory.
+    // its standard output and error are collected through files in the directory. The home
+    // and the settings and data folders are this directory's, never the user's.
     Outcome run(const std::string& args) const {
-        const std::string cmd = "cd '" + path_.string() + "' && '" ZARN3D_BINARY "' " + args +
+        const std::string d = path_.string();
+        const std::string cmd = "cd '" + d + "' && HOME='" + d + "' XDG_CONFIG_HOME='" + d + "/config' XDG_DATA_HOME='" +
+                                d + "/data' XDG_STATE_HOME='" + d + "/state' '" ZARN3D_BINARY "' " + args +
                                 " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         Outcome r;

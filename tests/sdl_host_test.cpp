@@ -107,6 +107,27 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
     }
 }
 
+// What the player changes with the host's keys is reported at the end; what they did not
+// change is left as the caller had it (a window size never resized is not reported).
+TEST_F(SdlHostTest, ReportsWhatThePlayerChanged) {
+    platform::WindowOptions state;
+    state.width = 0;
+    host->reportState(state);
+    EXPECT_FALSE(state.fullscreen);
+    EXPECT_FALSE(state.mute);
+    EXPECT_EQ(state.width, 0);
+    ASSERT_TRUE(platform::postSyntheticKeyPress("f11", ""));
+    host->service(*rt, true);
+    host->reportState(state);
+    EXPECT_TRUE(state.fullscreen);
+    EXPECT_EQ(state.width, 0) << "full screen is not a size the player chose";
+    ASSERT_TRUE(platform::postSyntheticKeyPress("f11", ""));
+    host->service(*rt, true);
+    host->reportState(state);
+    EXPECT_FALSE(state.fullscreen);
+    EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
+}
+
 }  // namespace
 
 #endif  // ZARN3D_HAVE_SDL

@@ -40,6 +40,8 @@ void setRunConstants(Game& g) {
 
 void applyHeadset(Game& g) {
     view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
+    const auto& kept = g.keptTuning[static_cast<std::size_t>(view::presetIndex(g.headsetKind))];
+    if (kept) view::applyTuning(g.stereo, g.screen, *kept);
     play::createEnemySlots(g);
 }
 

@@ -1,8 +1,10 @@
 // The whole state of a run in one object: a test creates it fresh, the program holds one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/runtime.hpp"
 #include "play/state.hpp"
@@ -53,6 +55,8 @@ struct Game {
     play::Difficulty difficulty;
     play::Toggles toggles;
     std::int16_t headsetKind = 0;
+    // Tuning kept from an earlier run, by preset: applied right after that preset.
+    std::array<std::optional<view::Tuning>, view::kPresetCount> keptTuning;
     screens::HighScoreTable scores;
     sound::CueLog cues;
     RunRecord record;

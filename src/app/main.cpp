@@ -13,6 +13,7 @@
 #include "app/flow.hpp"
 #include "app/game.hpp"
 #include "app/options.hpp"
+#include "app/settings.hpp"
 #include "app/summary.hpp"
 #include "platform/demo.hpp"
 #include "platform/host.hpp"
@@ -39,9 +40,12 @@ double wallClockSecondsSinceMidnight() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const app::ParseResult parsed = app::parseOptions(argc, argv);
+    app::RunFiles files;
+    const app::ParseResult parsed = app::parseRunOptions(argc, argv, files);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "zarn3d: %s\n%s", parsed.error.c_str(), app::usageText().c_str());
+        // A bad settings file is named in its message; only a bad command line shows the usage.
+        const bool fromFile = !files.settingsPath.empty() && parsed.error.starts_with(files.settingsPath + ":");
+        std::fprintf(stderr, "zarn3d: %s\n%s", parsed.error.c_str(), fromFile ? "" : app::usageText().c_str());
         return 2;
     }
     const app::Options& options = parsed.options;
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
 
     auto game = std::make_unique<app::Game>();
     app::applyOptions(options, *game, wallClockSecondsSinceMidnight());
+    app::loadKeptTuning(options, files, *game);
     if (replaying) {
         // The demo's own start: its clock, its clock's fineness and, unless a score file is
         // named, its table, whose changes then stay in memory.
@@ -186,6 +191,7 @@ int main(int argc, char** argv) {
     if (headless && !headless->finish()) {
         std::fprintf(stderr, "zarn3d: %s: the WAV file is incomplete\n", options.wavFile.c_str());
     }
+    app::saveAtExit(options, files, host.get(), *game);
     // The window host plays rt.music from its own thread: it goes before the game.
     game->rt.host = nullptr;
     host.reset();

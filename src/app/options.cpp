@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "app/game.hpp"
@@ -33,7 +34,7 @@ std::string startTimeNote() {
     return text;
 }
 
-std::string scoresNote() { return "default " + std::string(screens::kDefaultScoreFile); }
+std::string scoresNote() { return "default ~/.local/share/zarn3d/" + std::string(screens::kDefaultScoreFile); }
 
 std::optional<double> toReal(std::string_view s) {
     if (s.empty() || s.front() == '+' ) return std::nullopt;
@@ -65,7 +66,7 @@ std::string fileName(std::string& out, std::string_view value) {
     return {};
 }
 
-const std::array<OptionSpec, 22> kOptions{{
+const std::array<OptionSpec, 25> kOptions{{
     {"--headless", false, false, "", "run without a window or audio device, on a virtual clock",
      [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
     {"--keys", true, true, "FILE", "key script for the headless run",
@@ -148,6 +149,23 @@ const std::array<OptionSpec, 22> kOptions{{
          o.fpsLimit = static_cast<int>(*n);
          return std::string();
      }},
+    {"--window", true, false, "WxH", "window size in pixels (default: 1280 x 960 or what fits)",
+     [](Options& o, std::string_view v) {
+         const std::size_t x = v.find('x');
+         const auto w = toInteger(v.substr(0, x));
+         const auto h = x == std::string_view::npos ? std::nullopt : toInteger(v.substr(x + 1));
+         const bool fits = w && h && *w >= platform::kMinWindowWidth && *h >= platform::kMinWindowHeight &&
+                           *w <= platform::kMaxWindowSide && *h <= platform::kMaxWindowSide;
+         if (!fits)
+             return badValue(v, "width x height, such as 1280x960, from 160x87 to 16384x16384");
+         o.windowWidth = static_cast<int>(*w);
+         o.windowHeight = static_cast<int>(*h);
+         return std::string();
+     }},
+    {"--config", true, false, "FILE", "settings file (default ~/.config/zarn3d/zarn3d.conf)",
+     [](Options& o, std::string_view v) { return fileName(o.configFile, v); }},
+    {"--reset-tuning", false, false, "", "start from the headset's preset, not the kept stereo tuning",
+     [](Options& o, std::string_view) { o.resetTuning = true; return std::string(); }},
     {"--help", false, false, "", "show this help",
      [](Options& o, std::string_view) { o.help = true; return std::string(); }},
     {"-h", false, false, "", "",
@@ -173,8 +191,9 @@ ParseResult failure(ParseResult r, std::string reason) {
 
 }  // namespace
 
-ParseResult parseOptions(std::span<const std::string_view> args) {
+ParseResult parseOptions(std::span<const std::string_view> args, const Options& start) {
     ParseResult result;
+    result.options = start;
     std::string_view headlessOnlyGiven;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -220,6 +239,12 @@ ParseResult parseOptions(int argc, const char* const* argv) {
     return parseOptions(std::span<const std::string_view>(args));
 }
 
+std::string setOptionValue(Options& options, std::string_view name, std::string_view value) {
+    const OptionSpec* entry = findOption(name);
+    if (!entry || !entry->takesValue) return "no such setting";
+    return entry->handle(options, value);
+}
+
 std::string usageText() {
     std::string s = "usage: zarn3d [options]\n";
     for (const OptionSpec& entry : kOptions) {
@@ -261,6 +286,8 @@ void applyOptions(const Options& options, Game& g, double wallClockStart) {
         platform::seedRandom(rt.random, *options.seed);
     }
     g.scores.path = options.scoresFile;
+    // The default file's folder is the program's own: made when first saving into it.
+    g.scores.folder = options.scoresGiven ? std::string() : std::filesystem::path(options.scoresFile).parent_path().string();
 }
 
 platform::WindowOptions windowOptions(const Options& options) {
@@ -271,6 +298,8 @@ platform::WindowOptions windowOptions(const Options& options) {
     w.mute = options.mute;
     w.volume = options.volume;
     w.fpsLimit = options.fpsLimit;
+    w.width = options.windowWidth;
+    w.height = options.windowHeight;
     return w;
 }
 

@@ -25,7 +25,7 @@ struct Options {
     double maxTime = 3600.0;              // headless: virtual time limit
     std::string wavFile;                  // headless: music as heard; empty: none
     // Both hosts.
-    std::string scoresFile{screens::kDefaultScoreFile};
+    std::string scoresFile{screens::kDefaultScoreFile};  // the run puts it in the data folder
     bool scoresGiven = false;             // --scores was on the command line
     // Demos.
     std::string recordFile;               // --record: write a demo of the session
@@ -40,6 +40,12 @@ struct Options {
     platform::ScaleFilter filter = platform::ScaleFilter::sharp;
     platform::AspectMode aspect = platform::AspectMode::classic;
     int fpsLimit = 0;                     // 0: unthrottled
+    int windowWidth = 0;                  // 0: the window's default size
+    int windowHeight = 0;
+    // Settings kept between runs.
+    std::string configFile;               // --config; empty: the user's settings file
+    bool keepTuning = false;              // keep the stereo tuning for the next run
+    bool resetTuning = false;             // --reset-tuning: this run starts from the preset
     // Informational.
     bool help = false;
     bool version = false;
@@ -52,9 +58,15 @@ struct ParseResult {
     bool ok() const { return status == 0; }
 };
 
-// args excludes the program name. Later options override earlier ones.
-ParseResult parseOptions(std::span<const std::string_view> args);
+// args excludes the program name. Later options override earlier ones, and all of them
+// override the start values (the settings file's).
+ParseResult parseOptions(std::span<const std::string_view> args, const Options& start = Options{});
 ParseResult parseOptions(int argc, const char* const* argv);
+
+// Sets one value as the command-line option `name` (such as "--volume") would. Returns
+// "" or the reason the value is bad; an unknown name or an option without a value is a
+// programming error reported the same way.
+std::string setOptionValue(Options& options, std::string_view name, std::string_view value);
 
 // The usage text (several lines, each ended by a newline).
 std::string usageText();

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+struct WindowOptions;
+
 // Thrown by a host to end the program at once (window closed, scripted quit, time
 // limit). Caught only in main.
 struct ProgramExit {
@@ -21,6 +23,10 @@ public:
     // shows the visible page when due, runs script events. idle: the caller is a screen
     // waiting for a key, so the host may rest briefly when nothing waits.
     virtual void service(Runtime& rt, bool idle) = 0;
+    // What the player changed with the host's own keys (mute, full screen, window size,
+    // view), written over the matching fields of state; the rest is left as it is. A host
+    // without such keys changes nothing. Called at the end of the run.
+    virtual void reportState(WindowOptions& state) const { (void)state; }
 };
 
 }  // namespace platform

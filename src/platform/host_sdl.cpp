@@ -107,14 +107,19 @@ public:
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
 
-        int width = 0, height = 0;
-        defaultWindowSize(width, height);
+        int width = options_.width, height = options_.height;
+        if (width <= 0 || height <= 0) defaultWindowSize(width, height);
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, flags);
         if (window_ == nullptr) return noDisplay();
-        SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+        SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+        openedWidth_ = width;
+        openedHeight_ = height;
+        if (!options_.fullscreen) SDL_GetWindowSize(window_, &openedWidth_, &openedHeight_);
+        windowedWidth_ = openedWidth_;
+        windowedHeight_ = openedHeight_;
         if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -143,6 +148,16 @@ public:
         SDL_StartTextInput();
         openAudio();
         return true;
+    }
+
+    void reportState(WindowOptions& state) const override {
+        state.mute = synth_.muted;
+        state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        // The size is the player's only when they resized the window themselves.
+        if (windowedWidth_ > 0 && (windowedWidth_ != openedWidth_ || windowedHeight_ != openedHeight_)) {
+            state.width = windowedWidth_;
+            state.height = windowedHeight_;
+        }
     }
 
     double elapsed() override {
@@ -284,6 +299,7 @@ private:
                 case SDL_KEYDOWN: keyDown(rt, e.key); break;
                 case SDL_TEXTINPUT: typed(rt, e.text.text); break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
                     if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_MOVED) {
                         updateRefresh();
@@ -333,6 +349,13 @@ private:
             const auto c = static_cast<unsigned char>(*p);
             if (c >= 32 && c < 127) pushKey(rt.keys, Key::ch(static_cast<char>(c)));
         }
+    }
+
+    // The size of the window while it is not full screen (nor maximised by the system).
+    void noteWindowSize() {
+        const Uint32 flags = SDL_GetWindowFlags(window_);
+        if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     }
 
     void toggleFullscreen() {
@@ -459,6 +482,8 @@ private:
     double nextBusy_ = 0.0;
     bool dirty_ = true;
     std::uint64_t drainedFrames_ = 0;
+    int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
+    int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
 
     std::array<std::uint32_t, 16> palette_{};
     std::array<std::uint8_t, kPagePixels> shown_{};

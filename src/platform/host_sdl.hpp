@@ -11,6 +11,13 @@ namespace platform {
 enum class ScaleFilter { nearest, sharp, smooth };
 enum class AspectMode { classic, square };
 
+// The window's smallest size (a quarter of the page) and the largest side it may be given.
+constexpr int kMinWindowWidth = kScreenWidth / 4;
+constexpr int kMinWindowHeight = kScreenHeight / 4;
+constexpr int kMaxWindowSide = 16384;
+
+// The window's settings at the start; the host reports the ones the player changed with
+// its keys through Host::reportState.
 struct WindowOptions {
     bool fullscreen = false;
     ScaleFilter filter = ScaleFilter::sharp;
@@ -18,6 +25,8 @@ struct WindowOptions {
     bool mute = false;
     int volume = 35;      // 0..100
     int fpsLimit = 0;     // 0: unthrottled
+    int width = 0;        // window size when not full screen; 0: the default size
+    int height = 0;
 };
 
 // Returns null (and a message on stderr) when no display can be opened.

@@ -14,6 +14,7 @@
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
 #include "platform/services.hpp"
+#include "platform/user_dirs.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
 
@@ -161,6 +162,11 @@ bool saveHighScores(app::Game& g) {
     if (!g.scores.save) return true;
     platform::Runtime& rt = g.rt;
     rt.errorFlag = 0;
+    std::string why;
+    if (!g.scores.folder.empty() && !platform::makePrivateFolders(g.scores.folder, why)) {
+        std::fprintf(stderr, "zarn3d: cannot save the high scores: %s\n", why.c_str());
+        return false;
+    }
     bool ok = platform::openForOutput(rt, g.scores.path) && rt.errorFlag == 0;
     if (ok) {
         char text[16];

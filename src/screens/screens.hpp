@@ -11,7 +11,7 @@ namespace screens {
 
 enum HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other = 3, quit = 99 };
 
-// The score file, in the current directory, unless another is named.
+// The score file's name, in the user's data folder unless another file is named.
 inline constexpr std::string_view kDefaultScoreFile = "ZARN3D.HI";
 
 // The table of a missing or invalid score file.
@@ -21,6 +21,7 @@ struct HighScoreTable {
     std::int32_t highScores[5] = {kDefaultHighScores[0], kDefaultHighScores[1], kDefaultHighScores[2],
                                   kDefaultHighScores[3], kDefaultHighScores[4]};
     std::string path{kDefaultScoreFile};
+    std::string folder;  // created (mode 0700) before saving when missing; "" for none
     bool load = true;  // false: the table was set before start-up (a demo brings its own)
     bool save = true;  // false: changes stay in memory (a replay without --scores)
 };

@@ -28,9 +28,14 @@ constexpr Preset kOther{-4.0f, 0.0f, -5.0f, -250.0f, 0, 0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
+int presetIndex(std::int16_t headsetKind) { return headsetKind == 1 ? 0 : headsetKind == 2 ? 1 : 2; }
+
+std::string_view presetName(int index) { return index == 0 ? "vfx1" : index == 1 ? "dk1" : "other"; }
+
 // Start-up, once per run: 1 VFX-1, 2 DK1, any other value the plain preset.
 void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind) {
-    const Preset& p = headsetKind == 1 ? kVfx1 : headsetKind == 2 ? kDk1 : kOther;
+    static constexpr const Preset* kPresets[kPresetCount] = {&kVfx1, &kDk1, &kOther};
+    const Preset& p = *kPresets[presetIndex(headsetKind)];
     s.Spacing = p.Spacing;
     s.cameraX = p.cameraX;
     s.cameraY = p.cameraY;
@@ -41,6 +46,21 @@ void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headse
     s.textShift = p.textShift;
     s.homeCameraX = s.cameraX;
     s.homeCameraY = s.cameraY;
+    updateTextColumns(s, c);
+    updateEyes(s);
+}
+
+Tuning tuningOf(const Stereo& s) {
+    return {s.Zoom, s.Spacing, s.RiftFudge, s.pictureShiftX, s.pictureShiftY, s.textShift};
+}
+
+void applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t) {
+    s.Zoom = t.Zoom;
+    s.Spacing = t.Spacing;
+    s.RiftFudge = t.RiftFudge;
+    s.pictureShiftX = t.pictureShiftX;
+    s.pictureShiftY = t.pictureShiftY;
+    s.textShift = t.textShift;
     updateTextColumns(s, c);
     updateEyes(s);
 }

@@ -45,6 +45,27 @@ struct CellProjection {
 };
 
 void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind);
+
+// The presets by index: 0 VFX-1, 1 DK1, 2 the plain one (any other headset kind).
+constexpr int kPresetCount = 3;
+int presetIndex(std::int16_t headsetKind);
+// "vfx1", "dk1", "other".
+std::string_view presetName(int index);
+
+// What the tuning keys change, as it stands.
+struct Tuning {
+    float Zoom = 0.0f;
+    float Spacing = 0.0f;
+    std::int16_t RiftFudge = 0;
+    float pictureShiftX = 0.0f;
+    float pictureShiftY = 0.0f;
+    float textShift = 0.0f;
+    bool operator==(const Tuning&) const = default;
+};
+Tuning tuningOf(const Stereo& s);
+// Sets the tuning and what follows from it, the text columns and the eyes, so the texts
+// and the picture stand where those values put them.
+void applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t);
 void updateEyes(Stereo& s);
 void updateTextColumns(Stereo& s, const ScreenConstants& c);
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell);

@@ -1,9 +1,14 @@
 # Replays a demo headless and compares its summary line with the expected one.
-# -DZARN3D=binary -DDEMO=file.demo -DEXPECTED=file.summary [-DWINDOWED=1 -DWORK=dir]
+# -DZARN3D=binary -DDEMO=file.demo -DEXPECTED=file.summary -DWORK=dir [-DWINDOWED=1]
+# The run's home and settings and data folders are inside WORK, never the user's.
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{HOME} ${WORK})
+set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
+set(ENV{XDG_DATA_HOME} ${WORK}/data)
+set(ENV{XDG_STATE_HOME} ${WORK}/state)
 if(WINDOWED)
   # The windowed host replays the demo at its recorded pace and records it again; the new
   # recording must replay headless to the same summary.
-  file(MAKE_DIRECTORY ${WORK})
   set(ENV{SDL_VIDEODRIVER} dummy)
   set(ENV{SDL_AUDIODRIVER} dummy)
   execute_process(COMMAND ${ZARN3D} --replay ${DEMO} --record ${WORK}/windowed.demo

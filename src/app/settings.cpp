@@ -1,0 +1,437 @@
+// The settings file, the kept stereo tuning and the user's default files.
+#include "app/settings.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/game.hpp"
+#include "platform/host.hpp"
+#include "platform/runtime.hpp"
+#include "platform/services.hpp"
+#include "platform/user_dirs.hpp"
+#include "screens/screens.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool isKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+
+// One line split into its parts; the value's place is kept so it can be replaced.
+struct Line {
+    enum Kind { empty, setting, bad } kind = empty;
+    std::string_view key, value;
+    std::size_t valueStart = 0, valueEnd = 0;  // within the line
+    std::string reason;
+};
+
+Line splitLine(std::string_view line) {
+    Line l;
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == '#') return l;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        l.kind = Line::bad;
+        l.reason = "expected key = value";
+        return l;
+    }
+    l.key = trim(line.substr(0, eq));
+    if (l.key.empty()) {
+        l.kind = Line::bad;
+        l.reason = "no key before '='";
+        return l;
+    }
+    for (char c : l.key) {
+        if (!isKeyChar(c)) {
+            l.kind = Line::bad;
+            l.reason = "a key is lower-case letters, digits, '_' and '.'";
+            return l;
+        }
+    }
+    std::size_t end = line.find('#', eq + 1);
+    if (end == std::string_view::npos) end = line.size();
+    std::size_t start = eq + 1;
+    while (start < end && isBlank(line[start])) ++start;
+    while (end > start && (isBlank(line[end - 1]) || line[end - 1] == '\r')) --end;
+    l.kind = Line::setting;
+    l.valueStart = start;
+    l.valueEnd = end;
+    l.value = line.substr(start, end - start);
+    return l;
+}
+
+// Calls f(lineText, lineNumber) for each line; the last line may lack its LF.
+template <typename F>
+void forEachLine(std::string_view text, F&& f) {
+    int number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        f(text.substr(pos, nl - pos), ++number);
+        pos = nl + 1;
+    }
+}
+
+std::string located(std::string_view fileName, int line, std::string_view reason) {
+    std::string s(fileName);
+    s += ':';
+    s += std::to_string(line);
+    s += ": ";
+    s.append(reason);
+    return s;
+}
+
+std::string flagSetter(bool& field, std::string_view value) {
+    const auto flag = settingFlag(value);
+    if (!flag) return "bad value '" + std::string(value) + "' (expected true or false)";
+    field = *flag;
+    return {};
+}
+
+struct SettingKey {
+    std::string_view key;
+    std::string (*apply)(Options&, std::string_view value);
+};
+
+// Each window option under the name of its command-line option, with the same checks.
+const SettingKey kSettingKeys[] = {
+    {"filter", [](Options& o, std::string_view v) { return setOptionValue(o, "--filter", v); }},
+    {"aspect", [](Options& o, std::string_view v) { return setOptionValue(o, "--aspect", v); }},
+    {"fullscreen", [](Options& o, std::string_view v) { return flagSetter(o.fullscreen, v); }},
+    {"volume", [](Options& o, std::string_view v) { return setOptionValue(o, "--volume", v); }},
+    {"mute", [](Options& o, std::string_view v) { return flagSetter(o.mute, v); }},
+    {"fps_limit", [](Options& o, std::string_view v) { return setOptionValue(o, "--fps-limit", v); }},
+    {"window", [](Options& o, std::string_view v) { return setOptionValue(o, "--window", v); }},
+    {"keep_tuning", [](Options& o, std::string_view v) { return flagSetter(o.keepTuning, v); }},
+};
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// --- tuning entries -------------------------------------------------------------------
+
+struct TuningKey {
+    std::string_view key;
+    bool whole;  // an integer (the balance)
+    float view::Tuning::*real;
+};
+
+const TuningKey kTuningKeys[] = {
+    {"zoom", false, &view::Tuning::Zoom},
+    {"spacing", false, &view::Tuning::Spacing},
+    {"balance", true, nullptr},
+    {"picture_x", false, &view::Tuning::pictureShiftX},
+    {"picture_y", false, &view::Tuning::pictureShiftY},
+    {"text_shift", false, &view::Tuning::textShift},
+};
+
+// Shortest text that reads back as the same float.
+std::string realText(float v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+// A finite float the tuning keys could reach; false otherwise.
+bool readReal(std::string_view s, float& out) {
+    float v = 0.0f;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool readWhole16(std::string_view s, std::int16_t& out) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < -32768 || v > 32767) return false;
+    out = static_cast<std::int16_t>(v);
+    return true;
+}
+
+view::Tuning presetTuning(std::int16_t headsetKind) {
+    view::Stereo s;
+    view::applyStereoPresets(s, view::ScreenConstants{}, headsetKind);
+    return view::tuningOf(s);
+}
+
+// A headset kind that gives the preset of this index.
+std::int16_t kindOfPreset(int preset) {
+    return preset == 0 ? screens::HeadsetKind::forteVfx1
+                       : preset == 1 ? screens::HeadsetKind::oculusDk1 : screens::HeadsetKind::other;
+}
+
+// --- files ----------------------------------------------------------------------------
+
+// The file's text; a missing file is empty. False with "FILE: reason" otherwise.
+bool readSettingsFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    std::string why;
+    if (!platform::readPlainFile(path, kMaxSettingsBytes, text, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// Replaces the file with text, whole or not at all, creating its folder (0700) when missing.
+bool writeSettingsFile(const std::string& path, std::string_view text, std::string& why) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty() && !platform::makePrivateFolders(folder, why)) return false;
+    // The file service's output channel writes beside the target and renames at close.
+    auto rt = std::make_unique<platform::Runtime>();
+    if (!platform::openForOutput(*rt, path)) {
+        why = "cannot create the file";
+        return false;
+    }
+    std::string_view rest = text;
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    forEachLine(rest, [&](std::string_view line, int) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        platform::writeLine(*rt, line);
+    });
+    if (!platform::closeFile(*rt) || rt->errorFlag != 0) {
+        why = "cannot write the file whole";
+        return false;
+    }
+    return true;
+}
+
+void printWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) std::fprintf(stderr, "zarn3d: %s\n", w.c_str());
+}
+
+ParseResult failed(std::string error) {
+    ParseResult r;
+    r.status = 2;
+    r.error = std::move(error);
+    return r;
+}
+
+}  // namespace
+
+SettingsText parseSettingsText(std::string_view text, std::string_view fileName) {
+    SettingsText out;
+    forEachLine(text, [&](std::string_view lineText, int number) {
+        if (!out.error.empty()) return;
+        const Line l = splitLine(lineText);
+        if (l.kind == Line::bad) out.error = located(fileName, number, l.reason);
+        if (l.kind == Line::setting) out.entries.push_back({std::string(l.key), std::string(l.value), number});
+    });
+    if (!out.error.empty()) out.entries.clear();
+    return out;
+}
+
+std::string withSetting(std::string_view text, std::string_view key, std::string_view value) {
+    // The last line that sets the key, by its place in the text.
+    std::size_t lineStart = std::string_view::npos, valueStart = 0, valueEnd = 0;
+    std::size_t pos = 0;
+    forEachLine(text, [&](std::string_view lineText, int) {
+        const Line l = splitLine(lineText);
+        if (l.kind == Line::setting && l.key == key) {
+            lineStart = pos;
+            valueStart = l.valueStart;
+            valueEnd = l.valueEnd;
+        }
+        pos += lineText.size() + 1;
+    });
+    std::string out;
+    if (lineStart != std::string_view::npos) {
+        out.append(text.substr(0, lineStart + valueStart));
+        // A value right before a comment keeps a blank between them.
+        out.append(value);
+        const std::string_view after = text.substr(lineStart + valueEnd);
+        if (!after.empty() && after.front() == '#') out += ' ';
+        out.append(after);
+        return out;
+    }
+    out.append(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out.append(key);
+    out += " = ";
+    out.append(value);
+    out += '\n';
+    return out;
+}
+
+std::optional<bool> settingFlag(std::string_view value) {
+    for (std::string_view yes : {"true", "yes", "on", "1"})
+        if (value == yes) return true;
+    for (std::string_view no : {"false", "no", "off", "0"})
+        if (value == no) return false;
+    return std::nullopt;
+}
+
+std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                          std::vector<std::string>& warnings) {
+    for (const SettingsEntry& e : settings.entries) {
+        const SettingKey* found = nullptr;
+        for (const SettingKey& k : kSettingKeys) {
+            if (k.key == e.key) found = &k;
+        }
+        if (!found) {
+            warnings.push_back(located(fileName, e.line, "unknown setting '" + e.key + "' ignored"));
+            continue;
+        }
+        const std::string reason = found->apply(options, e.value);
+        if (!reason.empty()) return located(fileName, e.line, e.key + ": " + reason);
+    }
+    return {};
+}
+
+std::vector<std::pair<std::string, std::string>> changedSettings(const platform::WindowOptions& start,
+                                                                 const platform::WindowOptions& end) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    if (end.fullscreen != start.fullscreen) out.emplace_back("fullscreen", flag(end.fullscreen));
+    if (end.mute != start.mute) out.emplace_back("mute", flag(end.mute));
+    if ((end.width != start.width || end.height != start.height) && end.width > 0 && end.height > 0)
+        out.emplace_back("window", sizeText(end.width, end.height));
+    return out;
+}
+
+KeptTuning parseKeptTuning(const SettingsText& settings, std::string_view fileName, std::vector<std::string>& warnings) {
+    KeptTuning kept;
+    bool bad[view::kPresetCount] = {};
+    for (const SettingsEntry& e : settings.entries) {
+        const std::size_t dot = e.key.find('.');
+        const std::string_view presetPart = std::string_view(e.key).substr(0, dot);
+        const std::string_view keyPart =
+            dot == std::string::npos ? std::string_view() : std::string_view(e.key).substr(dot + 1);
+        int preset = -1;
+        for (int i = 0; i < view::kPresetCount; ++i) {
+            if (view::presetName(i) == presetPart) preset = i;
+        }
+        const TuningKey* key = nullptr;
+        for (const TuningKey& k : kTuningKeys) {
+            if (k.key == keyPart) key = &k;
+        }
+        if (preset < 0 || !key) {
+            warnings.push_back(located(fileName, e.line, "unknown tuning '" + e.key + "' ignored"));
+            continue;
+        }
+        auto& slot = kept[static_cast<std::size_t>(preset)];
+        if (!slot) slot = presetTuning(kindOfPreset(preset));
+        const bool ok = key->whole ? readWhole16(e.value, slot->RiftFudge) : readReal(e.value, (*slot).*(key->real));
+        if (!ok && !bad[preset]) {
+            bad[preset] = true;
+            warnings.push_back(located(fileName, e.line, e.key + ": bad value '" + e.value +
+                                                             "'; the " + std::string(view::presetName(preset)) +
+                                                             " preset starts as it is"));
+        }
+    }
+    for (int i = 0; i < view::kPresetCount; ++i) {
+        if (bad[i]) kept[static_cast<std::size_t>(i)].reset();
+    }
+    return kept;
+}
+
+std::string withKeptTuning(std::string_view text, int preset, const view::Tuning& tuning) {
+    std::string out(text);
+    const std::string prefix = std::string(view::presetName(preset)) + ".";
+    for (const TuningKey& k : kTuningKeys) {
+        const std::string value = k.whole ? std::to_string(tuning.RiftFudge) : realText(tuning.*(k.real));
+        out = withSetting(out, prefix + std::string(k.key), value);
+    }
+    return out;
+}
+
+ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) {
+    ParseResult commandLine = parseOptions(argc, argv);
+    if (!commandLine.ok() || commandLine.options.help || commandLine.options.version) return commandLine;
+
+    const std::string configFolder = platform::configFolder();
+    const std::string dataFolder = platform::dataFolder();
+    files.settingsPath = commandLine.options.configFile;
+    if (files.settingsPath.empty() && !configFolder.empty())
+        files.settingsPath = configFolder + "/" + std::string(kSettingsFileName);
+    if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
+
+    Options fromFile;
+    if (!files.settingsPath.empty()) {
+        std::string text, error;
+        if (!readSettingsFile(files.settingsPath, text, error)) return failed(error);
+        const SettingsText settings = parseSettingsText(text, files.settingsPath);
+        if (!settings.ok()) return failed(settings.error);
+        std::vector<std::string> warnings;
+        error = applySettings(settings, files.settingsPath, fromFile, warnings);
+        printWarnings(warnings);
+        if (!error.empty()) return failed(error);
+    }
+    if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
+
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    ParseResult result = parseOptions(std::span<const std::string_view>(args), fromFile);
+    if (result.ok()) files.windowAtStart = windowOptions(result.options);
+    return result;
+}
+
+bool keepsTuning(const Options& options) {
+    return options.keepTuning && options.replayFile.empty() && options.recordFile.empty();
+}
+
+void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
+    if (!keepsTuning(options) || options.resetTuning || files.tuningPath.empty()) return;
+    std::string text, error;
+    if (!readSettingsFile(files.tuningPath, text, error)) {
+        std::fprintf(stderr, "zarn3d: %s\n", error.c_str());
+        return;
+    }
+    const SettingsText parsed = parseSettingsText(text, files.tuningPath);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "zarn3d: %s; the presets start as they are\n", parsed.error.c_str());
+        return;
+    }
+    std::vector<std::string> warnings;
+    g.keptTuning = parseKeptTuning(parsed, files.tuningPath, warnings);
+    printWarnings(warnings);
+}
+
+void saveAtExit(const Options& options, RunFiles& files, const platform::Host* host, const Game& g) {
+    if (host && !files.settingsPath.empty()) {
+        platform::WindowOptions end = files.windowAtStart;
+        host->reportState(end);
+        const auto changed = changedSettings(files.windowAtStart, end);
+        if (!changed.empty()) {
+            // Read again: lines the user edited meanwhile are kept.
+            std::string text, why;
+            if (!readSettingsFile(files.settingsPath, text, why)) text.clear();
+            for (const auto& [key, value] : changed) text = withSetting(text, key, value);
+            if (!writeSettingsFile(files.settingsPath, text, why))
+                std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", files.settingsPath.c_str(), why.c_str());
+        }
+    }
+
+    const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;
+    if (!keepsTuning(options) || !headsetChosen || files.tuningPath.empty()) return;
+    const int preset = view::presetIndex(g.headsetKind);
+    const auto& kept = g.keptTuning[static_cast<std::size_t>(preset)];
+    const view::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
+    const view::Tuning reached = view::tuningOf(g.stereo);
+    if (reached == start && !options.resetTuning) return;
+    std::string text, why;
+    if (!readSettingsFile(files.tuningPath, text, why)) text.clear();
+    if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
+    if (!writeSettingsFile(files.tuningPath, withKeptTuning(text, preset, reached), why))
+        std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", files.tuningPath.c_str(), why.c_str());
+}
+
+}  // namespace app

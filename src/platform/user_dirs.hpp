@@ -1,0 +1,26 @@
+// The user's own folders for settings and data, found the freedesktop way, and the
+// creation of a private folder when something is first saved there.
+// Callers: the program's start (where the settings, tuning and score files live) and the
+// savers that write into those folders.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The program's folder below a base folder: the XDG variable's value when it is an
+// absolute path, else home + "/" + homeRelative when home is absolute; "" when neither
+// is (then the caller falls back to the current directory). xdgValue or home may be null.
+std::string userFolder(const char* xdgValue, const char* home, std::string_view homeRelative);
+
+// $XDG_CONFIG_HOME/zarn3d (default ~/.config/zarn3d) and $XDG_DATA_HOME/zarn3d (default
+// ~/.local/share/zarn3d), from the environment; "" when neither variable nor HOME helps.
+std::string configFolder();
+std::string dataFolder();
+
+// Creates the folder and any missing folder above it, each with mode 0700 (the umask may
+// only narrow it); folders that exist are left as they are. False with the reason in why.
+bool makePrivateFolders(const std::string& folder, std::string& why);
+
+}  // namespace platform

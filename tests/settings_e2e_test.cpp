@@ -1,0 +1,141 @@
+// Settings and stereo tuning carried from one headless run of the built program to the
+// next, as a user's runs carry them: through the files in the user's folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "run_binary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Outcome;
+using testing_support::RunDir;
+
+// Menu: Other, its notes, then the title: play starts at 0.9 s.
+const std::string kStartGame = "0.3 3\n0.6 space\n0.9 space\n";
+
+void writeSettings(const RunDir& dir, const std::string& text) {
+    fs::create_directories(dir.configFolder());
+    dir.write("config/zarn3d/zarn3d.conf", text);
+}
+
+// The loudest sample of the opening jingle, as heard in the WAV (0..32767).
+int jinglePeak(const RunDir& dir, const std::string& args) {
+    dir.write("jingle.keys", kStartGame + "3.5 quit\n");
+    const Outcome r = dir.run("--headless --seed 1 --keys jingle.keys --wav jingle.wav " + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string wav = dir.read("jingle.wav");
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) |
+                                                 static_cast<unsigned char>(wav[i + 1]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+}
+
+// The file's values are used; the command line overrides them; --config names another file.
+TEST(SettingsE2E, FileValuesAndTheCommandLineOverThem) {
+    RunDir dir;
+    const int quiet = jinglePeak(dir, "--volume 10");
+    const int normal = jinglePeak(dir, "");
+    ASSERT_GT(normal, 2 * quiet);
+    writeSettings(dir, "# mine\nvolume = 10\n");
+    EXPECT_EQ(jinglePeak(dir, ""), quiet);
+    EXPECT_EQ(jinglePeak(dir, "--volume 35"), normal);
+    writeSettings(dir, "mute = true\n");
+    EXPECT_EQ(jinglePeak(dir, ""), 0);
+    dir.write("other.conf", "volume = 35\n");
+    EXPECT_EQ(jinglePeak(dir, "--config other.conf"), normal);
+    EXPECT_EQ(jinglePeak(dir, "--config none-yet.conf"), normal) << "a file not made yet is empty";
+    EXPECT_FALSE(fs::exists(dir / "none-yet.conf")) << "nothing changed: nothing written";
+}
+
+TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
+    RunDir dir;
+    dir.write("quit.keys", "0.1 quit\n");
+    struct Case {
+        const char* text;
+        int status;
+        const char* message;  // after the file's path
+    };
+    const Case cases[] = {
+        {"# mine\nvolume = loud\n", 2, ":2: volume: bad value 'loud' (expected an integer from 0 to 100)\n"},
+        {"fullscreen = sometimes\n", 2, ":1: fullscreen: bad value 'sometimes' (expected true or false)\n"},
+        {"volume\n", 2, ":1: expected key = value\n"},
+        {"volume = 20\ncolour = pink\n", 0, ":2: unknown setting 'colour' ignored\n"},
+    };
+    const std::string path = (dir.configFolder() / "zarn3d.conf").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeSettings(dir, c.text);
+        const Outcome r = dir.run("--headless --keys quit.keys");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "zarn3d: " + path + c.message) << "one line, no usage";
+    }
+    // A settings file that cannot be read as one is refused too; --help never reads it.
+    fs::remove(dir.configFolder() / "zarn3d.conf");
+    fs::create_directories(dir.configFolder() / "zarn3d.conf");
+    const Outcome folder = dir.run("--headless --keys quit.keys");
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find(path + ": not a plain file"), std::string::npos) << folder.err;
+    EXPECT_EQ(dir.run("--help").status, 0);
+}
+
+// Runs a game that shows the debug overlay at 2.5 s and dumps the text page; returns it.
+std::string overlayAfter(const RunDir& dir, const std::string& tuningKeys, const std::string& args) {
+    dir.write("play.keys", kStartGame + tuningKeys + "2.5 `\n2.6 text page.txt\n3.0 quit\n");
+    const Outcome r = dir.run("--headless --seed 1 --keys play.keys " + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir.read("page.txt");
+}
+
+const std::string kTuningKeys = "1.5 .\n1.6 .\n1.7 [\n1.8 (\n1.9 7\n2.0 9\n";
+constexpr const char* kPresetOverlay = "Spacing-4 LeyeX 4 ReyeX-4 Zoom-250 RiftFudge 0";
+constexpr const char* kTunedOverlay = "Spacing-5 LeyeX 5 ReyeX-5 Zoom-150 RiftFudge 2";
+
+unsigned folderMode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
+}
+
+TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
+    RunDir dir;
+    // Without keep_tuning nothing is kept.
+    EXPECT_NE(overlayAfter(dir, kTuningKeys, "").find(kTunedOverlay), std::string::npos);
+    EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.dataFolder()));
+
+    writeSettings(dir, "keep_tuning = true\n");
+    const std::string tuned = overlayAfter(dir, kTuningKeys, "");
+    EXPECT_EQ(folderMode(dir.dataFolder()), 0700u);
+    // The next run starts where this one ended: the overlay, and the texts moved one column left.
+    const std::string next = overlayAfter(dir, "", "");
+    EXPECT_NE(next.find(kTunedOverlay), std::string::npos) << next;
+    EXPECT_EQ(next, tuned) << "the same page as at the end of the tuned run";
+    // A recording starts from the preset, so its demo replays as recorded; it keeps nothing.
+    const std::string recorded = overlayAfter(dir, "1.5 .\n", "--record run.demo");
+    EXPECT_NE(recorded.find("Zoom-200 RiftFudge 0"), std::string::npos) << recorded;
+    const std::string recordedSummary = dir.read("out.txt");
+    const Outcome replay = dir.run("--headless --replay run.demo");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, recordedSummary);
+    EXPECT_NE(replay.out.find("frames="), std::string::npos) << replay.out;
+    EXPECT_NE(overlayAfter(dir, "", "").find(kTunedOverlay), std::string::npos);
+    // --reset-tuning starts from the preset once, and what it reaches is kept.
+    EXPECT_NE(overlayAfter(dir, "", "--reset-tuning").find(kPresetOverlay), std::string::npos);
+    EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
+    // Another headset's preset keeps its own tuning.
+    dir.write("dk1.keys", "0.3 2\n0.6 space\n0.9 space\n1.5 .\n2.5 `\n2.6 text dk1.txt\n3.0 quit\n");
+    ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys").status, 0);
+    EXPECT_NE(dir.read("dk1.txt").find("Zoom-350 RiftFudge 20"), std::string::npos) << dir.read("dk1.txt");
+    EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
+}
+
+}  // namespace

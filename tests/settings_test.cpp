@@ -1,0 +1,345 @@
+// The settings file's text, its values, the write-back edit, the kept tuning and the
+// user's folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game.hpp"
+#include "app/settings.hpp"
+#include "platform/host.hpp"
+#include "platform/user_dirs.hpp"
+#include "view/stereo.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsText, LinesCommentsAndErrors) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* error;  // "" when the text is good
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"# only a comment\n\n   \t\n", {}, ""},
+        {"volume = 50\n", {{"volume", "50"}}, ""},
+        {"  volume=50  \r\nmute = true # quiet nights\r\n", {{"volume", "50"}, {"mute", "true"}}, ""},
+        {"view = swap", {{"view", "swap"}}, ""},              // the last line may lack its end
+        {"other.zoom = -150\n", {{"other.zoom", "-150"}}, ""},
+        {"window =\n", {{"window", ""}}, ""},                  // an empty value is the key's to judge
+        {"volume 50\n", {}, "f.conf:1: expected key = value"},
+        {"# fine\n= 3\n", {}, "f.conf:2: no key before '='"},
+        {"ok = 1\nVolume = 3\n", {}, "f.conf:2: a key is lower-case letters, digits, '_' and '.'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const app::SettingsText s = app::parseSettingsText(c.text, "f.conf");
+        EXPECT_EQ(s.error, c.error);
+        ASSERT_EQ(s.entries.size(), c.entries.size());
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(s.entries[i].key, c.entries[i].first);
+            EXPECT_EQ(s.entries[i].value, c.entries[i].second);
+        }
+    }
+}
+
+// Each key takes the command line's values with its checks; a bad value names its line.
+TEST(SettingsValues, EachKeyAndItsChecks) {
+    struct Case {
+        const char* line;
+        const char* error;  // "" when good
+        bool (*check)(const app::Options&);
+    };
+    const Case cases[] = {
+        {"volume = 100", "", [](const app::Options& o) { return o.volume == 100; }},
+        {"volume = 101", "s.conf:1: volume: bad value '101' (expected an integer from 0 to 100)", nullptr},
+        {"mute = yes", "", [](const app::Options& o) { return o.mute; }},
+        {"mute = maybe", "s.conf:1: mute: bad value 'maybe' (expected true or false)", nullptr},
+        {"fullscreen = on", "", [](const app::Options& o) { return o.fullscreen; }},
+        {"filter = smooth", "", [](const app::Options& o) { return o.filter == platform::ScaleFilter::smooth; }},
+        {"filter = blurry", "s.conf:1: filter: bad value 'blurry' (expected nearest, sharp or smooth)", nullptr},
+        {"aspect = square", "", [](const app::Options& o) { return o.aspect == platform::AspectMode::square; }},
+        {"fps_limit = 60", "", [](const app::Options& o) { return o.fpsLimit == 60; }},
+        {"fps_limit = -1", "s.conf:1: fps_limit: bad value '-1' (expected an integer from 0 (no limit) to 1000)",
+         nullptr},
+        {"window = 800x600", "", [](const app::Options& o) { return o.windowWidth == 800 && o.windowHeight == 600; }},
+        {"window = 800", "s.conf:1: window: bad value '800' (expected width x height, such as 1280x960, from "
+                         "160x87 to 16384x16384)",
+         nullptr},
+        {"window = 100x100", "s.conf:1: window: bad value '100x100' (expected width x height, such as 1280x960, "
+                             "from 160x87 to 16384x16384)",
+         nullptr},
+        {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        app::Options o;
+        std::vector<std::string> warnings;
+        const std::string error = app::applySettings(app::parseSettingsText(c.line, "s.conf"), "s.conf", o, warnings);
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(warnings.empty());
+        if (c.check) {
+            EXPECT_TRUE(c.check(o));
+        }
+    }
+}
+
+TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
+    app::Options o;
+    std::vector<std::string> warnings;
+    const auto text = app::parseSettingsText("volume = 10\ncolour = pink\nvolume = 20\n", "s.conf");
+    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "");
+    EXPECT_EQ(o.volume, 20);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' ignored");
+}
+
+// The command line overrides the file, whatever the order of values.
+TEST(SettingsValues, CommandLineOverridesTheFile) {
+    app::Options fromFile;
+    std::vector<std::string> warnings;
+    app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile, warnings);
+    const std::vector<std::string_view> args = {"--volume", "20"};
+    const app::ParseResult r = app::parseOptions(args, fromFile);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.options.volume, 20);
+    EXPECT_EQ(r.options.filter, platform::ScaleFilter::smooth);
+}
+
+TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "mute", "true", "mute = true\n"},
+        {"# mine\nvolume = 50", "mute", "true", "# mine\nvolume = 50\nmute = true\n"},
+        {"mute = false   # at night\nvolume = 5\n", "mute", "true", "mute = true   # at night\nvolume = 5\n"},
+        {"mute=false#x\n", "mute", "true", "mute=true #x\n"},
+        {"mute = false\r\nx = 1\r\n", "mute", "true", "mute = true\r\nx = 1\r\n"},
+        {"window = 1x1\n# again\nwindow = 2x2\n", "window", "800x600", "window = 1x1\n# again\nwindow = 800x600\n"},
+        {"bad line\nmute = true\n", "fullscreen", "false", "bad line\nmute = true\nfullscreen = false\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(app::withSetting(c.text, c.key, c.value), c.expected);
+    }
+}
+
+TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
+    platform::WindowOptions start;
+    start.width = 800;
+    start.height = 600;
+    platform::WindowOptions end = start;
+    EXPECT_TRUE(app::changedSettings(start, end).empty());
+    end.mute = true;
+    end.fullscreen = true;
+    end.width = 1024;
+    end.height = 768;
+    end.volume = 99;  // no host key changes it: never written back
+    const auto changed = app::changedSettings(start, end);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"fullscreen", "true"}, {"mute", "true"}, {"window", "1024x768"}};
+    EXPECT_EQ(changed, expected);
+}
+
+// A tuning written and read again is the same to the last bit; a bad entry leaves its
+// preset out, the others are kept.
+TEST(KeptTuning, RoundTripAndBadEntries) {
+    const view::Tuning tuning{-150.0f, -5.0f, -6, 0.1f, -5.0f, -3.0f};
+    const view::Tuning other{-400.0f, 2.0f, 20, 8.0f, 0.0f, 1.0f};
+    std::string text = "# kept\n";
+    text = app::withKeptTuning(text, 2, tuning);
+    text = app::withKeptTuning(text, 1, other);
+    std::vector<std::string> warnings;
+    auto kept = app::parseKeptTuning(app::parseSettingsText(text, "t.conf"), "t.conf", warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(kept[0]);
+    ASSERT_TRUE(kept[1] && kept[2]);
+    EXPECT_EQ(*kept[2], tuning);
+    EXPECT_EQ(*kept[1], other);
+    EXPECT_EQ(text.rfind("# kept\n", 0), 0u);
+
+    // Changing one preset's tuning leaves the other's lines alone.
+    const std::string again = app::withKeptTuning(text, 2, other);
+    EXPECT_NE(again.find("dk1.zoom = -400"), std::string::npos);
+    EXPECT_EQ(again.find("other.zoom = -150"), std::string::npos);
+
+    struct Bad {
+        const char* line;
+        const char* warning;
+    };
+    const Bad bad[] = {
+        {"other.zoom = nan", "t.conf:1: other.zoom: bad value 'nan'; the other preset starts as it is"},
+        {"other.balance = 1.5", "t.conf:1: other.balance: bad value '1.5'; the other preset starts as it is"},
+        {"other.balance = 40000", "t.conf:1: other.balance: bad value '40000'; the other preset starts as it is"},
+        {"other.colour = 1", "t.conf:1: unknown tuning 'other.colour' ignored"},
+        {"rift.zoom = 1", "t.conf:1: unknown tuning 'rift.zoom' ignored"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.line);
+        warnings.clear();
+        kept = app::parseKeptTuning(app::parseSettingsText(std::string(b.line) + "\ndk1.zoom = -350\n", "t.conf"),
+                                    "t.conf", warnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], b.warning);
+        EXPECT_FALSE(kept[2]);
+        ASSERT_TRUE(kept[1]);
+        EXPECT_EQ(kept[1]->Zoom, -350.0f);
+        EXPECT_EQ(kept[1]->RiftFudge, 20) << "a key left out keeps the preset's value";
+    }
+}
+
+// Applying a kept tuning gives the state the tuning keys leave: eyes and text columns too.
+TEST(KeptTuning, AppliedAsTheTuningKeysLeaveIt) {
+    const view::ScreenConstants c;
+    for (std::int16_t kind : {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}}) {
+        SCOPED_TRACE(kind);
+        view::Stereo tuned;
+        view::applyStereoPresets(tuned, c, kind);
+        view::zoomIn(tuned);
+        view::spacingUp(tuned);
+        view::fudgeOut(tuned);
+        view::shiftLeft(tuned, c);  // after the balance: the columns follow it
+        view::shiftLeft(tuned, c);
+        view::shiftDown(tuned);
+        view::updateEyes(tuned);
+
+        view::Stereo applied;
+        view::applyStereoPresets(applied, c, kind);
+        view::applyTuning(applied, c, view::tuningOf(tuned));
+        EXPECT_EQ(view::tuningOf(applied), view::tuningOf(tuned));
+        EXPECT_EQ(applied.LeyeX, tuned.LeyeX);
+        EXPECT_EQ(applied.ReyeX, tuned.ReyeX);
+        EXPECT_EQ(applied.leftTextColumn, tuned.leftTextColumn);
+        EXPECT_EQ(applied.rightTextColumn, tuned.rightTextColumn);
+        EXPECT_EQ(applied.cameraX, tuned.cameraX);
+        EXPECT_EQ(applied.homeCameraY, tuned.homeCameraY);
+    }
+}
+
+TEST(UserFolders, FromTheEnvironmentTheFreedesktopWay) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/conf", "/home/u", "/x/conf/zarn3d"},
+        {"/x/conf/", "/home/u", "/x/conf/zarn3d"},
+        {nullptr, "/home/u", "/home/u/.config/zarn3d"},
+        {"", "/home/u/", "/home/u/.config/zarn3d"},
+        {"relative/conf", "/home/u", "/home/u/.config/zarn3d"},  // a relative value is ignored
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+        {"/", nullptr, "/zarn3d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(platform::userFolder(c.xdg, c.home, ".config"), c.expected);
+    }
+}
+
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zarn3d_folders_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    static unsigned mode(const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
+    }
+    fs::path dir;
+};
+
+TEST_F(FolderTest, MissingFoldersArePrivateAndExistingOnesUntouched) {
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms(0755));
+    const mode_t old = ::umask(022);
+    std::string why;
+    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << why;
+    ::umask(old);
+    EXPECT_EQ(mode(dir / "shared"), 0755u);
+    EXPECT_EQ(mode(dir / "shared" / "a"), 0700u);
+    EXPECT_EQ(mode(dir / "shared" / "a" / "b"), 0700u);
+    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << "twice is fine";
+
+    std::ofstream(dir / "file") << "x";
+    EXPECT_FALSE(platform::makePrivateFolders((dir / "file" / "sub").string(), why));
+    EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+}
+
+// The host's report of what the player changed goes back into the settings file at the
+// end of the run, beside the user's own lines; the tuning goes to its own file.
+class ReportingHost : public platform::Host {
+public:
+    double elapsed() override { return 0.0; }
+    void service(platform::Runtime&, bool) override {}
+    void reportState(platform::WindowOptions& state) const override {
+        state.mute = true;
+        state.width = 900;
+        state.height = 700;
+    }
+};
+
+TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
+    app::RunFiles files;
+    files.settingsPath = (dir / "conf" / "zarn3d.conf").string();
+    files.tuningPath = (dir / "data" / "zarn3d" / "tuning.conf").string();
+    fs::create_directory(dir / "conf");
+    std::ofstream(files.settingsPath) << "# my settings\nvolume = 50  # loud enough\nmute = false\n";
+    app::Options options;
+    options.keepTuning = true;
+    files.windowAtStart = app::windowOptions(options);
+    auto g = std::make_unique<app::Game>();
+    g->headsetKind = 2;
+    view::applyStereoPresets(g->stereo, g->screen, g->headsetKind);
+    view::zoomIn(g->stereo);
+
+    const ReportingHost host;
+    app::saveAtExit(options, files, &host, *g);
+    std::ifstream in(files.settingsPath, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (char& ch : text) {
+        if (ch == '\r') ch = ' ';
+    }
+    EXPECT_NE(text.find("# my settings"), std::string::npos) << text;
+    EXPECT_NE(text.find("volume = 50  # loud enough"), std::string::npos) << text;
+    EXPECT_NE(text.find("mute = true"), std::string::npos) << text;
+    EXPECT_NE(text.find("window = 900x700"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fullscreen"), std::string::npos) << "unchanged: not written";
+    EXPECT_EQ(mode(dir / "data"), 0700u);
+
+    std::vector<std::string> warnings;
+    std::ifstream tin(files.tuningPath, std::ios::binary);
+    const std::string tuning{std::istreambuf_iterator<char>(tin), std::istreambuf_iterator<char>()};
+    const auto kept = app::parseKeptTuning(app::parseSettingsText(tuning, "t"), "t", warnings);
+    ASSERT_TRUE(kept[1]);
+    EXPECT_EQ(*kept[1], view::tuningOf(g->stereo));
+    EXPECT_FALSE(kept[0] || kept[2]);
+
+    // Without keep_tuning, or in a replay, no tuning is written.
+    fs::remove(files.tuningPath);
+    options.keepTuning = false;
+    app::saveAtExit(options, files, &host, *g);
+    options.keepTuning = true;
+    options.replayFile = "x.demo";
+    app::saveAtExit(options, files, &host, *g);
+    EXPECT_FALSE(fs::exists(files.tuningPath));
+}
+
+}  // namespace
