@@ -4,28 +4,40 @@ ARGS ?=
 
 .PHONY: play test bench soak fuzz deps build release debug asan clean
 
-play: release
+# Configures a preset; a build folder made by another CMake generator is started afresh.
+define configure
+	@if [ -f build/$(1)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build/$(1)/CMakeCache.txt; then \
+	  echo "build/$(1) was made by another generator: starting it afresh"; rm -rf build/$(1); fi
+	cmake --preset $(1)
+endef
+
+# The game alone: no tests, no benchmarks.
+play: deps
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d
 	./build/release/zarn3d $(ARGS)
 
 test: deps
-	cmake --preset release
+	$(call configure,release)
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
-	cmake --preset asan
+	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-bench: release
+bench: deps
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d_bench
 	./build/release/bench/zarn3d_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 soak: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
-	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_tests --gtest_filter='Monkey*'
+	$(call configure,asan)
+	cmake --build --preset asan -j $(JOBS) --target zarn3d_monkey_tests
+	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_monkey_tests --gtest_filter='Monkey*'
 
 fuzz:
 	./scripts/install-deps --fuzz
-	cmake --preset fuzz
+	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 	./scripts/run-fuzzers build/fuzz
 
@@ -33,7 +45,7 @@ deps:
 	./scripts/install-deps
 
 release debug asan: deps
-	cmake --preset $@
+	$(call configure,$@)
 	cmake --build --preset $@ -j $(JOBS)
 
 build: release

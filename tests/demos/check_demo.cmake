@@ -1,11 +1,14 @@
 # Replays a demo headless and compares its summary line with the expected one.
 # -DZARN3D=binary -DDEMO=file.demo -DEXPECTED=file.summary -DWORK=dir [-DWINDOWED=1]
-# The run's home and settings and data folders are inside WORK, never the user's.
+# Every run happens in WORK (made afresh, removed when the check passes), which is also the
+# run's home and holds its settings and data folders, never the user's.
+file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(ENV{HOME} ${WORK})
 set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
 set(ENV{XDG_DATA_HOME} ${WORK}/data)
 set(ENV{XDG_STATE_HOME} ${WORK}/state)
+set(ENV{TMPDIR} ${WORK})
 if(WINDOWED)
   # The windowed host replays the demo at its recorded pace and records it again; the new
   # recording must replay headless to the same summary.
@@ -19,7 +22,7 @@ if(WINDOWED)
   endif()
   set(DEMO ${WORK}/windowed.demo)
 endif()
-execute_process(COMMAND ${ZARN3D} --headless --replay ${DEMO}
+execute_process(COMMAND ${ZARN3D} --headless --replay ${DEMO} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(READ ${EXPECTED} expected)
 if(NOT status EQUAL 0)
@@ -29,3 +32,4 @@ if(NOT out STREQUAL expected)
   message(FATAL_ERROR "summary changed for ${DEMO}:\n  expected: ${expected}  got:      ${out}"
                       "A change that alters play shows up here: review it, never regenerate blindly.")
 endif()
+file(REMOVE_RECURSE ${WORK})
