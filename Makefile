@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: play test bench soak fuzz deps build release debug asan clean
+.PHONY: play test package bench soak fuzz deps build release debug asan clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -24,6 +24,13 @@ test: deps
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The Debian package, in build/release/package/.
+package: deps
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d zarn3d_dist
+	cd build/release && cpack
+	@ls build/release/package/*.deb
 
 bench: deps
 	$(call configure,release)

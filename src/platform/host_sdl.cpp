@@ -19,6 +19,7 @@
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
 #include "platform/services.hpp"
+#include "platform/window_icon.hpp"
 
 namespace platform {
 namespace {
@@ -114,6 +115,12 @@ public:
         window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, flags);
         if (window_ == nullptr) return noDisplay();
+        if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<unsigned char*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
+                kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
         openedWidth_ = width;
         openedHeight_ = height;

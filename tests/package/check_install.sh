@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installs the build the way users do and checks what lands, then runs the installed program.
+#   check_install.sh install BUILD_DIR SOURCE_DIR VERSION BINDIR   cmake --install with --prefix, then DESTDIR
+#   check_install.sh package BUILD_DIR SOURCE_DIR VERSION BINDIR   the .deb from cpack, unpacked with dpkg-deb -x
+# BINDIR is where the program goes, relative to the prefix.
+# Everything happens in a fresh temporary folder, which is also the program's home.
+set -euo pipefail
+mode=$1 build=$2 source=$3 version=$4 bindir=$5
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarn3d-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+# The files an installation under PREFIX (inside ROOT) holds.
+check_tree() {
+  local root=$1 prefix=$2 id=org.zarn3d.zarn3d
+  local share=$root$prefix/share
+  [[ -x $root$prefix/$bindir/zarn3d ]] || fail "no program in $prefix/$bindir"
+  [[ -f $share/applications/$id.desktop ]] || fail "no desktop entry"
+  [[ -f $share/metainfo/$id.metainfo.xml ]] || fail "no AppStream metadata"
+  [[ -f $share/icons/hicolor/scalable/apps/zarn3d.svg ]] || fail "no SVG icon"
+  for size in 16 32 48 64 128 256; do
+    local png=$share/icons/hicolor/${size}x${size}/apps/zarn3d.png
+    [[ -f $png ]] || fail "no ${size}x${size} icon"
+    # The PNG header's width and height, big-endian at bytes 16 to 23.
+    local dims
+    dims=$(od --endian=big -An -tu4 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+    [[ $dims == "$size $size" ]] || fail "$png is not ${size}x${size}: $dims"
+  done
+  [[ -f $share/man/man6/zarn3d.6.gz ]] || fail "no man page"
+  zcat "$share/man/man6/zarn3d.6.gz" | grep -qF 'fps\-limit' || fail "man page lacks the options"
+  [[ -f $share/doc/zarn3d/copyright ]] || fail "no copyright file"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry invalid"
+  fi
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "metainfo invalid"
+  fi
+}
+
+# The installed program: its version, a short scripted game and a demo replayed exactly.
+check_runs() {
+  local program=$1
+  [[ $("$program" --version) == "zarn3d $version" ]] || fail "--version: $("$program" --version)"
+  local run=$work/run
+  rm -rf "$run" && mkdir -p "$run"
+  # Menu "Other", past the title, a few moves and shots, Escape, the game-over page, quit.
+  printf '0.1 3\n0.2 space\n0.5 space\n1.0 left\n1.5 space\n2.0 up\n2.5 space\n3.5 esc\n5.0 text over.txt\n6.0 quit\n' \
+    >"$run/game.keys"
+  (cd "$run" && "$program" --headless --keys game.keys --seed 7 --record game.demo >out.txt 2>err.txt) ||
+    fail "headless game failed: $(cat "$run/err.txt")"
+  grep -q '^games=1 ' "$run/out.txt" || fail "headless game summary: $(cat "$run/out.txt")"
+  grep -q 'YOU QUIT' "$run/over.txt" || fail "no game-over page after the headless game"
+  [[ $("$program" --headless --replay "$run/game.demo") == "$(cat "$run/out.txt")" ]] ||
+    fail "the recorded game does not replay to its summary"
+  [[ $(cd "$run" && "$program" --headless --replay "$source/tests/demos/short.demo") == \
+     "$(cat "$source/tests/demos/short.summary")" ]] || fail "short.demo does not replay to its summary"
+}
+
+case $mode in
+  install)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    check_tree "" "$work/prefix"
+    check_runs "$work/prefix/$bindir/zarn3d"
+    DESTDIR=$work/root cmake --install "$build" --prefix /opt/zarn3d >/dev/null
+    check_tree "$work/root" /opt/zarn3d
+    ;;
+  package)
+    (cd "$build" && cpack -B "$work/package" >/dev/null) || fail "cpack failed"
+    debs=("$work"/package/*.deb)
+    [[ -f ${debs[0]} ]] || fail "cpack made no .deb"
+    deb=${debs[0]}
+    dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
+    dpkg-deb -x "$deb" "$work/root"
+    check_tree "$work/root" /usr
+    check_runs "$work/root/usr/$bindir/zarn3d"
+    if command -v lintian >/dev/null; then
+      lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+      if grep -q '^E:' "$work/lintian.txt"; then
+        cat "$work/lintian.txt" >&2
+        fail "lintian reports errors"
+      fi
+      cat "$work/lintian.txt"
+    fi
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac
+echo "check_install: $mode ok"
