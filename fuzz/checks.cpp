@@ -1,4 +1,4 @@
-// The properties of the four parsers, checked on one input at a time.
+// The properties of the parsers, checked on one input at a time.
 #include "fuzz_checks.hpp"
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "app/game.hpp"
+#include "app/options.hpp"
+#include "app/settings.hpp"
 #include "platform/demo.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
@@ -438,12 +440,62 @@ std::string checkDemo(std::string_view input) {
 
 // --- dispatch -----------------------------------------------------------------------
 
+// --- settings files ----------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kSettingsName = "fuzz.conf";
+}  // namespace
+
+std::string checkSettings(std::string_view input) {
+    Verdict v;
+    const app::SettingsText s = app::parseSettingsText(input, kSettingsName);
+    if (!s.ok()) {
+        v.expect(s.entries.empty(), "a refused file kept entries");
+        v.expect(isFileLineError(s.error, kSettingsName, lineCount(input)), "error is not FILE:LINE: reason");
+        return v.failure;
+    }
+    app::Options options;
+    std::vector<std::string> warnings;
+    const std::string error = app::applySettings(s, kSettingsName, options, warnings);
+    v.expect(error.empty() || isFileLineError(error, kSettingsName, lineCount(input)), "bad value is not FILE:LINE");
+    for (const std::string& w : warnings) v.expect(isFileLineError(w, kSettingsName, lineCount(input)), "warning is not FILE:LINE");
+    v.expect(options.volume >= 0 && options.volume <= 100, "volume out of range");
+
+    // Setting one key changes that key's last value only.
+    const std::string edited = app::withSetting(input, "volume", "42");
+    const app::SettingsText e = app::parseSettingsText(edited, kSettingsName);
+    if (!v.expect(e.ok(), "an edited file did not parse")) return v.failure + ": " + e.error;
+    std::vector<app::SettingsEntry> expected = s.entries;
+    auto last = std::find_if(expected.rbegin(), expected.rend(), [](const app::SettingsEntry& x) { return x.key == "volume"; });
+    if (last != expected.rend()) last->value = "42";
+    else expected.push_back({"volume", "42", 0});
+    v.expect(e.entries.size() == expected.size(), "an edit changed the number of entries");
+    for (std::size_t i = 0; i < std::min(e.entries.size(), expected.size()); ++i) {
+        v.expect(e.entries[i].key == expected[i].key && e.entries[i].value == expected[i].value,
+                 "an edit changed another entry");
+    }
+
+    // Kept tuning read from the text, written and read again, is the same.
+    const app::KeptTuning kept = app::parseKeptTuning(s, kSettingsName, warnings);
+    std::string text;
+    for (int p = 0; p < view::kPresetCount; ++p) {
+        if (kept[static_cast<std::size_t>(p)]) text = app::withKeptTuning(text, p, *kept[static_cast<std::size_t>(p)]);
+    }
+    const app::KeptTuning again = app::parseKeptTuning(app::parseSettingsText(text, kSettingsName), kSettingsName, warnings);
+    for (std::size_t p = 0; p < again.size(); ++p) {
+        v.expect(kept[p].has_value() == again[p].has_value() && (!kept[p] || *kept[p] == *again[p]),
+                 "kept tuning did not read back the same");
+    }
+    return v.failure;
+}
+
 std::string_view targetName(Target target) {
     switch (target) {
         case Target::scores: return "scores";
         case Target::music: return "music";
         case Target::keyscript: return "keyscript";
         case Target::demo: return "demo";
+        case Target::settings: return "settings";
     }
     return "?";
 }
@@ -454,6 +506,7 @@ std::string check(Target target, std::string_view input) {
         case Target::music: return checkMusic(input);
         case Target::keyscript: return checkKeyScript(input);
         case Target::demo: return checkDemo(input);
+        case Target::settings: return checkSettings(input);
     }
     return "unknown target";
 }

@@ -8,8 +8,9 @@
 
 namespace fuzz {
 
-enum class Target { scores, music, keyscript, demo };
-constexpr std::array<Target, 4> kTargets = {Target::scores, Target::music, Target::keyscript, Target::demo};
+enum class Target { scores, music, keyscript, demo, settings };
+constexpr std::array<Target, 5> kTargets = {Target::scores, Target::music, Target::keyscript, Target::demo,
+                                            Target::settings};
 
 // The target's name: its seed directory under fuzz/corpus/ and its fuzzer's suffix.
 std::string_view targetName(Target target);
@@ -31,5 +32,9 @@ std::string checkKeyScript(std::string_view input);
 // A demo: refusal with FILE:LINE, finite clock readings, and a re-written demo parsing
 // back to the same streams.
 std::string checkDemo(std::string_view input);
+// A settings or tuning file: refusal with FILE:LINE, values applied or refused with
+// FILE:LINE, an edited value read back with every other entry kept, and kept tuning
+// written and read back bit for bit.
+std::string checkSettings(std::string_view input);
 
 }  // namespace fuzz
