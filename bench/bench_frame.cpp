@@ -19,8 +19,8 @@ std::unique_ptr<app::Game> playingGame() {
     auto g = std::make_unique<app::Game>();
     platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
     view::resetLattice(g->lattice);
-    view::applyStereoPresets(g->stereo, g->screen, 3);
-    view::resetRendererColours(*g);
+    view::applyStereoPresets(g->stereo, g->screen, view::HeadsetKind::other);
+    view::resetRendererColours(g->colours, g->lattice);
     view::Lattice& l = g->lattice;
     l.cells[3][2][1].cellCode = view::code::player;
     l.cells[3][6][1].cellCode = view::code::shadow;
@@ -38,9 +38,10 @@ void BM_Frame(benchmark::State& state) {
     app::Game& g = *game;
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        view::drawFrame(g);
-        view::afterDrawing(g);
-        play::drawPlayText(g);
+        view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        play::ageCells(g.play, g.lattice, g.stereo, g.screen);
+        play::afterDrawing(g.play, g.lattice, g.colours);
+        play::drawPlayText(g.rt, g.play, g.stereo);
         platform::copyPage(g.rt, 0, 1);
         benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
         benchmark::ClobberMemory();

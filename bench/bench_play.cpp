@@ -37,7 +37,7 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
     const float enemies[10][3] = {{1, 1, 8}, {2, 1, 8}, {6, 5, 8}, {5, 3, 7}, {1, 4, 6},
                                   {4, 4, 5}, {6, 1, 4}, {2, 5, 3}, {5, 2, 2}, {1, 2, 1}};
     for (int i = 0; i < 10; ++i) {
-        play::EnemySlot& e = g.enemies.slots[i + 1];
+        play::EnemySlot& e = g.play.enemies.slots[i + 1];
         if (e.active == 1) {  // a starting enemy leaves its cell first
             view::codeAt(l, e.x, e.y, e.z) = view::depthColourOf(l, e.z);
             view::codeAt(l, e.x, kFloor, e.z) = view::code::hiddenFloor;
@@ -46,7 +46,7 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
         view::codeAt(l, e.x, e.y, e.z) = view::code::enemy;
         view::codeAt(l, e.x, kFloor, e.z) = view::code::shadow;
     }
-    const play::Player& p = g.player;
+    const play::Player& p = g.play.player;
     for (float z = 1.0f; z <= 8.0f; z = z + 1.0f) {
         std::int16_t& c = view::codeAt(l, p.playerX, p.playerY, z);
         if (c < view::code::firstContent) c = view::code::shotTrail;
@@ -57,11 +57,11 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
             static_cast<std::int16_t>(view::code::explosionFirst + i);
     g.colours.playerDotColour = g.colours.flashColour;
     g.colours.markerDotColour = static_cast<float>(g.colours.flashColour);
-    g.scoring.score = 12350.0f;
-    g.scoring.Kills = 41.0f;
-    g.toggles.debugOverlayOn = overlay ? 1.0f : 0.0f;
-    g.frame.trailExpired = 0.0f;
-    g.frame.enemyStepRan = 0;
+    g.play.scoring.score = 12350.0f;
+    g.play.scoring.Kills = 41.0f;
+    g.play.toggles.debugOverlayOn = overlay ? 1.0f : 0.0f;
+    g.play.timers.trailExpired = 0.0f;
+    g.play.timers.enemyStepRan = 0;
     return game;
 }
 
@@ -71,10 +71,11 @@ void playFrame(benchmark::State& state, bool overlay) {
     app::Game& g = *game;
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        view::drawFrame(g);
-        view::afterDrawing(g);
-        play::drawDebugOverlay(g);
-        play::drawPlayText(g);
+        view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        play::ageCells(g.play, g.lattice, g.stereo, g.screen);
+        play::afterDrawing(g.play, g.lattice, g.colours);
+        play::drawDebugOverlay(g.rt, g.play, g.stereo);
+        play::drawPlayText(g.rt, g.play, g.stereo);
         platform::copyPage(g.rt, 0, 1);
         benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
         benchmark::ClobberMemory();
@@ -101,9 +102,9 @@ void BM_PlayFrameLoop(benchmark::State& state) {
     g.rt.host = &host;
     startGame(g);
     for (auto _ : state) {
-        if (g.lives.deathCountdown == 5.0f && g.frame.enemyStepRan == 1)
+        if (g.play.lives.deathCountdown == 5.0f && g.play.timers.enemyStepRan == 1)
             platform::pushKey(g.rt.keys, platform::Key::ch(platform::kSpace));
-        if (g.lives.lives < 2) g.lives.lives = 3;
+        if (g.play.lives.lives < 2) g.play.lives.lives = 3;
         if (app::runFrame(g)) {
             state.PauseTiming();
             app::setUpGame(g);

@@ -124,7 +124,7 @@ std::string checkScores(std::string_view input) {
     g->rt.errorFlag = 0;
     g->scores.path = file.string();
     std::copy(kSentinel.begin(), kSentinel.end(), g->scores.highScores);
-    screens::loadHighScores(*g);
+    screens::loadHighScores(g->rt, g->scores);
     Table loaded;
     std::copy(g->scores.highScores, g->scores.highScores + 5, loaded.begin());
     v.expect(loaded == (ok ? parsed : kDefaults), "loadHighScores disagrees with parseHighScoreText");

@@ -113,7 +113,7 @@ TextPage readText(const RunDir& dir, const std::string& name) {
 const view::Stereo& otherPreset() {
     static const view::Stereo s = [] {
         view::Stereo st;
-        view::applyStereoPresets(st, view::ScreenConstants{}, 3);
+        view::applyStereoPresets(st, view::ScreenConstants{}, view::HeadsetKind::other);
         return st;
     }();
     return s;

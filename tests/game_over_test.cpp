@@ -50,8 +50,8 @@ struct GameOverTest : ::testing::Test {
         g.stereo.leftTextColumn = 20.0f;
         g.stereo.rightTextColumn = 60;
         platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);  // as the frame loop leaves it
-        g.scoring.score = 900.0f;
-        g.scoring.Kills = 7.0f;
+        g.play.scoring.score = 900.0f;
+        g.play.scoring.Kills = 7.0f;
     }
     std::string row(int page, int r) { return platform::rowText(g.rt.screen.pages[static_cast<std::size_t>(page)], r); }
 };
@@ -61,9 +61,9 @@ TEST_F(GameOverTest, ResultRowsForBothEyes) {
     for (const Case& c : {Case{5.0f, "YOU DIED"}, Case{4.0f, "YOU QUIT"}, Case{0.0f, "YOU QUIT"}}) {
         SCOPED_TRACE(c.countdown);
         SetUp();
-        g.lives.deathCountdown = c.countdown;
+        g.play.lives.deathCountdown = c.countdown;
         host.pending = {Key::ch(' ')};
-        screens::showGameOver(g);
+        g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
         EXPECT_EQ(row(0, 11), rowWith({{17, c.result}, {57, c.result}}));
         EXPECT_EQ(row(0, 12), rowWith({{16, "Score 900 "}, {56, "Score 900 "}}));
         EXPECT_EQ(row(0, 13), rowWith({{12, " 7 enemies killed!"}, {52, " 7 enemies killed!"}}));
@@ -78,7 +78,7 @@ TEST_F(GameOverTest, ResultRowsForBothEyes) {
 // A score that does not qualify gets the table on page 1, in its colours.
 TEST_F(GameOverTest, TablePageWhenTheScoreDoesNotQualify) {
     host.pending = {Key::ch(27)};
-    screens::showGameOver(g);
+    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
     const platform::Page& page = g.rt.screen.pages[1];
     EXPECT_EQ(row(1, 11), rowWith({{16, "HIGH SCORES"}, {56, "HIGH SCORES"}}));
     const std::string_view entries[] = {"ASS - 15000 ", "ASS - 9000 ", "ASS - 5000 ", "ASS - 2000 ", "BUT - 1000 "};
@@ -93,18 +93,18 @@ TEST_F(GameOverTest, TablePageWhenTheScoreDoesNotQualify) {
 }
 
 TEST_F(GameOverTest, NoTableWhenTheScoreQualifies) {
-    g.scoring.score = 1000.5f;
+    g.play.scoring.score = 1000.5f;
     host.pending = {Key::ch('q')};
-    screens::showGameOver(g);
+    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
     for (int r = 11; r <= 17; ++r) EXPECT_EQ(row(1, r), rowWith({})) << r;
     EXPECT_EQ(g.frame.promptKey, Key::ch('q'));
 }
 
 TEST_F(GameOverTest, FrameRateLineOnBothPagesWhenAskedFor) {
-    g.toggles.showFpsAtEnd = 1.0f;
-    g.frame.framesPerSecond = 30.0f;
+    g.play.toggles.showFpsAtEnd = 1.0f;
+    g.frameRate.framesPerSecond = 30.0f;
     host.pending = {Key::ch(' ')};
-    screens::showGameOver(g);
+    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
     EXPECT_EQ(row(0, 2), rowWith({{70, "30.00 FPS"}}));
     EXPECT_EQ(row(1, 2), rowWith({{70, "30.00 FPS"}}));
     EXPECT_EQ(platform::cellColour(g.rt.screen.pages[1], 2, 70), 8);  // the table's last colour
@@ -115,7 +115,7 @@ TEST_F(GameOverTest, PagesAlternateEveryTwoSeconds) {
     host.stepPerRead = 0.5;
     for (int i = 0; i < 11; ++i) host.pending.push_back(Key::ch('x'));
     host.pending.push_back(Key::ch('q'));
-    screens::showGameOver(g);
+    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
     // At 2.0 s the page stays (strictly greater is needed); the fifth read, at 2.5 s, switches.
     EXPECT_EQ(host.shown, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(g.frame.promptKey, Key::ch('q'));
@@ -126,7 +126,7 @@ TEST_F(GameOverTest, EndsOnSpaceEscapeOrQOnly) {
     for (const Key& k : enders) {
         host.shown.clear();
         host.pending = {Key::ch('w'), Key::ch(13), Key::extended(platform::scan::up), k};
-        screens::waitAlternatingPages(g, 0, false);
+        g.frame.promptKey = screens::waitAlternatingPages(g.rt, 0, false);
         EXPECT_EQ(host.shown.size(), 4u);
         EXPECT_EQ(g.frame.promptKey, k);
     }
@@ -136,7 +136,7 @@ TEST_F(GameOverTest, EndsOnSpaceEscapeOrQOnly) {
 TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
     host.stepPerRead = 1.0;
     host.pending = {Key::none(), Key::none(), Key::none(), Key::ch('k')};
-    screens::waitAlternatingPages(g, 1, true);
+    g.frame.promptKey = screens::waitAlternatingPages(g.rt, 1, true);
     EXPECT_EQ(host.shown, (std::vector<int>{1, 1, 1, 0}));
     EXPECT_EQ(g.frame.promptKey, Key::ch('k'));
 }

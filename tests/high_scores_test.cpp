@@ -59,10 +59,10 @@ struct HighScoresTest : ::testing::Test {
     }
     // Four initials and one key for the final wait.
     void runWithScore(float score) {
-        f.g().scoring.score = score;
+        f.g().play.scoring.score = score;
         for (char c : {'J', '\x1b', ' ', 'x', 'y'}) f.host.pending.push_back(Key::ch(c));
         platform::setScreen(f.g().rt, platform::ScreenMode::ega, 0, 1);
-        screens::runNewHighScore(f.g());
+        f.g().frame.promptKey = screens::runNewHighScore(f.g().rt, f.g().scores, f.g().stereo, f.g().play.scoring.score);
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(HighScoresTest, LoadingTheFile) {
         if (c.bytes) write(c.bytes);
         setTable(f.g(), {1, 2, 3, 4, 5});
         f.g().rt.errorFlag = 0;
-        screens::loadHighScores(f.g());
+        screens::loadHighScores(f.g().rt, f.g().scores);
         EXPECT_EQ(tableOf(f.g()), c.want);
         EXPECT_EQ(f.g().rt.errorFlag, 0);
         if (c.bytes) {
@@ -107,12 +107,12 @@ TEST_F(HighScoresTest, LoadingTheFile) {
 
 TEST_F(HighScoresTest, SaveWritesTheExactBytes) {
     setTable(f.g(), {15000, 9000, -5, 0, 2147483647});
-    EXPECT_TRUE(screens::saveHighScores(f.g()));
+    EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
     EXPECT_EQ(read(), " 15000\r\n 9000\r\n-5\r\n 0\r\n 2147483647\r\n");
     // A file with six lines is replaced by five.
     write(" 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n 6\r\n");
-    screens::loadHighScores(f.g());
-    EXPECT_TRUE(screens::saveHighScores(f.g()));
+    screens::loadHighScores(f.g().rt, f.g().scores);
+    EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
     EXPECT_EQ(read(), " 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n");
 }
 
@@ -121,7 +121,7 @@ TEST_F(HighScoresTest, ReplayKeepsTheTableInMemoryOnly) {
     runWithScore(20000.0f);
     EXPECT_EQ(tableOf(f.g()), (Table{20000, 15000, 9000, 5000, 2000}));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(screens::saveHighScores(f.g()));
+    EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
 }
 
 // Any failing step (the open, each of the five lines, the flush, the close, the rename)
@@ -145,7 +145,7 @@ TEST_F(HighScoresTest, FailedSaveKeepsTheOldFile) {
         f.g().rt.files.stepCounter = 0;
         setTable(f.g(), {500, 400, 300, 200, 100});
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(screens::saveHighScores(f.g()));
+        EXPECT_FALSE(screens::saveHighScores(f.g().rt, f.g().scores));
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(message, "zarn3d: cannot save the high scores to " + file.string() + "\n");
         EXPECT_EQ(read(), old);
@@ -153,7 +153,7 @@ TEST_F(HighScoresTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(f.g().rt.errorFlag, 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp file
         f.g().rt.files.failStep = FileStep::none;
-        EXPECT_TRUE(screens::saveHighScores(f.g()));
+        EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
         EXPECT_EQ(read(), saved);
     }
     // Nothing but the score file is left in the directory.
@@ -164,7 +164,7 @@ TEST_F(HighScoresTest, UnwritableLocationIsReported) {
     write("not a directory");
     f.g().scores.path = (file / "ZARN3D.HI").string();  // a path below a plain file
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(screens::saveHighScores(f.g()));
+    EXPECT_FALSE(screens::saveHighScores(f.g().rt, f.g().scores));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot save the high scores"), std::string::npos);
     EXPECT_EQ(read(), "not a directory");
 }
@@ -175,25 +175,25 @@ TEST_F(HighScoresTest, SavingMakesTheDataFolderOnlyForTheDefaultFile) {
     const fs::path folder = dir / "data" / "zarn3d";
     f.g().scores.path = (folder / "ZARN3D.HI").string();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(screens::saveHighScores(f.g()));
+    EXPECT_FALSE(screens::saveHighScores(f.g().rt, f.g().scores));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(dir / "data"));
 
     f.g().scores.folder = folder.string();
-    EXPECT_TRUE(screens::saveHighScores(f.g()));
+    EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
     EXPECT_EQ((fs::status(dir / "data").permissions() & fs::perms::all), fs::perms::owner_all);
     EXPECT_EQ((fs::status(folder).permissions() & fs::perms::all), fs::perms::owner_all);
     EXPECT_TRUE(fs::is_regular_file(folder / "ZARN3D.HI"));
 }
 
 TEST_F(HighScoresTest, FirstQualifyingGameCreatesTheFile) {
-    screens::loadHighScores(f.g());
+    screens::loadHighScores(f.g().rt, f.g().scores);
     EXPECT_EQ(tableOf(f.g()), kDefaults);
     EXPECT_FALSE(fs::exists(file));
     runWithScore(20000.0f);
     EXPECT_EQ(read(), " 20000\r\n 15000\r\n 9000\r\n 5000\r\n 2000\r\n");
     setTable(f.g(), kDefaults);
-    screens::loadHighScores(f.g());
+    screens::loadHighScores(f.g().rt, f.g().scores);
     EXPECT_EQ(tableOf(f.g()), (Table{20000, 15000, 9000, 5000, 2000}));
 }
 
@@ -213,8 +213,8 @@ TEST_F(HighScoresTest, QualifyingAndInsertion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
         setTable(f.g(), kDefaults);
-        f.g().scoring.score = c.score;
-        EXPECT_EQ(screens::scoreQualifies(f.g()), c.qualifies);
+        f.g().play.scoring.score = c.score;
+        EXPECT_EQ(screens::scoreQualifies(f.g().scores, f.g().play.scoring.score), c.qualifies);
         if (c.qualifies) {
             runWithScore(c.score);
             EXPECT_EQ(tableOf(f.g()), c.after);
@@ -250,13 +250,13 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     g.scores.save = false;
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
-    g.scoring.score = 12345.0f;
+    g.play.scoring.score = 12345.0f;
     testing_support::ScriptedDraws draws{0.0f, 0.5f, 0.99f, 0.2f};
     g.rt.random.source = &draws;
     host.maxReads = 100;
     host.pending = {Key::ch('B'), Key::none(), Key::ch(27), Key::ch(' '), Key::ch('z'), Key::ch('n')};
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
-    screens::runNewHighScore(g);
+    g.frame.promptKey = screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score);
 
     // Reads 1 to 5 are the initials (the second finds no key), the sixth ends the wait.
     ASSERT_EQ(host.initialsRow.size(), 6u);
@@ -287,11 +287,11 @@ TEST(NewHighScoreScreen, ResultRowsBeforeTheInitials) {
     g.scores.save = false;
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
-    g.scoring.score = 20000.0f;
+    g.play.scoring.score = 20000.0f;
     // Stop at the first read of the initials to look at the page as it stands then.
     f.host.maxReads = 0;
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
-    EXPECT_THROW(screens::runNewHighScore(g), platform::ProgramExit);
+    EXPECT_THROW(screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score), platform::ProgramExit);
     const platform::Page& page = g.rt.screen.pages[1];
     EXPECT_EQ(g.rt.screen.activePage, 1);
     EXPECT_EQ(g.rt.screen.visiblePage, 1);

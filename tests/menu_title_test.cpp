@@ -90,8 +90,8 @@ using MenuTest = Typing;
 
 TEST_F(MenuTest, SpaceAtOnceShowsNoNoteAndChoosesOther) {
     type({Key::ch(' ')});
-    screens::selectHeadset(f.g());
-    EXPECT_EQ(f.g().headsetKind, 3);
+    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     for (int r = 1; r <= 25; ++r) {
         const std::string want = (r >= 3 && r <= 6) ? padded(kFirstDisplay[static_cast<std::size_t>(r - 3)]) : padded("");
         EXPECT_EQ(row(r), want) << "row " << r;
@@ -106,8 +106,8 @@ TEST_F(MenuTest, EachDigitShowsItsNote) {
         testing_support::Fixture fresh;
         fresh.host.maxReads = 100;
         fresh.host.pending = {Key::ch(static_cast<char>('0' + choice)), Key::ch(' ')};
-        screens::selectHeadset(fresh.g());
-        EXPECT_EQ(fresh.g().headsetKind, choice);
+        fresh.g().headsetKind = screens::selectHeadset(fresh.g().rt);
+        EXPECT_EQ(fresh.g().headsetKind, static_cast<screens::HeadsetKind>(choice));
         const platform::Page& page = activePage(fresh.g());
         EXPECT_EQ(platform::rowText(page, 3), padded(kFirstDisplay[0]));
         for (int option = 1; option <= 3; ++option) {
@@ -126,8 +126,8 @@ TEST_F(MenuTest, EachDigitShowsItsNote) {
 // The last choice counts and each redraw replaces the previous note entirely.
 TEST_F(MenuTest, RedrawReplacesTheEarlierNote) {
     type({Key::ch('1'), Key::ch('3'), Key::ch('3'), Key::ch(' ')});
-    screens::selectHeadset(f.g());
-    EXPECT_EQ(f.g().headsetKind, 3);
+    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     EXPECT_EQ(row(6), padded("    3. Other"));
     EXPECT_EQ(platform::cellColour(activePage(f.g()), 4, 5), 7);
     EXPECT_EQ(platform::cellColour(activePage(f.g()), 6, 5), 15);
@@ -138,8 +138,8 @@ TEST_F(MenuTest, RedrawReplacesTheEarlierNote) {
 
 TEST_F(MenuTest, EscapeQuitsEvenAfterAChoice) {
     type({Key::ch('2'), Key::ch(27), Key::ch(' ')});
-    screens::selectHeadset(f.g());
-    EXPECT_EQ(f.g().headsetKind, 99);
+    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::quit);
     EXPECT_EQ(f.host.reads, 2);  // Escape ends the menu at once
 }
 
@@ -147,8 +147,8 @@ TEST_F(MenuTest, EscapeQuitsEvenAfterAChoice) {
 TEST_F(MenuTest, OtherKeysChangeNothing) {
     type({Key::ch('!'), Key::ch('#'), Key::ch('a'), Key::extended(platform::scan::f1 + 1), Key::ch('4'),
           Key::ch(13), Key::ch(' ')});
-    screens::selectHeadset(f.g());
-    EXPECT_EQ(f.g().headsetKind, 3);
+    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     EXPECT_EQ(row(6), padded(kFirstDisplay[3]));
     EXPECT_EQ(row(8), padded(""));
 }
@@ -164,7 +164,7 @@ struct Block {
     int firstLine, lastLine, firstColumn, lastColumn;
 };
 struct LayoutCase {
-    std::int16_t headsetKind;
+    screens::HeadsetKind headsetKind;
     int origin;
     int lines;
     std::vector<Item> items;
@@ -172,7 +172,7 @@ struct LayoutCase {
 };
 
 const LayoutCase kDk1 = {
-    2, 4, 16,
+    screens::HeadsetKind::oculusDk1, 4, 16,
     {
         {7, 12, "\xFE\xFE"}, {7, 16, "B R A X T E L"}, {7, 31, "3D"}, {7, 34, "\xFE\xFE"},
         {7, 46, "\xFE\xFE"}, {7, 49, "B R A X T E L"}, {7, 64, "3D"}, {7, 68, "\xFE\xFE"},
@@ -188,7 +188,7 @@ const LayoutCase kDk1 = {
 };
 
 const LayoutCase kOther = {
-    3, 1, 22,
+    screens::HeadsetKind::other, 1, 22,
     {
         {7, 13, "= [ 3 D ] ="}, {7, 50, "= [  3  D  ] ="},
         {12, 6, "You are triangle. Shoot"}, {12, 45, "You are triangle. Shoot"},
@@ -232,7 +232,7 @@ void checkLayout(const LayoutCase& layout, const std::vector<Block>& freeText) {
     f.host.maxReads = 1000;
     for (int i = 1; i < layout.lines; ++i) f.host.pending.push_back(Key::ch('x'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g());
+    screens::showTitle(f.g().rt, f.g().headsetKind);
     EXPECT_EQ(f.host.reads, layout.lines);
     EXPECT_EQ(f.g().rt.screen.mode, platform::ScreenMode::ega);
     EXPECT_EQ(f.g().rt.screen.activePage, 0);
@@ -289,11 +289,11 @@ TEST(TitleTest, OtherLayoutStandsAtItsColumns) {
     checkLayout(kOther, kCredits);
     // The credit rows carry text within their columns.
     testing_support::Fixture f;
-    f.g().headsetKind = 1;
+    f.g().headsetKind = screens::HeadsetKind::forteVfx1;
     f.host.maxReads = 100;
     for (int i = 1; i < 22; ++i) f.host.pending.push_back(Key::ch('x'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g());
+    screens::showTitle(f.g().rt, f.g().headsetKind);
     for (const Block& b : kCredits) {
         int letters = 0;
         for (int c = b.firstColumn; c <= b.lastColumn; ++c) letters += cell(f.g().rt.screen.pages[0], b.firstLine + 1, c) != ' ';
@@ -306,11 +306,11 @@ TEST(TitleTest, EachPassHasItsColour) {
     testing_support::Fixture f;
     testing_support::ScriptedDraws draws{0.5f, 0.0f};
     f.g().rt.random.source = &draws;
-    f.g().headsetKind = 3;
+    f.g().headsetKind = screens::HeadsetKind::other;
     f.host.maxReads = 100;
     for (int i = 0; i < 22; ++i) f.host.pending.push_back(Key::ch('a'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g());
+    screens::showTitle(f.g().rt, f.g().headsetKind);
     const platform::Page& page = f.g().rt.screen.pages[0];
     EXPECT_EQ(platform::cellColour(page, 2, 5), 9);    // line 1, drawn again in pass 2
     EXPECT_EQ(platform::cellColour(page, 3, 5), 12);   // line 2, pass 1 only
@@ -323,7 +323,7 @@ TEST(TitleTest, SpaceEndsAfterTheLineInProgress) {
     for (int before : {0, 3}) {
         SCOPED_TRACE(before);
         testing_support::Fixture f;
-        f.g().headsetKind = 2;
+        f.g().headsetKind = screens::HeadsetKind::oculusDk1;
         f.host.maxReads = 100;
         for (int i = 0; i < before; ++i) f.host.pending.push_back(Key::ch('z'));
         if (before == 0) {
@@ -331,7 +331,7 @@ TEST(TitleTest, SpaceEndsAfterTheLineInProgress) {
         } else {
             f.host.pending.push_back(Key::ch(' '));
         }
-        screens::showTitle(f.g());
+        screens::showTitle(f.g().rt, f.g().headsetKind);
         const platform::Page& page = f.g().rt.screen.pages[0];
         const int last = 4 + before + 1;  // row of the line in progress
         EXPECT_NE(platform::rowText(page, last), padded("")) << "line in progress drawn";

@@ -114,21 +114,21 @@ struct Excuses {
     }
 
     void beforeFrame(const app::Game& g) {
-        for (int i = 1; i <= play::kMaxEnemies; ++i) before[i] = g.enemies.slots[i];
-        playerBefore = g.player;
-        countdownBefore = g.lives.deathCountdown;
+        for (int i = 1; i <= play::kMaxEnemies; ++i) before[i] = g.play.enemies.slots[i];
+        playerBefore = g.play.player;
+        countdownBefore = g.play.lives.deathCountdown;
     }
 
     void excuseAt(const app::Game& g, float x, float y, float z) {
         for (int i = 1; i <= play::kMaxEnemies; ++i) {
-            const play::EnemySlot& e = g.enemies.slots[i];
+            const play::EnemySlot& e = g.play.enemies.slots[i];
             if (e.active == 1 && at(e, x, y, z)) excused[i] = true;
         }
     }
 
     void afterFrame(const app::Game& g) {
-        const play::EnemySlot* now = g.enemies.slots;
-        if (g.frame.enemyStepRan == 1) {
+        const play::EnemySlot* now = g.play.enemies.slots;
+        if (g.play.timers.enemyStepRan == 1) {
             // The step rewrites code 50 for every active enemy in slot order, so whatever
             // happened earlier in the frame is covered. Exception: two enemies shared a
             // cell and the one in the higher slot left it afterwards, emptying it (or
@@ -145,7 +145,7 @@ struct Excuses {
             return;
         }
         play::Player from = playerBefore;
-        if (countdownBefore > 0.0f && g.lives.deathCountdown == 0.0f) {
+        if (countdownBefore > 0.0f && g.play.lives.deathCountdown == 0.0f) {
             // The respawn empties the dying player's cell and its aim-marker cell and puts
             // the new aim marker on (3, 2, 8), over any enemy that moved there.
             excuseAt(g, from.playerX, from.playerY, from.playerZ);
@@ -153,7 +153,7 @@ struct Excuses {
             excuseAt(g, 3.0f, 2.0f, 8.0f);
             from = play::Player{};
         }
-        const play::Player& to = g.player;
+        const play::Player& to = g.play.player;
         if (to.playerX != from.playerX || to.playerY != from.playerY || to.playerZ != from.playerZ) {
             // A move empties the cell left behind: an enemy that stepped onto the player
             // is still there when the player steps away before the hit test. (The aim
@@ -176,7 +176,7 @@ __attribute__((format(printf, 2, 3))) bool fail(Broken& b, const char* format, .
 // skipped (checks from inside a frame, where the bookkeeping does not apply).
 bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
     const view::Lattice& l = g.lattice;
-    const play::Player& p = g.player;
+    const play::Player& p = g.play.player;
     if (!whole(p.playerX, 1, 6) || !whole(p.playerY, 1, 5) || !whole(p.playerZ, 1, 8))
         return fail(b, "player out of range at (%g, %g, %g)", double(p.playerX), double(p.playerY),
                     double(p.playerZ));
@@ -210,7 +210,7 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
                 } else if (c == view::code::enemy) {
                     bool owned = false;
                     for (int i = 1; i <= play::kMaxEnemies; ++i) {
-                        const play::EnemySlot& e = g.enemies.slots[i];
+                        const play::EnemySlot& e = g.play.enemies.slots[i];
                         owned = owned || (e.active == 1 && at(e, float(x), float(y), float(z)));
                     }
                     if (!owned) return fail(b, "enemy code without an enemy at (%d, %d, %d): %d", x, y, z, c);
@@ -222,7 +222,7 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
     }
 
     for (int i = 1; i <= play::kMaxEnemies; ++i) {
-        const play::EnemySlot& e = g.enemies.slots[i];
+        const play::EnemySlot& e = g.play.enemies.slots[i];
         if (e.active == 0) {
             if (e.x != 0.0f || e.y != 0.0f || e.z != 0.0f)
                 return fail(b, "free slot %d at (%g, %g, %g)", i, double(e.x), double(e.y), double(e.z));
@@ -283,8 +283,8 @@ public:
         } else {
             platform::pushKey(rt.keys, keys.next());
         }
-        if (watched && watched->frame.frameCount != watchedFrame) {
-            watchedFrame = watched->frame.frameCount;
+        if (watched && watched->frameRate.frameCount != watchedFrame) {
+            watchedFrame = watched->frameRate.frameCount;
             if (!latticeWhole(*watched, nullptr, watchWhy)) {
                 watchBroken = true;
                 throw platform::ProgramExit{97};
@@ -333,7 +333,7 @@ constexpr std::uint64_t kReadsPerGame = 20000000;   // title, frames, game over,
 
 // A new run: the start-up with the headset menu answered, a tick or a fine clock.
 bool startRun(app::Game& g, MonkeyHost& host, std::mt19937& plan) {
-    g.headsetKind = 0;
+    g.headsetKind = screens::HeadsetKind::none;
     host.forced[0] = Key::ch(static_cast<char>('1' + plan() % 3));
     host.forced[1] = Key::ch(platform::kSpace);
     host.forcedCount = 2;
@@ -372,7 +372,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 // A whole pass of the play-again loop: title, game, game over, initials.
                 ++fullGames;
                 host.watched = &g;
-                host.watchedFrame = g.frame.frameCount;
+                host.watchedFrame = g.frameRate.frameCount;
                 host.readsLeft = kReadsPerGame;
                 const bool again = app::playOneGame(g);
                 host.watched = nullptr;
@@ -399,7 +399,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                     ++pauses;
                     if (over) ++pauseQuits;
                 }
-                if (g.frame.enemyStepRan == 1) ++steps;
+                if (g.play.timers.enemyStepRan == 1) ++steps;
                 excuses.afterFrame(g);
                 if (!latticeWhole(g, &excuses, why)) {
                     FAIL() << "frame " << g.record.framesDrawn << " (game " << games << "), seed " << seed << ": "
@@ -407,7 +407,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 }
                 watchdog.frames.store(g.record.framesDrawn);
             }
-            if (g.scoring.Kills > mostKills) mostKills = g.scoring.Kills;
+            if (g.play.scoring.Kills > mostKills) mostKills = g.play.scoring.Kills;
             if (over && plan() % 6 == 0) {
                 ASSERT_TRUE(startRun(g, host, plan));
                 ++runs;

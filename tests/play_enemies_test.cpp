@@ -14,18 +14,18 @@ class PlayEnemies : public PlayTest {
 protected:
     // Makes the next enemyStep due.
     void stepDue() {
-        g.frame.lastEnemyStepTime = 100.0f;
-        g.frame.enemyStepClock = 101.0f;
+        g.play.timers.lastEnemyStepTime = 100.0f;
+        g.play.timers.enemyStepClock = 101.0f;
     }
 };
 
 TEST_F(PlayEnemies, StartingEnemiesOnTheBackPlane) {
     putEnemy(7, 1, 1, 1);  // a slot left from an earlier game
     script({0.0f, 0.999f, 0.5f, 0.2f, 0.99f, 0.0f});
-    play::placeStartingEnemies(g);
+    play::placeStartingEnemies(g.rt, g.play.enemies, g.lattice);
     const float expected[4][2] = {{}, {1, 5}, {4, 2}, {6, 1}};
     for (int i = 1; i <= 3; ++i) {
-        const play::EnemySlot& e = g.enemies.slots[i];
+        const play::EnemySlot& e = g.play.enemies.slots[i];
         EXPECT_EQ(e.x, expected[i][0]) << i;
         EXPECT_EQ(e.y, expected[i][1]) << i;
         EXPECT_EQ(e.z, 8.0f);
@@ -34,7 +34,7 @@ TEST_F(PlayEnemies, StartingEnemiesOnTheBackPlane) {
         EXPECT_EQ(cell(e.x, 6, 8), 17);
     }
     for (int i = 4; i <= 10; ++i) {
-        const play::EnemySlot& e = g.enemies.slots[i];
+        const play::EnemySlot& e = g.play.enemies.slots[i];
         EXPECT_EQ(e.x + e.y + e.z, 0.0f) << i;
         EXPECT_EQ(e.active, 0) << i;
     }
@@ -45,38 +45,38 @@ TEST_F(PlayEnemies, EnemyOnThePlayersCellHitsOnce) {
     putEnemy(2, 3, 2, 2);  // same column, other depth: no hit
     putEnemy(5, 3, 2, 1);
     putEnemy(6, 3, 2, 1);
-    play::checkPlayerHit(g);
-    EXPECT_EQ(g.lives.lives, 2);
-    EXPECT_EQ(g.lives.deathCountdown, 1.0f);
-    EXPECT_EQ(g.lives.deathPhase, 1);
-    EXPECT_EQ(g.enemies.slots[5].active, 0);
-    EXPECT_EQ(g.enemies.slots[5].x, 0.0f);
-    EXPECT_EQ(g.enemies.slots[6].active, 1);  // the countdown already runs
-    EXPECT_EQ(g.enemies.slots[2].active, 1);
+    play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
+    EXPECT_EQ(g.play.lives.lives, 2);
+    EXPECT_EQ(g.play.lives.deathCountdown, 1.0f);
+    EXPECT_EQ(g.play.lives.deathPhase, 1);
+    EXPECT_EQ(g.play.enemies.slots[5].active, 0);
+    EXPECT_EQ(g.play.enemies.slots[5].x, 0.0f);
+    EXPECT_EQ(g.play.enemies.slots[6].active, 1);  // the countdown already runs
+    EXPECT_EQ(g.play.enemies.slots[2].active, 1);
     EXPECT_EQ(cell(3, 2, 1), 26);
     EXPECT_EQ(cuesSince(0), std::vector<sound::Cue>{sound::Cue::explosionCue});
 
-    play::checkPlayerHit(g);  // while dying nothing hits
-    EXPECT_EQ(g.lives.lives, 2);
-    EXPECT_EQ(g.enemies.slots[6].active, 1);
+    play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);  // while dying nothing hits
+    EXPECT_EQ(g.play.lives.lives, 2);
+    EXPECT_EQ(g.play.enemies.slots[6].active, 1);
 }
 
 TEST_F(PlayEnemies, StepRunsOnlyWhenMoreThanTheIntervalHasPassed) {
-    g.difficulty.SpawnP = 1.0f;  // no spawns
+    g.play.difficulty.SpawnP = 1.0f;  // no spawns
     f.host.now = 30.0;
-    g.frame.lastEnemyStepTime = 0.0f;
-    g.frame.enemyStepClock = g.difficulty.enemyUpdateTime;  // exactly the interval: not yet
-    play::enemyStep(g);
-    EXPECT_EQ(g.frame.enemyStepRan, 0);
-    EXPECT_EQ(g.frame.lastEnemyStepTime, 0.0f);
+    g.play.timers.lastEnemyStepTime = 0.0f;
+    g.play.timers.enemyStepClock = g.play.difficulty.enemyUpdateTime;  // exactly the interval: not yet
+    play::enemyStep(g.rt, g.play, g.lattice);
+    EXPECT_EQ(g.play.timers.enemyStepRan, 0);
+    EXPECT_EQ(g.play.timers.lastEnemyStepTime, 0.0f);
 
-    g.frame.enemyStepClock = std::nextafter(g.difficulty.enemyUpdateTime, 1.0f);
-    play::enemyStep(g);
-    EXPECT_EQ(g.frame.enemyStepRan, 1);
-    EXPECT_EQ(g.frame.lastEnemyStepTime, platform::readClock(g.rt));  // fresh, not enemyStepClock
+    g.play.timers.enemyStepClock = std::nextafter(g.play.difficulty.enemyUpdateTime, 1.0f);
+    play::enemyStep(g.rt, g.play, g.lattice);
+    EXPECT_EQ(g.play.timers.enemyStepRan, 1);
+    EXPECT_EQ(g.play.timers.lastEnemyStepTime, platform::readClock(g.rt));  // fresh, not enemyStepClock
 
-    play::enemyStep(g);  // the next frame: too soon again
-    EXPECT_EQ(g.frame.enemyStepRan, 0);
+    play::enemyStep(g.rt, g.play, g.lattice);  // the next frame: too soon again
+    EXPECT_EQ(g.play.timers.enemyStepRan, 0);
 }
 
 struct EnemyMove {
@@ -112,8 +112,8 @@ TEST_P(PlayEnemyMoves, OneDrawDecidesMoveAndAxis) {
     if (c.ex == c.x && c.ey == c.y && c.ez == c.z) cell(c.x, c.y, c.z) = 24;  // rewritten anyway
     script({c.r, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g);
-    const play::EnemySlot& e = g.enemies.slots[1];
+    play::enemyStep(g.rt, g.play, g.lattice);
+    const play::EnemySlot& e = g.play.enemies.slots[1];
     EXPECT_EQ(e.x, c.ex);
     EXPECT_EQ(e.y, c.ey);
     EXPECT_EQ(e.z, c.ez);
@@ -135,29 +135,29 @@ TEST_F(PlayEnemies, TwoEnemiesInOneCell) {
     putEnemy(4, 5, 5, 8);
     script({0.01f, 0.5f, 0.5f, 0.01f, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g);
+    play::enemyStep(g.rt, g.play, g.lattice);
     EXPECT_EQ(cell(4, 4, 8), 50);  // slot 2 stayed after slot 1 left
     EXPECT_EQ(cell(5, 5, 8), 1);   // slot 3 stayed before slot 4 left
     EXPECT_EQ(cell(5, 6, 8), 0);
-    EXPECT_EQ(g.enemies.slots[4].z, 7.0f);
+    EXPECT_EQ(g.play.enemies.slots[4].z, 7.0f);
 }
 
 TEST_F(PlayEnemies, SpawnInAFreeSlot) {
     // Slot 1: r not above SpawnP (strict); slot 2 spawns at (4, 2); slot 3 draws the player's
     // cell while the player is not on the back plane, so it spawns too.
-    g.difficulty.SpawnP = 0.5f;
+    g.play.difficulty.SpawnP = 0.5f;
     script({0.5f, 0.51f, 0.5f, 0.2f, 0.99f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g);
-    EXPECT_EQ(g.enemies.slots[1].active, 0);
-    const play::EnemySlot& a = g.enemies.slots[2];
+    play::enemyStep(g.rt, g.play, g.lattice);
+    EXPECT_EQ(g.play.enemies.slots[1].active, 0);
+    const play::EnemySlot& a = g.play.enemies.slots[2];
     EXPECT_EQ(a.active, 1);
     EXPECT_EQ(a.x, 4.0f);
     EXPECT_EQ(a.y, 2.0f);
     EXPECT_EQ(a.z, 8.0f);
     EXPECT_EQ(cell(4, 2, 8), 50);
     EXPECT_EQ(cell(4, 6, 8), 17);
-    const play::EnemySlot& b = g.enemies.slots[3];
+    const play::EnemySlot& b = g.play.enemies.slots[3];
     EXPECT_EQ(b.active, 1);
     EXPECT_EQ(b.x, 3.0f);
     EXPECT_EQ(b.y, 2.0f);
@@ -167,27 +167,27 @@ TEST_F(PlayEnemies, SpawnInAFreeSlot) {
 
 TEST_F(PlayEnemies, NoSpawnOnThePlayersCellOnTheBackPlane) {
     putPlayer(3, 2, 8);
-    g.difficulty.SpawnP = 0.5f;
+    g.play.difficulty.SpawnP = 0.5f;
     script({0.9f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g);
-    EXPECT_EQ(g.enemies.slots[1].active, 0);
-    EXPECT_EQ(g.enemies.slots[1].x, 0.0f);
+    play::enemyStep(g.rt, g.play, g.lattice);
+    EXPECT_EQ(g.play.enemies.slots[1].active, 0);
+    EXPECT_EQ(g.play.enemies.slots[1].x, 0.0f);
     EXPECT_EQ(cell(3, 2, 8), 16);
     EXPECT_EQ(drawsTaken(), 12u);
 }
 
 TEST_F(PlayEnemies, AllTenActiveNothingSpawns) {
     for (int i = 1; i <= 10; ++i) putEnemy(i, static_cast<float>(1 + i % 6), 4, 8);
-    g.difficulty.SpawnP = -1.0f;
-    g.difficulty.MoveP = 0.0f;
+    g.play.difficulty.SpawnP = -1.0f;
+    g.play.difficulty.MoveP = 0.0f;
     script({0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f});
     stepDue();
-    play::enemyStep(g);
+    play::enemyStep(g.rt, g.play, g.lattice);
     EXPECT_EQ(drawsTaken(), 10u);  // one per slot and no spawn draws
     for (int i = 1; i <= 10; ++i) {
-        EXPECT_EQ(g.enemies.slots[i].x, static_cast<float>(1 + i % 6));
-        EXPECT_EQ(g.enemies.slots[i].z, 8.0f);
+        EXPECT_EQ(g.play.enemies.slots[i].x, static_cast<float>(1 + i % 6));
+        EXPECT_EQ(g.play.enemies.slots[i].z, 8.0f);
     }
 }
 

@@ -17,8 +17,8 @@ protected:
     // the previous frame.
     void textFrame(bool stepped) {
         platform::clearScreen(g.rt);
-        g.frame.enemyStepRan = stepped ? 1 : 0;
-        play::drawPlayText(g);
+        g.play.timers.enemyStepRan = stepped ? 1 : 0;
+        play::drawPlayText(g.rt, g.play, g.stereo);
     }
     int colourAt(int r, int c) const { return platform::cellColour(g.rt.screen.pages[0], r, c); }
 };
@@ -31,8 +31,8 @@ TEST_F(PlayHud, ScoreAndLivesForBothEyesInWhite) {
         const char* livesText;
     };
     for (const Row& r : {Row{0, 3, "Player 1  0 ", "Lives  3 "}, Row{40609, 2, "Player 1  40609 ", "Lives  2 "}}) {
-        g.scoring.score = r.score;
-        g.lives.lives = r.lives;
+        g.play.scoring.score = r.score;
+        g.play.lives.lives = r.lives;
         platform::setTextColour(g.rt, 4);
         textFrame(true);
         // Other preset: text columns 20 and 60; offsets -6 and -3.
@@ -45,9 +45,9 @@ TEST_F(PlayHud, ScoreAndLivesForBothEyesInWhite) {
 }
 
 TEST_F(PlayHud, SpawnNoticeLastsTenStepsAndFlashes) {
-    g.scoring.Kills = 9;
+    g.play.scoring.Kills = 9;
     putEnemy(1, 3, 2, 4);
-    play::fireShot(g);
+    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
     const std::string notice = rowWith({{10, "Spawn rate increased!"}, {50, "Spawn rate increased!"}});
     script({0.0f, 0.999f});
     textFrame(true);  // the counter advances: a random colour, 1 here
@@ -60,30 +60,30 @@ TEST_F(PlayHud, SpawnNoticeLastsTenStepsAndFlashes) {
     EXPECT_EQ(colourAt(20, 10), 15);
     textFrame(true);  // 14 from the second draw
     EXPECT_EQ(colourAt(20, 10), 14);
-    EXPECT_EQ(g.lives.spawnNoticeCount, 3.0f);
+    EXPECT_EQ(g.play.lives.spawnNoticeCount, 3.0f);
     for (int step = 3; step <= 10; ++step) {
         textFrame(true);
         EXPECT_EQ(row(20), notice) << step;
         textFrame(false);
         if (step < 10) { EXPECT_EQ(row(20), notice) << step; }
     }
-    EXPECT_EQ(g.lives.spawnNoticeCount, 0.0f);
+    EXPECT_EQ(g.play.lives.spawnNoticeCount, 0.0f);
     EXPECT_EQ(row(20), rowWith({{14, "Player 1  100 "}, {54, "Player 1  100 "}}));
 }
 
 TEST_F(PlayHud, FasterEnemiesThenExtraLifeFromKills84And85) {
-    g.scoring.Kills = 83;
+    g.play.scoring.Kills = 83;
     putEnemy(1, 3, 2, 4);
     putEnemy(2, 3, 2, 6);
-    play::fireShot(g);
-    ASSERT_EQ(g.scoring.Kills, 85.0f);
+    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    ASSERT_EQ(g.play.scoring.Kills, 85.0f);
     const std::string faster = rowWith({{14, "Faster enemies!"}, {54, "Faster enemies!"}});
     const std::string extra = rowWith({{16, "Extra life!"}, {56, "Extra life!"}});
     const std::string lives = rowWith({{17, "Lives  4 "}, {57, "Lives  4 "}});
     for (int step = 1; step <= 21; ++step) {
         textFrame(true);
         EXPECT_EQ(row(21), step <= 10 ? faster : step <= 20 ? extra : lives) << "step " << step;
-        if (step == 10) { EXPECT_EQ(g.lives.extraLifeNoticeCount, 1.0f); }  // waited without advancing
+        if (step == 10) { EXPECT_EQ(g.play.lives.extraLifeNoticeCount, 1.0f); }  // waited without advancing
         textFrame(false);  // frames without a step change nothing
         EXPECT_EQ(row(21), step < 10 ? faster : step < 20 ? extra : lives) << "after step " << step;
     }
@@ -93,7 +93,7 @@ class PlayHudOverlay : public PlayHud {
 protected:
     void SetUp() override {
         PlayHud::SetUp();
-        g.toggles.debugOverlayOn = 1.0f;
+        g.play.toggles.debugOverlayOn = 1.0f;
         putEnemy(1, 3, 2, 8);
     }
     static std::string slotLine(int i) {
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(PlayHudOverlay, PrintsTheExampleLinesExactly) {
     platform::setTextColour(g.rt, 3);
-    play::drawDebugOverlay(g);
+    play::drawDebugOverlay(g.rt, g.play, g.stereo);
     const std::string line1 = "Spacing-4 LeyeX 4 ReyeX-4 Zoom-250 RiftFudge 0 SpawnP .98 MoveP .08 Kills 0 ";
     ASSERT_EQ(line1.size(), 76u);
     EXPECT_EQ(row(1), padded(line1));
@@ -117,9 +117,9 @@ TEST_F(PlayHudOverlay, PrintsTheExampleLinesExactly) {
 }
 
 TEST_F(PlayHudOverlay, RoundsSpawnPAndWrapsALongLine) {
-    g.difficulty.SpawnP = 0.4999998f;
-    g.scoring.Kills = 1234567.0f;
-    play::drawDebugOverlay(g);
+    g.play.difficulty.SpawnP = 0.4999998f;
+    g.play.scoring.Kills = 1234567.0f;
+    play::drawDebugOverlay(g.rt, g.play, g.stereo);
     // " Kills" ends at column 73; the number does not fit and starts the next row.
     EXPECT_EQ(row(1), padded("Spacing-4 LeyeX 4 ReyeX-4 Zoom-250 RiftFudge 0 SpawnP .50 MoveP .08 Kills"));
     EXPECT_EQ(row(2), padded(" 1234567 "));
@@ -128,8 +128,8 @@ TEST_F(PlayHudOverlay, RoundsSpawnPAndWrapsALongLine) {
 }
 
 TEST_F(PlayHudOverlay, NothingWhenOff) {
-    g.toggles.debugOverlayOn = 0.0f;
-    play::drawDebugOverlay(g);
+    g.play.toggles.debugOverlayOn = 0.0f;
+    play::drawDebugOverlay(g.rt, g.play, g.stereo);
     for (int r = 1; r <= 12; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }
 

@@ -59,12 +59,12 @@ class PlayKeys : public PlayTest, public ::testing::WithParamInterface<std::tupl
 TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     const auto& [c, dying] = GetParam();
     putPlayer(3.0f, 3.0f, 4.0f);  // every move is allowed from here
-    if (dying) g.lives.deathCountdown = 2.0f;
+    if (dying) g.play.lives.deathCountdown = 2.0f;
     const view::Stereo s0 = g.stereo;
-    const play::Player p0 = g.player;
+    const play::Player p0 = g.play.player;
     const auto cues0 = g.cues.total;
 
-    play::handlePlayKey(g, c.key);
+    play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, c.key);
 
     const view::Stereo& s = g.stereo;
     EXPECT_EQ(s.Zoom, s0.Zoom + c.dZoom);
@@ -76,13 +76,13 @@ TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     // Only the horizontal shifts recompute the text columns ("(" and ")" leave them).
     EXPECT_EQ(s.leftTextColumn, s0.leftTextColumn + c.dTextShift);
     EXPECT_EQ(s.rightTextColumn, s0.rightTextColumn + c.dTextShift);
-    EXPECT_EQ(g.toggles.debugOverlayOn, c.debugOn);
-    EXPECT_EQ(g.toggles.showFpsAtEnd, c.fpsOn);
+    EXPECT_EQ(g.play.toggles.debugOverlayOn, c.debugOn);
+    EXPECT_EQ(g.play.toggles.showFpsAtEnd, c.fpsOn);
 
     const float live = dying ? 0.0f : 1.0f;
-    EXPECT_EQ(g.player.playerX, p0.playerX + c.dx * live);
-    EXPECT_EQ(g.player.playerY, p0.playerY + c.dy * live);
-    EXPECT_EQ(g.player.playerZ, p0.playerZ + c.dz * live);
+    EXPECT_EQ(g.play.player.playerX, p0.playerX + c.dx * live);
+    EXPECT_EQ(g.play.player.playerY, p0.playerY + c.dy * live);
+    EXPECT_EQ(g.play.player.playerZ, p0.playerZ + c.dz * live);
     EXPECT_EQ(s.cameraX, s0.cameraX + 2.0f * c.dx * live);
     EXPECT_EQ(s.cameraY, s0.cameraY + 2.0f * c.dy * live);
     const bool fired = c.fires && !dying;
@@ -100,11 +100,11 @@ class PlayKeysToggles : public PlayTest {};
 
 TEST_F(PlayKeysToggles, FlipBackOnTheSecondPress) {
     for (int press = 1; press <= 3; ++press) {
-        play::handlePlayKey(g, Key::ch('`'));
-        play::handlePlayKey(g, Key::ch('!'));
+        play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('`'));
+        play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('!'));
         const float expected = (press % 2 == 1) ? 1.0f : 0.0f;
-        EXPECT_EQ(g.toggles.debugOverlayOn, expected);
-        EXPECT_EQ(g.toggles.showFpsAtEnd, expected);
+        EXPECT_EQ(g.play.toggles.debugOverlayOn, expected);
+        EXPECT_EQ(g.play.toggles.showFpsAtEnd, expected);
     }
 }
 

@@ -32,40 +32,41 @@ protected:
 
     void SetUp() override {
         PlayTest::SetUp();
-        g.difficulty.SpawnP = 1.0f;  // the steps move and spawn nothing here
-        g.difficulty.MoveP = 0.0f;
+        g.play.difficulty.SpawnP = 1.0f;  // the steps move and spawn nothing here
+        g.play.difficulty.MoveP = 0.0f;
     }
 
     // The parts of one frame that concern a death, in the frame loop's order.
     FrameSeen frame(bool stepDue) {
         FrameSeen seen{};
-        if (g.frame.enemyStepRan == 1) play::advanceDeathCountdown(g);
-        seen.countdownAtTop = g.lives.deathCountdown;
-        seen.paused = g.lives.deathPhase == 2;
-        seen.quit = play::showDeathPause(g);
-        play::checkPlayerHit(g);
-        g.frame.enemyStepClock = g.frame.lastEnemyStepTime + (stepDue ? 1.0f : 0.0f);
-        play::enemyStep(g);
+        if (g.play.timers.enemyStepRan == 1) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
+        seen.countdownAtTop = g.play.lives.deathCountdown;
+        seen.paused = g.play.lives.deathPhase == 2;
+        seen.quit = play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo);
+        if (seen.quit) g.frame.frameKey = Key::ch(platform::kEscape);  // as the frame loop does
+        play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
+        g.play.timers.enemyStepClock = g.play.timers.lastEnemyStepTime + (stepDue ? 1.0f : 0.0f);
+        play::enemyStep(g.rt, g.play, g.lattice);
         seen.ended = g.frame.frameKey.is(platform::kEscape) ||
-                     (g.lives.lives == 0 && g.lives.deathCountdown == 5.0f);
+                     (g.play.lives.lives == 0 && g.play.lives.deathCountdown == 5.0f);
         return seen;
     }
 };
 
 TEST_F(PlayLives, ResetKeepsTheRunWideStepTime) {
-    g.lives.lives = 0;
-    g.lives.spawnNoticeCount = 4;
-    g.lives.extraLifeNoticeCount = 5;
-    g.lives.fasterNoticeCount = 6;
-    g.difficulty.SpawnP = 0.5f;
-    g.difficulty.MoveP = 0.3f;
-    g.difficulty.enemyUpdateTime = 0.02f;
-    play::resetLivesAndDifficulty(g);
-    EXPECT_EQ(g.lives.lives, 3);
-    EXPECT_EQ(g.difficulty.SpawnP, 0.98f);
-    EXPECT_EQ(g.difficulty.MoveP, 0.08f);
-    EXPECT_EQ(g.lives.spawnNoticeCount + g.lives.extraLifeNoticeCount + g.lives.fasterNoticeCount, 0.0f);
-    EXPECT_EQ(g.difficulty.enemyUpdateTime, 0.02f);
+    g.play.lives.lives = 0;
+    g.play.lives.spawnNoticeCount = 4;
+    g.play.lives.extraLifeNoticeCount = 5;
+    g.play.lives.fasterNoticeCount = 6;
+    g.play.difficulty.SpawnP = 0.5f;
+    g.play.difficulty.MoveP = 0.3f;
+    g.play.difficulty.enemyUpdateTime = 0.02f;
+    play::resetLivesAndDifficulty(g.play);
+    EXPECT_EQ(g.play.lives.lives, 3);
+    EXPECT_EQ(g.play.difficulty.SpawnP, 0.98f);
+    EXPECT_EQ(g.play.difficulty.MoveP, 0.08f);
+    EXPECT_EQ(g.play.lives.spawnNoticeCount + g.play.lives.extraLifeNoticeCount + g.play.lives.fasterNoticeCount, 0.0f);
+    EXPECT_EQ(g.play.difficulty.enemyUpdateTime, 0.02f);
 }
 
 TEST_F(PlayLives, PauseComesInTheFrameAfterTheFifthStep) {
@@ -80,23 +81,23 @@ TEST_F(PlayLives, PauseComesInTheFrameAfterTheFifthStep) {
         EXPECT_EQ(seen.paused, i == 9) << "frame " << i;
         EXPECT_FALSE(seen.quit);
         EXPECT_FALSE(seen.ended) << "frame " << i;
-        if (i == 0) { EXPECT_EQ(g.lives.deathCountdown, 1.0f); }
-        EXPECT_EQ(g.lives.lives, 2);
+        if (i == 0) { EXPECT_EQ(g.play.lives.deathCountdown, 1.0f); }
+        EXPECT_EQ(g.play.lives.lives, 2);
     }
-    EXPECT_EQ(g.lives.deathPhase, 0);
-    EXPECT_EQ(g.player.playerX, 3.0f);
+    EXPECT_EQ(g.play.lives.deathPhase, 0);
+    EXPECT_EQ(g.play.player.playerX, 3.0f);
 }
 
 TEST_F(PlayLives, LastLifeEndsTheGameAfterTheFourthStep) {
-    g.lives.lives = 1;
+    g.play.lives.lives = 1;
     putEnemy(1, 3, 2, 1);
     for (int i = 0; i <= 4; ++i) {
         const FrameSeen seen = frame(true);
         EXPECT_FALSE(seen.paused);
         EXPECT_EQ(seen.ended, i == 4) << "frame " << i;
     }
-    EXPECT_EQ(g.lives.lives, 0);
-    EXPECT_EQ(g.lives.deathCountdown, 5.0f);
+    EXPECT_EQ(g.play.lives.lives, 0);
+    EXPECT_EQ(g.play.lives.deathCountdown, 5.0f);
 }
 
 TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
@@ -107,13 +108,13 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
     g.stereo.cameraX = g.stereo.homeCameraX + 4.0f;
     g.stereo.cameraY = g.stereo.homeCameraY - 2.0f;
     g.colours.playerDotColour = 13;
-    g.lives.deathCountdown = 6.0f;
+    g.play.lives.deathCountdown = 6.0f;
 
-    play::respawnPlayer(g);
+    play::respawnPlayer(g.play, g.lattice, g.colours, g.stereo);
 
-    EXPECT_EQ(g.enemies.slots[2].active, 0);
-    EXPECT_EQ(g.enemies.slots[2].x, 0.0f);
-    EXPECT_EQ(g.enemies.slots[3].active, 1);
+    EXPECT_EQ(g.play.enemies.slots[2].active, 0);
+    EXPECT_EQ(g.play.enemies.slots[2].x, 0.0f);
+    EXPECT_EQ(g.play.enemies.slots[3].active, 1);
     EXPECT_EQ(cell(5, 4, 3), 13);
     EXPECT_EQ(cell(5, 6, 3), 0);
     EXPECT_EQ(cell(5, 4, 8), 1);
@@ -121,12 +122,12 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
     EXPECT_EQ(cell(3, 6, 1), 17);
     EXPECT_EQ(cell(3, 2, 8), 18);
     EXPECT_EQ(cell(4, 2, 1), 50);
-    EXPECT_EQ(g.player.playerX, 3.0f);
-    EXPECT_EQ(g.player.playerY, 2.0f);
-    EXPECT_EQ(g.player.playerZ, 1.0f);
+    EXPECT_EQ(g.play.player.playerX, 3.0f);
+    EXPECT_EQ(g.play.player.playerY, 2.0f);
+    EXPECT_EQ(g.play.player.playerZ, 1.0f);
     EXPECT_EQ(g.colours.playerDotColour, 15);
-    EXPECT_EQ(g.lives.deathCountdown, 0.0f);
-    EXPECT_EQ(g.lives.deathPhase, 2);
+    EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);
+    EXPECT_EQ(g.play.lives.deathPhase, 2);
     EXPECT_EQ(g.stereo.cameraX, g.stereo.homeCameraX);
     EXPECT_EQ(g.stereo.cameraY, g.stereo.homeCameraY);
     EXPECT_EQ(g.stereo.LeyeX, g.stereo.cameraX - g.stereo.Spacing);
@@ -134,11 +135,11 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
 }
 
 TEST_F(PlayLives, PauseShowsBothLinesAndWaitsForSpace) {
-    g.lives.deathPhase = 2;
+    g.play.lives.deathPhase = 2;
     g.frame.frameKey = Key::none();
     f.host.pending = {Key::ch('Q'), Key::extended(72), Key::ch(' '), Key::ch('x')};
-    EXPECT_FALSE(play::showDeathPause(g));
-    EXPECT_EQ(g.lives.deathPhase, 0);
+    EXPECT_FALSE(play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo));
+    EXPECT_EQ(g.play.lives.deathPhase, 0);
     EXPECT_TRUE(g.frame.frameKey.empty());
     EXPECT_EQ(f.host.pending.size(), 1u);  // the keys after Space stay for the frames
     // Other preset: text columns 20 and 60.
@@ -163,35 +164,35 @@ TEST_F(PlayLives, EscapeInThePauseReportsAQuit) {
     EXPECT_TRUE(seen.quit);
     EXPECT_TRUE(seen.ended);
     EXPECT_TRUE(g.frame.frameKey.is(platform::kEscape));
-    EXPECT_EQ(g.lives.deathCountdown, 0.0f);  // the game-over screen reads this as a quit
-    EXPECT_EQ(g.lives.lives, 2);
+    EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);  // the game-over screen reads this as a quit
+    EXPECT_EQ(g.play.lives.lives, 2);
 }
 
 TEST_F(PlayLives, Kill60PlaysSpawnRateThenExtraLife) {
-    g.scoring.Kills = 59;
-    g.difficulty.SpawnP = 0.78f;
+    g.play.scoring.Kills = 59;
+    g.play.difficulty.SpawnP = 0.78f;
     putEnemy(1, 3, 2, 5);
-    play::fireShot(g);
+    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
     EXPECT_EQ(cuesSince(0), (std::vector<Cue>{Cue::shotCue, Cue::explosionCue, Cue::spawnRateCue, Cue::extraLifeCue}));
-    EXPECT_EQ(g.lives.lives, 4);
-    EXPECT_EQ(g.lives.spawnNoticeCount, 1.0f);
-    EXPECT_EQ(g.lives.extraLifeNoticeCount, 1.0f);
-    EXPECT_EQ(g.lives.fasterNoticeCount, 0.0f);
+    EXPECT_EQ(g.play.lives.lives, 4);
+    EXPECT_EQ(g.play.lives.spawnNoticeCount, 1.0f);
+    EXPECT_EQ(g.play.lives.extraLifeNoticeCount, 1.0f);
+    EXPECT_EQ(g.play.lives.fasterNoticeCount, 0.0f);
 }
 
 TEST_F(PlayLives, DifficultySequencesInSinglePrecision) {
-    play::resetLivesAndDifficulty(g);  // SpawnP 0.98, MoveP 0.08; enemyUpdateTime 0.08 from start-up
-    std::vector<float> spawn{g.difficulty.SpawnP}, move{g.difficulty.MoveP}, step{g.difficulty.enemyUpdateTime};
+    play::resetLivesAndDifficulty(g.play);  // SpawnP 0.98, MoveP 0.08; enemyUpdateTime 0.08 from start-up
+    std::vector<float> spawn{g.play.difficulty.SpawnP}, move{g.play.difficulty.MoveP}, step{g.play.difficulty.enemyUpdateTime};
     std::vector<int> spawnAt, moveAt;
     std::size_t spawnCues = 0, fasterCues = 0, lifeCues = 0;
     for (int k = 1; k <= 240; ++k) {
         const std::uint64_t cues0 = g.cues.total;
-        const float s0 = g.difficulty.SpawnP, m0 = g.difficulty.MoveP, t0 = g.difficulty.enemyUpdateTime;
-        g.scoring.Kills = static_cast<float>(k);
-        play::applyKillRamp(g);
-        if (g.difficulty.SpawnP != s0) { spawn.push_back(g.difficulty.SpawnP); spawnAt.push_back(k); }
-        if (g.difficulty.MoveP != m0) { move.push_back(g.difficulty.MoveP); moveAt.push_back(k); }
-        if (g.difficulty.enemyUpdateTime != t0) step.push_back(g.difficulty.enemyUpdateTime);
+        const float s0 = g.play.difficulty.SpawnP, m0 = g.play.difficulty.MoveP, t0 = g.play.difficulty.enemyUpdateTime;
+        g.play.scoring.Kills = static_cast<float>(k);
+        play::applyKillRamp(g.rt, g.cues, g.play);
+        if (g.play.difficulty.SpawnP != s0) { spawn.push_back(g.play.difficulty.SpawnP); spawnAt.push_back(k); }
+        if (g.play.difficulty.MoveP != m0) { move.push_back(g.play.difficulty.MoveP); moveAt.push_back(k); }
+        if (g.play.difficulty.enemyUpdateTime != t0) step.push_back(g.play.difficulty.enemyUpdateTime);
         for (Cue c : cuesSince(cues0)) {
             spawnCues += c == Cue::spawnRateCue;
             fasterCues += c == Cue::fasterEnemiesCue;
@@ -214,7 +215,7 @@ TEST_F(PlayLives, DifficultySequencesInSinglePrecision) {
     EXPECT_EQ(shortest(step[5]), "0.030000007");
     EXPECT_LT(step[6], 0.03f);
 
-    EXPECT_EQ(g.lives.lives, 3 + 240 / 12);
+    EXPECT_EQ(g.play.lives.lives, 3 + 240 / 12);
     EXPECT_EQ(spawnCues, 12u);   // none from kill 130 on
     EXPECT_EQ(fasterCues, 8u);   // none from kill 153 on
     EXPECT_EQ(lifeCues, 20u);

@@ -102,11 +102,11 @@ TEST_P(PlayPlayerMoves, WritesItsCellsInOrder) {
     const view::Stereo s0 = g.stereo;
     const view::RendererColours c0 = g.colours;
 
-    play::movePlayer(g, c.d);
+    play::movePlayer(g.play, g.lattice, g.colours, g.stereo, c.d);
 
-    EXPECT_EQ(g.player.playerX, c.ex);
-    EXPECT_EQ(g.player.playerY, c.ey);
-    EXPECT_EQ(g.player.playerZ, c.ez);
+    EXPECT_EQ(g.play.player.playerX, c.ex);
+    EXPECT_EQ(g.play.player.playerY, c.ey);
+    EXPECT_EQ(g.play.player.playerZ, c.ez);
     const bool refused = c.ex == c.x && c.ey == c.y && c.ez == c.z;
     if (refused) {
         EXPECT_EQ(codesOf(g.lattice), before);
@@ -129,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(PlayPlayerTable, PlayPlayerMoves, ::testing::ValuesIn(k
 class PlayPlayer : public PlayTest {};
 
 TEST_F(PlayPlayer, PlaceWritesStartCellShadowAndMarker) {
-    g.lives.deathCountdown = 3.0f;
-    play::placePlayer(g);
-    EXPECT_EQ(g.player.playerX, 3.0f);
-    EXPECT_EQ(g.player.playerY, 2.0f);
-    EXPECT_EQ(g.player.playerZ, 1.0f);
-    EXPECT_EQ(g.lives.deathCountdown, 0.0f);
+    g.play.lives.deathCountdown = 3.0f;
+    play::placePlayer(g.play, g.lattice);
+    EXPECT_EQ(g.play.player.playerX, 3.0f);
+    EXPECT_EQ(g.play.player.playerY, 2.0f);
+    EXPECT_EQ(g.play.player.playerZ, 1.0f);
+    EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);
     EXPECT_EQ(cell(3, 2, 1), P);
     EXPECT_EQ(cell(3, 6, 1), S);
     EXPECT_EQ(cell(3, 2, 8), M);
@@ -142,25 +142,25 @@ TEST_F(PlayPlayer, PlaceWritesStartCellShadowAndMarker) {
 
 TEST_F(PlayPlayer, NoMoveWhileDying) {
     putPlayer(3, 3, 4);
-    g.lives.deathCountdown = 1.0f;
+    g.play.lives.deathCountdown = 1.0f;
     const Codes before = codesOf(g.lattice);
     const view::Stereo s0 = g.stereo;
     for (Direction d : {Direction::left, Direction::right, Direction::up, Direction::down, Direction::in,
                         Direction::out}) {
-        play::movePlayer(g, d);
+        play::movePlayer(g.play, g.lattice, g.colours, g.stereo, d);
     }
     EXPECT_EQ(codesOf(g.lattice), before);
-    EXPECT_EQ(g.player.playerX, 3.0f);
-    EXPECT_EQ(g.player.playerY, 3.0f);
-    EXPECT_EQ(g.player.playerZ, 4.0f);
+    EXPECT_EQ(g.play.player.playerX, 3.0f);
+    EXPECT_EQ(g.play.player.playerY, 3.0f);
+    EXPECT_EQ(g.play.player.playerZ, 4.0f);
     EXPECT_EQ(g.stereo.cameraX, s0.cameraX);
     EXPECT_EQ(g.stereo.cameraY, s0.cameraY);
 }
 
 TEST_F(PlayPlayer, SecondMoveOfOneTrailLeavesAnEmptyBackCell) {
     g.colours.markerDotColour = 15.0f;  // the flash of a shot
-    play::movePlayer(g, Direction::right);
-    play::movePlayer(g, Direction::right);
+    play::movePlayer(g.play, g.lattice, g.colours, g.stereo, Direction::right);
+    play::movePlayer(g.play, g.lattice, g.colours, g.stereo, Direction::right);
     EXPECT_EQ(cell(3, 2, 8), T);
     EXPECT_EQ(cell(4, 2, 8), 1);
     EXPECT_EQ(cell(5, 2, 8), M);
@@ -168,8 +168,8 @@ TEST_F(PlayPlayer, SecondMoveOfOneTrailLeavesAnEmptyBackCell) {
 
 TEST_F(PlayPlayer, TenRightPressesStopAtColumn6) {
     const float x0 = g.stereo.cameraX;
-    for (int i = 0; i < 10; ++i) play::movePlayer(g, Direction::right);
-    EXPECT_EQ(g.player.playerX, 6.0f);
+    for (int i = 0; i < 10; ++i) play::movePlayer(g.play, g.lattice, g.colours, g.stereo, Direction::right);
+    EXPECT_EQ(g.play.player.playerX, 6.0f);
     EXPECT_EQ(g.stereo.cameraX, x0 + 6.0f);
 }
 

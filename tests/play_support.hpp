@@ -28,10 +28,10 @@ protected:
     void SetUp() override {
         g.rt.clock.fine = true;
         view::resetLattice(g.lattice);
-        view::applyStereoPresets(g.stereo, g.screen, 3);
-        play::createEnemySlots(g);
-        play::placePlayer(g);
-        play::resetLivesAndDifficulty(g);
+        view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
+        play::createEnemySlots(g.play.enemies);
+        play::placePlayer(g.play, g.lattice);
+        play::resetLivesAndDifficulty(g.play);
     }
 
     // Draws handed out first by the random service, in order.
@@ -46,7 +46,7 @@ protected:
 
     // An active enemy in a slot, with its marks, as a spawn leaves it.
     void putEnemy(int slot, float x, float y, float z) {
-        play::EnemySlot& e = g.enemies.slots[slot];
+        play::EnemySlot& e = g.play.enemies.slots[slot];
         e.x = x;
         e.y = y;
         e.z = z;
@@ -57,12 +57,12 @@ protected:
 
     // The player moved to a cell with its marks (no camera change), from the start cell.
     void putPlayer(float x, float y, float z) {
-        cell(g.player.playerX, g.player.playerY, g.player.playerZ) = view::depthColourOf(g.lattice, g.player.playerZ);
-        cell(g.player.playerX, 6.0f, g.player.playerZ) = view::code::hiddenFloor;
-        cell(g.player.playerX, g.player.playerY, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
-        g.player.playerX = x;
-        g.player.playerY = y;
-        g.player.playerZ = z;
+        cell(g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ) = view::depthColourOf(g.lattice, g.play.player.playerZ);
+        cell(g.play.player.playerX, 6.0f, g.play.player.playerZ) = view::code::hiddenFloor;
+        cell(g.play.player.playerX, g.play.player.playerY, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
+        g.play.player.playerX = x;
+        g.play.player.playerY = y;
+        g.play.player.playerZ = z;
         cell(x, y, z) = view::code::player;
         cell(x, 6.0f, z) = view::code::shadow;
         if (z != 8.0f) cell(x, y, 8.0f) = view::code::aimMarker;

@@ -23,8 +23,8 @@ struct Scene {
     Scene() {
         platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
         view::resetLattice(g.lattice);
-        view::applyStereoPresets(g.stereo, g.screen, 3);
-        view::resetRendererColours(g);
+        view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
+        view::resetRendererColours(g.colours, g.lattice);
     }
     const Page& page() const { return g.rt.screen.pages[0]; }
     int pixel(int x, int y) const { return page().pixels[static_cast<std::size_t>(y) * 640 + x]; }
@@ -86,7 +86,7 @@ TEST(RendererShapes, DotsSquaresAndMarkerAtAKnownCentre) {
         Scene s;
         s.g.colours.markerDotColour = 2.5f;
         if (c.code == 0) platform::line(s.g.rt, 90, 90, 110, 110, 9, platform::LineForm::filledBox);
-        view::drawShape(s.g, c.code, 100.0f, 100.0f);
+        view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, c.code, 100.0f, 100.0f);
         const int r = static_cast<int>(c.expected.size() / 2);
         if (c.code == 0) {
             // The hidden floor point blanks what lies beneath it.
@@ -106,11 +106,11 @@ TEST(RendererShapes, DotsSquaresAndMarkerAtAKnownCentre) {
 
 TEST(RendererShapes, DotPixelsRoundToNearestFromARealCentre) {
     Scene s;
-    view::drawShape(s.g, 13, 139.52f, 98.4f);
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, 13, 139.52f, 98.4f);
     EXPECT_EQ(window(s.page(), 140, 98, 2), (Map{".....", ".DDD.", ".DDD.", ".DDD.", "....."}));
     // Each pixel is rounded on its own, ties to even: rows 97.5, 98.5 and 99.5 land on 98, 98, 100.
     Scene t;
-    view::drawShape(t.g, 13, 100.0f, 98.5f);
+    view::drawShape(t.g.rt, t.g.colours, t.g.play.lives.deathCountdown == 0.0f, 13, 100.0f, 98.5f);
     EXPECT_EQ(window(t.page(), 100, 98, 2), (Map{".....", ".....", ".DDD.", ".....", ".DDD."}));
 }
 
@@ -126,7 +126,7 @@ Map replay(Calls calls, int r) {
 TEST(RendererShapes, PlayerTriangleWithCentreDot) {
     Scene s;
     s.g.colours.playerDotColour = 9;
-    view::drawShape(s.g, view::code::player, 100.0f, 100.0f);
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::player, 100.0f, 100.0f);
     EXPECT_EQ(window(s.page(), 100, 100, 1), (Map{"999", "999", "999"}));
     EXPECT_EQ(s.pixel(100, 95), 14);  // apex
     for (int x = 96; x <= 104; ++x) EXPECT_EQ(s.pixel(x, 104), 14) << x;  // base
@@ -146,16 +146,16 @@ TEST(RendererShapes, PlayerTriangleWithCentreDot) {
 
 TEST(RendererShapes, PlayerDrawsNothingWhileDyingButItsShadowDoes) {
     Scene s;
-    s.g.lives.deathCountdown = 1.0f;
-    view::drawShape(s.g, view::code::player, 100.0f, 100.0f);
+    s.g.play.lives.deathCountdown = 1.0f;
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::player, 100.0f, 100.0f);
     EXPECT_EQ(s.litPixels(), 0);
-    view::drawShape(s.g, view::code::shadow, 100.0f, 100.0f);
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::shadow, 100.0f, 100.0f);
     EXPECT_GT(s.litPixels(), 0);
 }
 
 TEST(RendererShapes, ShadowIsAFlatRedEllipse) {
     Scene s;
-    view::drawShape(s.g, view::code::shadow, 100.0f, 100.0f);
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::shadow, 100.0f, 100.0f);
     EXPECT_EQ(s.pixel(96, 100), 4);
     EXPECT_EQ(s.pixel(104, 100), 4);
     for (int x = 94; x <= 106; ++x) {
@@ -177,7 +177,7 @@ TEST(RendererShapes, ExplosionStagesGrowFromRadiusThreeToSeven) {
     for (const Stage& st : stages) {
         SCOPED_TRACE(st.code);
         Scene s;
-        view::drawShape(s.g, st.code, 100.0f, 100.0f);
+        view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, st.code, 100.0f, 100.0f);
         EXPECT_EQ(window(s.page(), 100, 100, 1), (Map{"FFF", "FFF", "FFF"}));
         EXPECT_EQ(s.pixel(100 + st.radius, 100), st.shown);
         EXPECT_EQ(s.pixel(100 - st.radius, 100), st.shown);
@@ -195,7 +195,7 @@ TEST(RendererShapes, ExplosionStagesGrowFromRadiusThreeToSeven) {
 
 TEST(RendererShapes, ShapesAreNotCutAtTheMiddleLine) {
     Scene s;
-    view::drawShape(s.g, view::code::explosionLast, 318.0f, 100.0f);
+    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::explosionLast, 318.0f, 100.0f);
     EXPECT_EQ(s.pixel(325, 100), 4);
 }
 
@@ -230,11 +230,11 @@ TEST(RendererCentreTest, CellsOnTheBoundariesAreNeitherDrawnNorAged) {
         s.g.stereo.pictureShiftX = c.shift;
         view::updateEyes(s.g.stereo);
         s.code(4, 2, 1) = view::code::shotTrail;
-        s.g.frame.trailExpired = 1.0f;
+        s.g.play.timers.trailExpired = 1.0f;
         const view::CellProjection p = s.at(4, 2, 1);
         ASSERT_EQ(p.leftScreenX, 160.0f + c.shift);
         ASSERT_EQ(p.rightScreenX, 480.0f + c.shift);
-        view::drawFrame(s.g);
+        testing_support::drawFrame(s.g);
         const int y = platform::roundToInt(p.screenY);
         const int lx = static_cast<int>(p.leftScreenX);
         const int rx = static_cast<int>(p.rightScreenX);
@@ -255,7 +255,7 @@ TEST(RendererFrame, OneCellIsDrawnInBothHalves) {
     Scene s;
     s.blank();
     s.code(3, 2, 1) = view::code::enemy;  // 139.52 / 449.28, 98
-    view::drawFrame(s.g);
+    testing_support::drawFrame(s.g);
     EXPECT_EQ(s.litPixels(), 2 * 49);
     for (int x : {137, 143, 446, 452}) {
         EXPECT_EQ(s.pixel(x, 95), 14) << x;
@@ -267,7 +267,7 @@ TEST(RendererFrame, OneCellIsDrawnInBothHalves) {
 
 TEST(RendererFrame, WholeResetLatticeFitsBothHalves) {
     Scene s;
-    view::drawFrame(s.g);
+    testing_support::drawFrame(s.g);
     // Columns at plane 1 from 37.12 to 293.12 (left) and 346.88 to 602.88 (right), row 1 at 42.
     EXPECT_EQ(window(s.page(), 37, 42, 1), (Map{"FFF", "FFF", "FFF"}));
     EXPECT_EQ(window(s.page(), 293, 42, 1), (Map{"FFF", "FFF", "FFF"}));
@@ -291,7 +291,7 @@ TEST(RendererFrame, NearerPlanesCoverFartherOnes) {
     const int fy = platform::roundToInt(far.screenY);
     ASSERT_EQ(fx, 142);
     ASSERT_EQ(fy, 157);
-    view::drawFrame(s.g);
+    testing_support::drawFrame(s.g);
     EXPECT_EQ(s.pixel(fx, fy), 14);      // inside the enemy's square
     EXPECT_EQ(s.pixel(fx, fy + 1), 11);  // the dot's bottom row, below the square
 }
@@ -314,9 +314,9 @@ TEST_P(RendererEffects, RightHalfAppliesTheCodesSideEffect) {
     const EffectCase& c = GetParam();
     Scene s;
     s.code(c.X, c.Y, c.Z) = c.before;
-    s.g.frame.trailExpired = c.trailExpired;
-    s.g.frame.enemyStepRan = c.enemyStepRan;
-    view::drawFrame(s.g);
+    s.g.play.timers.trailExpired = c.trailExpired;
+    s.g.play.timers.enemyStepRan = c.enemyStepRan;
+    testing_support::drawFrame(s.g);
     EXPECT_EQ(s.code(c.X, c.Y, c.Z), c.after);
 }
 
@@ -352,9 +352,9 @@ TEST(RendererEffectsHalf, OnlyTheRightHalfAges) {
             ASSERT_EQ(view::inLeftHalf(p.leftScreenX), c.leftIn);
             ASSERT_EQ(view::inRightHalf(p.rightScreenX), c.rightIn);
             s.code(3, 2, 1) = before;
-            s.g.frame.trailExpired = 1.0f;
-            s.g.frame.enemyStepRan = 1;
-            view::drawFrame(s.g);
+            s.g.play.timers.trailExpired = 1.0f;
+            s.g.play.timers.enemyStepRan = 1;
+            testing_support::drawFrame(s.g);
             const std::int16_t aged = before == 24 ? 15 : 28;
             EXPECT_EQ(s.code(3, 2, 1), c.rightIn ? aged : before);
         }
@@ -371,15 +371,15 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
         s.code(3, 2, plane) = view::code::enemy;
         s.code(4, 2, plane) = view::code::explosionLast;
         s.code(3, 3, plane) = view::code::shotTrail;
-        s.g.frame.trailExpired = 1.0f;
-        s.g.frame.enemyStepRan = 1;
-        view::drawFrame(s.g);
+        s.g.play.timers.trailExpired = 1.0f;
+        s.g.play.timers.enemyStepRan = 1;
+        testing_support::drawFrame(s.g);
         EXPECT_EQ(s.litPixels(), 0);
         EXPECT_EQ(s.code(4, 2, plane), view::code::explosionLast);
         EXPECT_EQ(s.code(3, 3, plane), view::code::shotTrail);
         // The next plane back is still drawn.
         s.code(3, 3, plane + 1) = view::code::enemy;
-        view::drawFrame(s.g);
+        testing_support::drawFrame(s.g);
         EXPECT_GT(s.litPixels(), 0);
     }
 }
@@ -387,11 +387,11 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
 TEST(RendererAfterDrawing, FlashEndsWithTheTrail) {
     for (float expired : {0.0f, 1.0f}) {
         Scene s;
-        s.g.player.playerZ = 4.0f;
+        s.g.play.player.playerZ = 4.0f;
         s.g.colours.playerDotColour = 15;
         s.g.colours.markerDotColour = 15.0f;
-        s.g.frame.trailExpired = expired;
-        view::afterDrawing(s.g);
+        s.g.play.timers.trailExpired = expired;
+        play::afterDrawing(s.g.play, s.g.lattice, s.g.colours);
         EXPECT_EQ(s.g.colours.playerDotColour, expired == 1.0f ? 7 : 15);
         EXPECT_EQ(s.g.colours.markerDotColour, expired == 1.0f ? 1.0f : 15.0f);
         EXPECT_EQ(s.g.colours.flashColour, 15);
@@ -405,9 +405,9 @@ TEST(RendererAfterDrawing, GuardPutsThePlayerBackIntoAnEmptyCell) {
     const Case cases[] = {{7, 16}, {0, 16}, {15, 16}, {16, 16}, {26, 26}, {30, 30}, {50, 50}, {24, 24}};
     for (const Case& c : cases) {
         Scene s;
-        s.g.player = {5.0f, 4.0f, 6.0f};
+        s.g.play.player = {5.0f, 4.0f, 6.0f};
         s.code(5, 4, 6) = c.before;
-        view::afterDrawing(s.g);
+        play::afterDrawing(s.g.play, s.g.lattice, s.g.colours);
         EXPECT_EQ(s.code(5, 4, 6), c.after) << c.before;
         EXPECT_EQ(s.code(3, 2, 1), 15);  // the default start cell is not touched
     }
@@ -416,7 +416,7 @@ TEST(RendererAfterDrawing, GuardPutsThePlayerBackIntoAnEmptyCell) {
 TEST(RendererColours, ResetFromDepthColours) {
     Scene s;
     s.g.colours = {3, 4, 5.0f};
-    view::resetRendererColours(s.g);
+    view::resetRendererColours(s.g.colours, s.g.lattice);
     EXPECT_EQ(s.g.colours.flashColour, 15);
     EXPECT_EQ(s.g.colours.playerDotColour, 15);
     EXPECT_EQ(s.g.colours.markerDotColour, 1.0f);

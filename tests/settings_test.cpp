@@ -204,8 +204,8 @@ TEST(KeptTuning, RoundTripAndBadEntries) {
 // Applying a kept tuning gives the state the tuning keys leave: eyes and text columns too.
 TEST(KeptTuning, AppliedAsTheTuningKeysLeaveIt) {
     const view::ScreenConstants c;
-    for (std::int16_t kind : {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}}) {
-        SCOPED_TRACE(kind);
+    for (view::HeadsetKind kind : {view::HeadsetKind::forteVfx1, view::HeadsetKind::oculusDk1, view::HeadsetKind::other}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         view::Stereo tuned;
         view::applyStereoPresets(tuned, c, kind);
         view::zoomIn(tuned);
@@ -306,7 +306,7 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     options.keepTuning = true;
     files.windowAtStart = app::windowOptions(options);
     auto g = std::make_unique<app::Game>();
-    g->headsetKind = 2;
+    g->headsetKind = screens::HeadsetKind::oculusDk1;
     view::applyStereoPresets(g->stereo, g->screen, g->headsetKind);
     view::zoomIn(g->stereo);
 

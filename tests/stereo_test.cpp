@@ -16,7 +16,7 @@ struct Point {
 };
 
 struct PresetCase {
-    std::int16_t kind;
+    view::HeadsetKind kind;
     float Zoom;
     std::int16_t RiftFudge;
     float pictureShiftX;
@@ -24,7 +24,7 @@ struct PresetCase {
     float leftTextColumn;
     std::int16_t rightTextColumn;
     std::vector<Point> points;
-    friend void PrintTo(const PresetCase& c, std::ostream* os) { *os << "headset kind " << c.kind; }
+    friend void PrintTo(const PresetCase& c, std::ostream* os) { *os << "headset kind " << static_cast<int>(c.kind); }
 };
 
 class StereoPresets : public testing::TestWithParam<PresetCase> {};
@@ -67,16 +67,16 @@ TEST_P(StereoPresets, ValuesColumnsAndProjections) {
 INSTANTIATE_TEST_SUITE_P(
     Stereo, StereoPresets,
     testing::Values(
-        PresetCase{3, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60,
+        PresetCase{view::HeadsetKind::other, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60,
                    {{1, 1, 1, 37.12f, 346.88f, 42.0f},
                     {3, 2, 1, 139.52f, 449.28f, 98.0f},
                     {3, 2, 8, 150.34f, 465.51f, 138.68f},
                     {6, 1, 1, 293.12f, 602.88f, 42.0f}}},
-        PresetCase{1, -250.0f, 0, -20.0f, -3.0f, 17.0f, 57,
+        PresetCase{view::HeadsetKind::forteVfx1, -250.0f, 0, -20.0f, -3.0f, 17.0f, 57,
                    {{1, 1, 1, 17.12f, 326.88f, 42.0f}, {3, 2, 1, 119.52f, 429.28f, 98.0f}}},
-        PresetCase{2, -400.0f, 20, 0.0f, 0.0f, 22.0f, 57, {{1, 1, 1, 103.2f, 376.8f, 91.875f}}},
+        PresetCase{view::HeadsetKind::oculusDk1, -400.0f, 20, 0.0f, 0.0f, 22.0f, 57, {{1, 1, 1, 103.2f, 376.8f, 91.875f}}},
         // Any value other than 1 and 2 takes the plain preset.
-        PresetCase{99, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60, {{1, 1, 1, 37.12f, 346.88f, 42.0f}}}));
+        PresetCase{view::HeadsetKind::quit, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60, {{1, 1, 1, 37.12f, 346.88f, 42.0f}}}));
 
 // Each step of the projection is stored as a float; a double evaluation would differ in
 // the last bits for some cells and tunings.
@@ -84,7 +84,7 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
     testing_support::Fixture f;
     app::Game& g = f.g();
     view::resetLattice(g.lattice);
-    for (std::int16_t kind : {1, 2, 3}) {
+    for (view::HeadsetKind kind : {view::HeadsetKind::forteVfx1, view::HeadsetKind::oculusDk1, view::HeadsetKind::other}) {
         view::Stereo& s = g.stereo;
         view::applyStereoPresets(s, g.screen, kind);
         view::moveCamera(s, -6.0f, 2.0f);
@@ -112,9 +112,9 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
                     v = v + 175.0f;
                     v = v + s.pictureShiftY;
                     const view::CellProjection r = view::projectCell(s, g.screen, c);
-                    ASSERT_EQ(r.leftScreenX, a) << kind << " " << X << Y << Z;
-                    ASSERT_EQ(r.rightScreenX, b) << kind << " " << X << Y << Z;
-                    ASSERT_EQ(r.screenY, v) << kind << " " << X << Y << Z;
+                    ASSERT_EQ(r.leftScreenX, a) << static_cast<int>(kind) << " " << X << Y << Z;
+                    ASSERT_EQ(r.rightScreenX, b) << static_cast<int>(kind) << " " << X << Y << Z;
+                    ASSERT_EQ(r.screenY, v) << static_cast<int>(kind) << " " << X << Y << Z;
                 }
     }
 }
@@ -123,7 +123,7 @@ TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
     testing_support::Fixture f;
     app::Game& g = f.g();
     view::resetLattice(g.lattice);
-    view::applyStereoPresets(g.stereo, g.screen, 3);
+    view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
     for (int i = 0; i < 5; ++i) view::zoomIn(g.stereo);
     ASSERT_EQ(g.stereo.Zoom, 0.0f);
     EXPECT_FALSE(view::projectCell(g.stereo, g.screen, g.lattice.cells[3][2][1]).defined);
@@ -163,7 +163,7 @@ TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
     for (const StepCase& sc : cases) {
         SCOPED_TRACE(sc.name);
         view::Stereo s;
-        view::applyStereoPresets(s, c, 3);
+        view::applyStereoPresets(s, c, view::HeadsetKind::other);
         view::Stereo expected = s;
         sc.expectChange(expected);
         sc.step(s, c);
@@ -187,7 +187,7 @@ TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
 TEST(Stereo, FudgeReachesTheTextOnlyAtTheNextHorizontalShift) {
     const view::ScreenConstants c;
     view::Stereo s;
-    view::applyStereoPresets(s, c, 3);
+    view::applyStereoPresets(s, c, view::HeadsetKind::other);
     view::fudgeIn(s);
     EXPECT_EQ(s.leftTextColumn, 20.0f);
     EXPECT_EQ(s.rightTextColumn, 60);
@@ -203,7 +203,7 @@ TEST(Stereo, EyesFollowSpacingAndCamera) {
     app::Game& g = f.g();
     view::resetLattice(g.lattice);
     view::Stereo& s = g.stereo;
-    view::applyStereoPresets(s, g.screen, 3);
+    view::applyStereoPresets(s, g.screen, view::HeadsetKind::other);
     for (int i = 0; i < 4; ++i) view::spacingUp(s);
     view::updateEyes(s);
     EXPECT_EQ(s.LeyeX, 0.0f);

@@ -9,6 +9,8 @@
 
 #include "app/game.hpp"
 #include "platform/host.hpp"
+#include "play/play.hpp"
+#include "view/renderer.hpp"
 
 namespace testing_support {
 
@@ -55,5 +57,12 @@ struct Fixture {
     Fixture() { game->rt.host = &host; }
     app::Game& g() { return *game; }
 };
+
+// The frame's drawing, then play's ageing of the cells the right half shows, as the frame
+// loop runs them.
+inline void drawFrame(app::Game& g) {
+    view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+    play::ageCells(g.play, g.lattice, g.stereo, g.screen);
+}
 
 }  // namespace testing_support

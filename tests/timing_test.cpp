@@ -16,24 +16,24 @@ struct TimedGame {
     app::Game& g = f.g();
     TimedGame(float frames, double seconds) {
         g.rt.clock.fine = true;
-        g.frame.gameStartTime = platform::readClock(g.rt);
+        g.frameRate.gameStartTime = platform::readClock(g.rt);
         f.host.now += seconds;
-        g.frame.frameCount = frames;
+        g.frameRate.frameCount = frames;
     }
     std::string row(int r) { return platform::rowText(g.rt.screen.pages[g.rt.screen.activePage], r); }
 };
 
 TEST(Timing, AverageRateOfTheWholeGame) {
     TimedGame t(600.0f, 20.0);
-    view::computeFramesPerSecond(t.g);
-    EXPECT_EQ(t.g.frame.framesPerSecond, 30.0f);
+    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    EXPECT_EQ(t.g.frameRate.framesPerSecond, 30.0f);
 }
 
 TEST(Timing, NoTimePassedKeepsThePreviousRate) {
     TimedGame t(42.0f, 0.0);
-    t.g.frame.framesPerSecond = 12.5f;
-    view::computeFramesPerSecond(t.g);
-    EXPECT_EQ(t.g.frame.framesPerSecond, 12.5f);
+    t.g.frameRate.framesPerSecond = 12.5f;
+    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    EXPECT_EQ(t.g.frameRate.framesPerSecond, 12.5f);
 }
 
 struct LineCase {
@@ -51,11 +51,11 @@ class TimingLine : public testing::TestWithParam<LineCase> {};
 TEST_P(TimingLine, PrintedAtRowTwoColumnSeventyOnce) {
     const LineCase& c = GetParam();
     TimedGame t(c.frames, c.seconds);
-    t.g.toggles.showFpsAtEnd = c.showFpsAtEnd;
-    t.g.toggles.debugOverlayOn = c.debugOverlayOn;
+    t.g.play.toggles.showFpsAtEnd = c.showFpsAtEnd;
+    t.g.play.toggles.debugOverlayOn = c.debugOverlayOn;
     platform::setTextColour(t.g.rt, 12);
-    view::computeFramesPerSecond(t.g);
-    view::showFramesPerSecond(t.g);
+    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     const std::string shown = c.shown;
     const std::string row2 = t.row(2);
     if (shown.empty()) {
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Timing, TimingLine,
 
 TEST(Timing, LineEndsTheRow) {
     TimedGame t(600.0f, 20.0);
-    t.g.toggles.showFpsAtEnd = 1.0f;
-    view::computeFramesPerSecond(t.g);
-    view::showFramesPerSecond(t.g);
+    t.g.play.toggles.showFpsAtEnd = 1.0f;
+    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     EXPECT_EQ(t.g.rt.screen.cursorRow, 3);
     EXPECT_EQ(t.g.rt.screen.cursorCol, 1);
 }

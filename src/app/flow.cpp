@@ -34,29 +34,29 @@ void setRunConstants(Game& g) {
     // The error trap is the runtime's errorFlag: services record into it and carry on.
     g.rt.errorFlag = 0;
     g.screen = view::ScreenConstants{};
-    g.difficulty.enemyUpdateTime = play::kStartEnemyUpdateTime;
-    g.frame.shotTrailTime = 0.15f;
+    g.play.difficulty.enemyUpdateTime = play::kStartEnemyUpdateTime;
+    g.play.timers.shotTrailTime = play::kShotTrailTime;
 }
 
 void applyHeadset(Game& g) {
     view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
     const auto& kept = g.keptTuning[static_cast<std::size_t>(view::presetIndex(g.headsetKind))];
     if (kept) view::applyTuning(g.stereo, g.screen, *kept);
-    play::createEnemySlots(g);
+    play::createEnemySlots(g.play.enemies);
 }
 
 }  // namespace
 
 bool startUp(Game& g) {
     setRunConstants(g);
-    if (g.scores.load) screens::loadHighScores(g);
-    screens::selectHeadset(g);
+    if (g.scores.load) screens::loadHighScores(g.rt, g.scores);
+    g.headsetKind = screens::selectHeadset(g.rt);
     if (g.headsetKind == screens::HeadsetKind::quit) return false;
     applyHeadset(g);
     return true;
 }
 
-void startUpWithHeadset(Game& g, std::int16_t headsetKind) {
+void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
     setRunConstants(g);
     g.headsetKind = headsetKind;
     applyHeadset(g);
@@ -70,76 +70,75 @@ void setUpGame(Game& g) {
     g.frame.promptKey = platform::Key::none();
 
     view::resetLattice(g.lattice);
-    view::resetRendererColours(g);
-    play::placePlayer(g);
-    play::placeStartingEnemies(g);
+    view::resetRendererColours(g.colours, g.lattice);
+    play::placePlayer(g.play, g.lattice);
+    play::placeStartingEnemies(rt, g.play.enemies, g.lattice);
 
-    play::resetLivesAndDifficulty(g);
-    g.scoring.score = 0.0f;
-    g.scoring.Kills = 0.0f;
-    g.scoring.baseKillValue = 100.0f;
-    g.scoring.killValue = 100;
-    g.toggles.debugOverlayOn = 0.0f;
-    g.toggles.showFpsAtEnd = 0.0f;
+    play::resetLivesAndDifficulty(g.play);
+    play::Scoring& scoring = g.play.scoring;
+    scoring.score = 0.0f;
+    scoring.Kills = 0.0f;
+    scoring.baseKillValue = 100.0f;
+    scoring.killValue = 100;
+    g.play.toggles.debugOverlayOn = 0.0f;
+    g.play.toggles.showFpsAtEnd = 0.0f;
 
     sound::jingleCue(rt, g.cues);
 
-    g.frame.trailExpired = 0.0f;
-    g.frame.enemyStepRan = 0;
-    g.frame.frameCount = 0.0f;
-    g.frame.gameStartTime = platform::readClock(rt);
-    g.frame.lastEnemyStepTime = platform::readClock(rt);
-    g.frame.lastShotTime = platform::readClock(rt);
+    g.frameRate.frameCount = 0.0f;
+    g.frameRate.gameStartTime = platform::readClock(rt);
+    play::startGameClocks(rt, g.play.timers);
 }
 
 bool runFrame(Game& g) {
     platform::Runtime& rt = g.rt;
     FrameState& f = g.frame;
+    play::PlayState& s = g.play;
 
     f.frameStartTime = platform::readClock(rt);
-    f.trailExpired = 0.0f;
-    const float sinceShot = f.frameStartTime - f.lastShotTime;
-    if (sinceShot > f.shotTrailTime) f.trailExpired = 1.0f;
-    f.enemyStepClock = platform::readClock(rt);
+    play::startFrameClocks(rt, s.timers, f.frameStartTime);
 
-    if (f.enemyStepRan == 1) play::advanceDeathCountdown(g);
+    if (s.timers.enemyStepRan == 1) play::advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
     platform::clearScreen(rt);
-    view::drawFrame(g);
-    view::afterDrawing(g);
-    play::drawDebugOverlay(g);
+    view::drawFrame(rt, g.lattice, g.colours, g.stereo, g.screen, s.lives.deathCountdown == 0.0f);
+    play::ageCells(s, g.lattice, g.stereo, g.screen);
+    play::afterDrawing(s, g.lattice, g.colours);
+    play::drawDebugOverlay(rt, s, g.stereo);
 
     // A pause left with Escape goes straight to the key handling with Escape as the key.
-    const bool pauseEndedWithEscape = play::showDeathPause(g);
-    if (!pauseEndedWithEscape) {
-        play::drawPlayText(g);
+    if (play::showDeathPause(rt, g.cues, s.lives, g.stereo)) {
+        f.frameKey = platform::Key::ch(platform::kEscape);
+    } else {
+        play::drawPlayText(rt, s, g.stereo);
         platform::copyPage(rt, kDrawPage, kShownPage);
         f.frameKey = platform::upperCase(platform::readKey(rt, platform::KeyWait::busy));
     }
 
-    play::handlePlayKey(g, f.frameKey);
-    play::checkPlayerHit(g);
-    play::enemyStep(g);
+    play::handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, f.frameKey);
+    play::checkPlayerHit(rt, g.cues, s, g.lattice);
+    play::enemyStep(rt, s, g.lattice);
     view::updateEyes(g.stereo);
-    f.frameCount = f.frameCount + 1.0f;
+    g.frameRate.frameCount = g.frameRate.frameCount + 1.0f;
     ++g.record.framesDrawn;
 
-    return f.frameKey.is(platform::kEscape) || (g.lives.lives == 0 && g.lives.deathCountdown == 5.0f);
+    return f.frameKey.is(platform::kEscape) || (s.lives.lives == 0 && s.lives.deathCountdown == 5.0f);
 }
 
 bool playOneGame(Game& g) {
     platform::Runtime& rt = g.rt;
-    screens::showTitle(g);
+    screens::showTitle(rt, g.headsetKind);
     setUpGame(g);
     while (!runFrame(g)) {
     }
+    const play::Scoring& scoring = g.play.scoring;
     RunRecord& rec = g.record;
-    if (rec.gamesPlayed < RunRecord::kMaxGames)
-        rec.results[rec.gamesPlayed] = {g.scoring.score, g.scoring.Kills};
+    if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};
     ++rec.gamesPlayed;
-    view::computeFramesPerSecond(g);
-    screens::showGameOver(g);
-    if (screens::scoreQualifies(g)) screens::runNewHighScore(g);
+    view::computeFramesPerSecond(rt, g.frameRate);
+    g.frame.promptKey = screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
+    if (screens::scoreQualifies(g.scores, scoring.score))
+        g.frame.promptKey = screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);
 
     if (endsProgram(g.frame.promptKey)) return false;
     platform::setScreen(rt, platform::ScreenMode::ega, kShownPage, kDrawPage);

@@ -1,7 +1,7 @@
 // Program flow: start-up, the play-again loop, one game's set-up, the frame loop.
 #pragma once
 
-#include <cstdint>
+#include "screens/screens.hpp"
 
 namespace app {
 
@@ -14,7 +14,7 @@ void runProgram(Game& g);
 bool startUp(Game& g);
 // Start-up with the headset given instead of chosen in the menu, and the score table as
 // it stands (nothing loaded): for tests, benchmarks and tools that skip the menu.
-void startUpWithHeadset(Game& g, std::int16_t headsetKind);
+void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind);
 // Set-up of one game: the graphics pages, the seed, the lattice, player, enemies, lives,
 // score and toggles, the opening jingle and the clock readings the frame loop starts from.
 void setUpGame(Game& g);

@@ -13,23 +13,16 @@
 #include "view/lattice.hpp"
 #include "view/renderer.hpp"
 #include "view/stereo.hpp"
+#include "view/timing.hpp"
 
 namespace app {
 
-// Values of the frame loop (reset per game) and the run-wide timing values.
+// Values of the frame loop: the frame's key and first clock reading, and the key that
+// ended the last prompt.
 struct FrameState {
     platform::Key frameKey;
     platform::Key promptKey;
-    float frameCount = 0.0f;
-    float gameStartTime = 0.0f;
     float frameStartTime = 0.0f;
-    float enemyStepClock = 0.0f;
-    float lastEnemyStepTime = 0.0f;
-    float lastShotTime = 0.0f;
-    float trailExpired = 0.0f;
-    std::int16_t enemyStepRan = 0;
-    float framesPerSecond = 0.0f;
-    float shotTrailTime = 0.15f;  // run-wide
 };
 
 // What the run has played so far, for the summary of a headless replay.
@@ -48,13 +41,9 @@ struct Game {
     view::Stereo stereo;
     view::RendererColours colours;
     FrameState frame;
-    play::Player player;
-    play::Enemies enemies;
-    play::Scoring scoring;
-    play::Lives lives;
-    play::Difficulty difficulty;
-    play::Toggles toggles;
-    std::int16_t headsetKind = 0;
+    view::FrameRate frameRate;
+    play::PlayState play;
+    screens::HeadsetKind headsetKind = screens::HeadsetKind::none;
     // Tuning kept from an earlier run, by preset: applied right after that preset.
     std::array<std::optional<view::Tuning>, view::kPresetCount> keptTuning;
     screens::HighScoreTable scores;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     if (recordingOn) {
         // The demo starts from the table the session starts from.
         if (game->scores.load) {
-            screens::loadHighScores(*game);
+            screens::loadHighScores(game->rt, game->scores);
             game->scores.load = false;
         }
         std::string error;

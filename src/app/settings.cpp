@@ -163,14 +163,14 @@ bool readWhole16(std::string_view s, std::int16_t& out) {
     return true;
 }
 
-view::Tuning presetTuning(std::int16_t headsetKind) {
+view::Tuning presetTuning(view::HeadsetKind headsetKind) {
     view::Stereo s;
     view::applyStereoPresets(s, view::ScreenConstants{}, headsetKind);
     return view::tuningOf(s);
 }
 
 // A headset kind that gives the preset of this index.
-std::int16_t kindOfPreset(int preset) {
+view::HeadsetKind kindOfPreset(int preset) {
     return preset == 0 ? screens::HeadsetKind::forteVfx1
                        : preset == 1 ? screens::HeadsetKind::oculusDk1 : screens::HeadsetKind::other;
 }

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/game.hpp"
 #include "platform/random.hpp"
+#include "platform/runtime.hpp"
 #include "platform/text.hpp"
 #include "play/play.hpp"
 #include "view/stereo.hpp"
@@ -18,24 +18,25 @@ constexpr int kWhite = 15;
 constexpr float kNoticeEnd = 11.0f;  // a notice shows for ten enemy steps
 
 // A flashing notice colour from 1 to 14: never black, never white.
-void randomNoticeColour(app::Game& g) {
-    platform::setTextColour(g.rt, static_cast<int>(std::floor(platform::rnd(g.rt) * 14.0f)) + 1);
+void randomNoticeColour(platform::Runtime& rt) {
+    platform::setTextColour(rt, static_cast<int>(std::floor(platform::rnd(rt) * 14.0f)) + 1);
 }
 
 
 // A label and a number on one line, for both eyes.
-void printLabelled(app::Game& g, int row, int offset, std::string_view label, float value) {
-    platform::locate(g.rt, row, view::leftColumn(g.stereo, offset));
-    platform::print(g.rt, label, false);
-    platform::printNumber(g.rt, value);
-    platform::locate(g.rt, row, view::rightColumn(g.stereo, offset));
-    platform::print(g.rt, label, false);
-    platform::printNumber(g.rt, value);
+void printLabelled(platform::Runtime& rt, const view::Stereo& stereo, int row, int offset, std::string_view label,
+                   float value) {
+    platform::locate(rt, row, view::leftColumn(stereo, offset));
+    platform::print(rt, label, false);
+    platform::printNumber(rt, value);
+    platform::locate(rt, row, view::rightColumn(stereo, offset));
+    platform::print(rt, label, false);
+    platform::printNumber(rt, value);
 }
 
-void labelled(app::Game& g, std::string_view label, float value, bool endLine = false) {
-    platform::print(g.rt, label, false);
-    platform::printNumber(g.rt, value, endLine);
+void labelled(platform::Runtime& rt, std::string_view label, float value, bool endLine = false) {
+    platform::print(rt, label, false);
+    platform::printNumber(rt, value, endLine);
 }
 
 }  // namespace
@@ -44,40 +45,40 @@ void labelled(app::Game& g, std::string_view label, float value, bool endLine = 
 // Escape). Notices replace the score or lives line; their counters advance, and their colour
 // changes, only in frames that follow an enemy step. Otherwise they print in the colour in
 // force. "Faster enemies!" takes precedence over "Extra life!", which waits.
-void drawPlayText(app::Game& g) {
-    Lives& lv = g.lives;
-    const bool stepped = g.frame.enemyStepRan == 1;
+void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stereo) {
+    Lives& lv = s.lives;
+    const bool stepped = s.timers.enemyStepRan == 1;
 
     // QUIRK: a notice in a frame without a step keeps the colour in force (mostly white), so it flashes.
     if (lv.spawnNoticeCount == 0.0f) {
-        platform::setTextColour(g.rt, kWhite);
-        printLabelled(g, kScoreRow, -6, "Player 1 ", g.scoring.score);
+        platform::setTextColour(rt, kWhite);
+        printLabelled(rt, stereo, kScoreRow, -6, "Player 1 ", s.scoring.score);
     } else if (lv.spawnNoticeCount > 0.0f) {
         if (stepped) {
-            randomNoticeColour(g);
+            randomNoticeColour(rt);
             lv.spawnNoticeCount = lv.spawnNoticeCount + 1.0f;
         }
-        view::printStereo(g.rt, g.stereo, kScoreRow, -10, "Spawn rate increased!");
+        view::printStereo(rt, stereo, kScoreRow, -10, "Spawn rate increased!");
         if (lv.spawnNoticeCount == kNoticeEnd) lv.spawnNoticeCount = 0.0f;
     }
 
     if (lv.extraLifeNoticeCount == 0.0f && lv.fasterNoticeCount == 0.0f) {
-        platform::setTextColour(g.rt, kWhite);
-        printLabelled(g, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
+        platform::setTextColour(rt, kWhite);
+        printLabelled(rt, stereo, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
     } else if (lv.extraLifeNoticeCount > 0.0f && lv.fasterNoticeCount == 0.0f) {
         if (stepped) {
-            randomNoticeColour(g);
+            randomNoticeColour(rt);
             lv.extraLifeNoticeCount = lv.extraLifeNoticeCount + 1.0f;
         }
-        view::printStereo(g.rt, g.stereo, kLivesRow, -4, "Extra life!");
+        view::printStereo(rt, stereo, kLivesRow, -4, "Extra life!");
         if (lv.extraLifeNoticeCount == kNoticeEnd) lv.extraLifeNoticeCount = 0.0f;
     } else if (lv.fasterNoticeCount > 0.0f) {
         if (stepped) {
             // This notice counts before it draws its colour; the other two draw first.
             lv.fasterNoticeCount = lv.fasterNoticeCount + 1.0f;
-            randomNoticeColour(g);
+            randomNoticeColour(rt);
         }
-        view::printStereo(g.rt, g.stereo, kLivesRow, -6, "Faster enemies!");
+        view::printStereo(rt, stereo, kLivesRow, -6, "Faster enemies!");
         if (lv.fasterNoticeCount == kNoticeEnd) lv.fasterNoticeCount = 0.0f;
     }
 }
@@ -85,35 +86,33 @@ void drawPlayText(app::Game& g) {
 // Every frame after the drawing; prints only while the overlay is on. Printed once from
 // row 1, column 1 in white: the tuning and difficulty values, the step time and all ten
 // slots. Long lines wrap as the print service wraps them.
-void drawDebugOverlay(app::Game& g) {
-    if (g.toggles.debugOverlayOn != 1.0f) return;
-    platform::Runtime& rt = g.rt;
-    const view::Stereo& s = g.stereo;
-    const Difficulty& d = g.difficulty;
+void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const view::Stereo& s) {
+    if (state.toggles.debugOverlayOn != 1.0f) return;
+    const Difficulty& d = state.difficulty;
     platform::setTextColour(rt, kWhite);
     platform::locate(rt, 1, 1);
 
-    labelled(g, "Spacing", s.Spacing);
-    labelled(g, "LeyeX", s.LeyeX);
-    labelled(g, "ReyeX", s.ReyeX);
-    labelled(g, "Zoom", s.Zoom);
+    labelled(rt, "Spacing", s.Spacing);
+    labelled(rt, "LeyeX", s.LeyeX);
+    labelled(rt, "ReyeX", s.ReyeX);
+    labelled(rt, "Zoom", s.Zoom);
     platform::print(rt, "RiftFudge", false);
     platform::printLong(rt, s.RiftFudge, false);
     platform::print(rt, "SpawnP", false);
     platform::printUsing(rt, " .##", d.SpawnP, false);
     platform::print(rt, " MoveP", false);
     platform::printUsing(rt, " .##", d.MoveP, false);
-    labelled(g, " Kills", g.scoring.Kills, true);
+    labelled(rt, " Kills", state.scoring.Kills, true);
 
     platform::print(rt, "Enemy update time", false);
     platform::printUsing(rt, " .## s", d.enemyUpdateTime, true);
 
     for (int i = 1; i <= kMaxEnemies; ++i) {
-        const EnemySlot& e = g.enemies.slots[i];
-        labelled(g, "Enemy ", static_cast<float>(i));
-        labelled(g, "X ", e.x);
-        labelled(g, "Y ", e.y);
-        labelled(g, "Z ", e.z);
+        const EnemySlot& e = state.enemies.slots[i];
+        labelled(rt, "Enemy ", static_cast<float>(i));
+        labelled(rt, "X ", e.x);
+        labelled(rt, "Y ", e.y);
+        labelled(rt, "Z ", e.z);
         platform::printLong(rt, e.active, true);
     }
 }

@@ -1,7 +1,6 @@
 // The play key dispatch: one key per frame, compared whole against a fixed table.
 #include <cmath>
 
-#include "app/game.hpp"
 #include "play/play.hpp"
 #include "view/stereo.hpp"
 
@@ -17,8 +16,10 @@ float toggled(float old) { return std::fabs(old - 1.0f); }
 // Called by the frame loop once per frame with the upper-cased frame key (also with Escape
 // after a pause left with Escape). Never changes the key; keys outside the table do nothing.
 // The tuning keys and toggles act while dying; the moves and the shot check that themselves.
-void handlePlayKey(app::Game& g, platform::Key frameKey) {
-    view::Stereo& s = g.stereo;
+void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view::Lattice& lattice,
+                   view::RendererColours& colours, view::Stereo& stereo, const view::ScreenConstants& screen,
+                   platform::Key frameKey) {
+    view::Stereo& s = stereo;
     const platform::Key k = frameKey;
     if (k.is('.')) {
         view::zoomIn(s);
@@ -33,31 +34,31 @@ void handlePlayKey(app::Game& g, platform::Key frameKey) {
     } else if (k.is(')')) {
         view::fudgeOut(s);
     } else if (k.is('7')) {
-        view::shiftLeft(s, g.screen);
+        view::shiftLeft(s, screen);
     } else if (k.is('0')) {
-        view::shiftRight(s, g.screen);
+        view::shiftRight(s, screen);
     } else if (k.is('9')) {
         view::shiftUp(s);
     } else if (k.is('8')) {
         view::shiftDown(s);
     } else if (k.is('`')) {
-        g.toggles.debugOverlayOn = toggled(g.toggles.debugOverlayOn);
+        state.toggles.debugOverlayOn = toggled(state.toggles.debugOverlayOn);
     } else if (k.is('!')) {
-        g.toggles.showFpsAtEnd = toggled(g.toggles.showFpsAtEnd);
+        state.toggles.showFpsAtEnd = toggled(state.toggles.showFpsAtEnd);
     } else if (k.isExtended(platform::scan::left)) {
-        movePlayer(g, Direction::left);
+        movePlayer(state, lattice, colours, stereo, Direction::left);
     } else if (k.isExtended(platform::scan::right)) {
-        movePlayer(g, Direction::right);
+        movePlayer(state, lattice, colours, stereo, Direction::right);
     } else if (k.isExtended(platform::scan::up)) {
-        movePlayer(g, Direction::up);
+        movePlayer(state, lattice, colours, stereo, Direction::up);
     } else if (k.isExtended(platform::scan::down)) {
-        movePlayer(g, Direction::down);
+        movePlayer(state, lattice, colours, stereo, Direction::down);
     } else if (k.is('A')) {
-        movePlayer(g, Direction::in);
+        movePlayer(state, lattice, colours, stereo, Direction::in);
     } else if (k.is('Z')) {
-        movePlayer(g, Direction::out);
+        movePlayer(state, lattice, colours, stereo, Direction::out);
     } else if (k.is(platform::kSpace)) {
-        fireShot(g);
+        fireShot(rt, cues, state, lattice, colours);
     }
 }
 

@@ -2,13 +2,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "view/lattice.hpp"
+#include "view/renderer.hpp"
 #include "view/stereo.hpp"
 
 namespace play {
@@ -20,99 +20,96 @@ constexpr float kFloor = view::kFloorRowF;
 constexpr float kCountdownEnd = 5.0f;
 
 // Kills MOD n, with Kills rounded to a 32-bit integer.
-std::int32_t killsMod(const app::Game& g, std::int32_t n) {
-    return static_cast<std::int32_t>(std::nearbyint(g.scoring.Kills)) % n;
+std::int32_t killsMod(const Scoring& s, std::int32_t n) {
+    return static_cast<std::int32_t>(std::nearbyint(s.Kills)) % n;
 }
 
 
 }  // namespace
 
 // Game set-up. enemyUpdateTime is run-wide and stays as the previous game left it.
-void resetLivesAndDifficulty(app::Game& g) {
-    g.lives.lives = 3;
-    g.difficulty.SpawnP = kStartSpawnP;
-    g.difficulty.MoveP = kStartMoveP;
-    g.lives.spawnNoticeCount = 0.0f;
-    g.lives.extraLifeNoticeCount = 0.0f;
-    g.lives.fasterNoticeCount = 0.0f;
+void resetLivesAndDifficulty(PlayState& s) {
+    s.lives.lives = 3;
+    s.difficulty.SpawnP = kStartSpawnP;
+    s.difficulty.MoveP = kStartMoveP;
+    s.lives.spawnNoticeCount = 0.0f;
+    s.lives.extraLifeNoticeCount = 0.0f;
+    s.lives.fasterNoticeCount = 0.0f;
 }
 
 // Top of a frame that follows an enemy step: the countdown of a death advances by one;
 // past 5 the player comes back. With no lives left the frame loop ends the game at 5.
-void advanceDeathCountdown(app::Game& g) {
-    if (g.lives.deathCountdown > 0.0f) g.lives.deathCountdown = g.lives.deathCountdown + 1.0f;
-    if (g.lives.deathCountdown > kCountdownEnd) respawnPlayer(g);
+void advanceDeathCountdown(PlayState& s, view::Lattice& lattice, view::RendererColours& colours,
+                           view::Stereo& stereo) {
+    if (s.lives.deathCountdown > 0.0f) s.lives.deathCountdown = s.lives.deathCountdown + 1.0f;
+    if (s.lives.deathCountdown > kCountdownEnd) respawnPlayer(s, lattice, colours, stereo);
 }
 
 // The player back on its start cell with the camera at home; the pause is due this frame.
-void respawnPlayer(app::Game& g) {
+void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colours, view::Stereo& stereo) {
     for (int i = 1; i <= kMaxEnemies; ++i) {
-        const EnemySlot& e = g.enemies.slots[i];
+        const EnemySlot& e = s.enemies.slots[i];
         // The lattice is left alone: the enemy's code is covered by the player's below.
-        if (e.x == kStartX && e.y == kStartY && e.z == kStartZ) freeSlot(g, i);
+        if (e.x == kStartX && e.y == kStartY && e.z == kStartZ) freeSlot(s.enemies, i);
     }
 
-    Player& p = g.player;
-    view::Lattice& l = g.lattice;
+    Player& p = s.player;
     view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
     view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
     view::codeAt(l, p.playerX, p.playerY, kBack) = view::depthColourOf(l, kBack);
 
-    g.stereo.cameraX = g.stereo.homeCameraX;
-    g.stereo.cameraY = g.stereo.homeCameraY;
-    view::updateEyes(g.stereo);
+    stereo.cameraX = stereo.homeCameraX;
+    stereo.cameraY = stereo.homeCameraY;
+    view::updateEyes(stereo);
 
     // The start cell, its shadow and aim marker, alive again: as at the start of a game.
-    placePlayer(g);
-    g.colours.playerDotColour = view::depthColourOf(l, 1.0f);
+    placePlayer(s, l);
+    colours.playerDotColour = view::depthColourOf(l, 1.0f);
 
-    g.lives.deathPhase = 2;
+    s.lives.deathPhase = 2;
 }
 
 // Text point of every frame; acts only when the player has just come back. Shows the two
 // lines, plays a jingle and waits for Space or Escape (other keys are dropped). Returns
-// true on Escape, with frameKey set to Escape for the key handling.
-bool showDeathPause(app::Game& g) {
-    if (g.lives.deathPhase != 2) return false;
-    g.lives.deathPhase = 0;
-    platform::setTextColour(g.rt, 15);
-    view::printStereo(g.rt, g.stereo, 12, -3, "YOU DIED");
-    view::printStereo(g.rt, g.stereo, 13, -4, "PRESS SPACE");
-    platform::copyPage(g.rt, 0, 1);
-    sound::jingleCue(g.rt, g.cues);
+// true on Escape: the frame's key handling then gets Escape.
+bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo) {
+    if (lives.deathPhase != 2) return false;
+    lives.deathPhase = 0;
+    platform::setTextColour(rt, 15);
+    view::printStereo(rt, stereo, 12, -3, "YOU DIED");
+    view::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
+    platform::copyPage(rt, 0, 1);
+    sound::jingleCue(rt, cues);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
-        const platform::Key k = platform::readKey(g.rt, platform::KeyWait::idle);
+        const platform::Key k = platform::readKey(rt, platform::KeyWait::idle);
         if (k.is(platform::kSpace)) return false;
-        if (k.is(platform::kEscape)) {
-            g.frame.frameKey = platform::Key::ch(platform::kEscape);
-            return true;
-        }
+        if (k.is(platform::kEscape)) return true;
     }
 }
 
 // After each kill, with Kills already counted: spawn rate every 10th kill, an extra life
 // every 12th, faster enemies every 17th, each with its cue and notice. Single precision
 // throughout: SpawnP ends at 0.4999998, MoveP at 0.32, enemyUpdateTime at 0.02.
-void applyKillRamp(app::Game& g) {
-    Difficulty& d = g.difficulty;
-    Lives& lv = g.lives;
-    if (killsMod(g, 10) == 0 && d.SpawnP > 0.5f) {
-        sound::playCue(g.rt, g.cues, sound::Cue::spawnRateCue);
+void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s) {
+    Difficulty& d = s.difficulty;
+    Lives& lv = s.lives;
+    if (killsMod(s.scoring, 10) == 0 && d.SpawnP > 0.5f) {
+        sound::playCue(rt, cues, sound::Cue::spawnRateCue);
         lv.spawnNoticeCount = 1.0f;
         d.SpawnP = d.SpawnP - 0.04f;
     }
-    if (killsMod(g, 12) == 0) {
-        sound::playCue(g.rt, g.cues, sound::Cue::extraLifeCue);
+    if (killsMod(s.scoring, 12) == 0) {
+        sound::playCue(rt, cues, sound::Cue::extraLifeCue);
         lv.lives = static_cast<std::int16_t>(lv.lives + 1);
         lv.extraLifeNoticeCount = 1.0f;
     }
-    if (killsMod(g, 17) == 0 && d.MoveP < 0.3f) {
+    if (killsMod(s.scoring, 17) == 0 && d.MoveP < 0.3f) {
         d.MoveP = d.MoveP + 0.03f;
         // QUIRK: in single precision the fifth step leaves 0.030000007, still above 0.03, so it ends at 0.02.
         if (d.enemyUpdateTime > 0.03f) d.enemyUpdateTime = d.enemyUpdateTime - 0.01f;
         lv.fasterNoticeCount = 1.0f;
-        sound::playCue(g.rt, g.cues, sound::Cue::fasterEnemiesCue);
+        sound::playCue(rt, cues, sound::Cue::fasterEnemiesCue);
     }
 }
 

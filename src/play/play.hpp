@@ -1,41 +1,67 @@
 // Play operations: key dispatch, player moves, the shot, enemies, lives and difficulty,
-// and the text printed during play.
+// play's clocks and its part of each frame, and the text printed during play. Each takes
+// the parts it reads or writes: play's own state, the lattice it marks, the colours and
+// camera it steers, and the run-time services with the cue log for its sounds.
 #pragma once
 
 #include "platform/key.hpp"
+#include "play/state.hpp"
 
-namespace app { struct Game; }
+namespace platform { struct Runtime; }
+namespace sound { struct CueLog; }
+namespace view {
+struct Lattice;
+struct RendererColours;
+struct ScreenConstants;
+struct Stereo;
+}  // namespace view
 
 namespace play {
 
 // keys.cpp
-void handlePlayKey(app::Game& g, platform::Key frameKey);
+void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice,
+                   view::RendererColours& colours, view::Stereo& stereo, const view::ScreenConstants& screen,
+                   platform::Key frameKey);
 
 // player.cpp
 enum class Direction { left, right, up, down, in, out };
-void placePlayer(app::Game& g);
-void movePlayer(app::Game& g, Direction d);
+void placePlayer(PlayState& s, view::Lattice& lattice);
+void movePlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo,
+                Direction d);
 
 // firing.cpp
-void fireShot(app::Game& g);
+void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice,
+              view::RendererColours& colours);
 
 // enemies.cpp
-void createEnemySlots(app::Game& g);
-void placeStartingEnemies(app::Game& g);
-void checkPlayerHit(app::Game& g);
-void enemyStep(app::Game& g);
-void freeSlot(app::Game& g, int slot);
+void createEnemySlots(Enemies& enemies);
+void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, view::Lattice& lattice);
+void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice);
+void enemyStep(platform::Runtime& rt, PlayState& s, view::Lattice& lattice);
+void freeSlot(Enemies& enemies, int slot);
 
 // lives.cpp
-void resetLivesAndDifficulty(app::Game& g);
-void advanceDeathCountdown(app::Game& g);
-void respawnPlayer(app::Game& g);
-// Returns true when the pause ended with Escape (frameKey then holds Escape).
-bool showDeathPause(app::Game& g);
-void applyKillRamp(app::Game& g);
+void resetLivesAndDifficulty(PlayState& s);
+void advanceDeathCountdown(PlayState& s, view::Lattice& lattice, view::RendererColours& colours,
+                           view::Stereo& stereo);
+void respawnPlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo);
+// Returns true when the pause ended with Escape: the frame's key is then Escape.
+bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo);
+void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s);
+
+// frame.cpp
+// Game set-up: the flags cleared, the step and shot clocks at the game's start.
+void startGameClocks(platform::Runtime& rt, Timers& t);
+// Top of every frame, after the frame's first clock reading.
+void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime);
+// After the frame is drawn: trails and explosions age where the right half shows them.
+void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& stereo,
+              const view::ScreenConstants& screen);
+// After ageCells: the end of the flash with the trail, then the player-cell guard.
+void afterDrawing(const PlayState& s, view::Lattice& lattice, view::RendererColours& colours);
 
 // hud.cpp
-void drawPlayText(app::Game& g);
-void drawDebugOverlay(app::Game& g);
+void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stereo);
+void drawDebugOverlay(platform::Runtime& rt, const PlayState& s, const view::Stereo& stereo);
 
 }  // namespace play

@@ -1,6 +1,6 @@
 // The player's placement and its six moves, written into the lattice as cell codes.
-#include "app/game.hpp"
 #include "play/play.hpp"
+#include "view/renderer.hpp"
 #include "view/lattice.hpp"
 #include "view/stereo.hpp"
 
@@ -13,15 +13,14 @@ constexpr float kFloor = view::kFloorRowF;
 constexpr float kCameraStep = 2.0f;  // world units per plane step; cells are 40 apart
 
 // Left, right, up, down: a step within the player's depth plane.
-void planeMove(app::Game& g, float dx, float dy) {
-    Player& p = g.player;
-    view::Lattice& l = g.lattice;
-    view::RendererColours& c = g.colours;
+void planeMove(PlayState& s, view::Lattice& l, view::RendererColours& c, view::Stereo& stereo, float dx,
+               float dy) {
+    Player& p = s.player;
     const float newX = p.playerX + dx;
     const float newY = p.playerY + dy;
     if (newX < 1.0f || newX > static_cast<float>(view::kColumns)) return;
     if (newY < 1.0f || newY > static_cast<float>(view::kFloorRow - 1)) return;
-    if (g.lives.deathCountdown != 0.0f) return;
+    if (s.lives.deathCountdown != 0.0f) return;
 
     view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
     // QUIRK: cleared even when an enemy in another row shares this floor cell; its next step redraws it.
@@ -35,7 +34,7 @@ void planeMove(app::Game& g, float dx, float dy) {
 
     p.playerX = newX;
     p.playerY = newY;
-    view::moveCamera(g.stereo, dx * kCameraStep, dy * kCameraStep);
+    view::moveCamera(stereo, dx * kCameraStep, dy * kCameraStep);
 
     c.playerDotColour = view::depthColourOf(l, p.playerZ);
     c.markerDotColour = 1.0f;
@@ -47,20 +46,19 @@ void planeMove(app::Game& g, float dx, float dy) {
 }
 
 // In (dz +1) and out (dz -1) along the depth axis; the camera stays.
-void depthMove(app::Game& g, float dz) {
-    Player& p = g.player;
-    view::Lattice& l = g.lattice;
+void depthMove(PlayState& s, view::Lattice& l, view::RendererColours& c, float dz) {
+    Player& p = s.player;
     const float newZ = p.playerZ + dz;
     if (newZ < 1.0f || newZ > kBack) return;
-    if (g.lives.deathCountdown != 0.0f) return;
+    if (s.lives.deathCountdown != 0.0f) return;
 
     view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
     view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
 
     p.playerZ = newZ;
 
-    g.colours.playerDotColour = view::depthColourOf(l, p.playerZ);
-    g.colours.markerDotColour = 1.0f;
+    c.playerDotColour = view::depthColourOf(l, p.playerZ);
+    c.markerDotColour = 1.0f;
 
     view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::code::player;
     view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::shadow;
@@ -76,27 +74,28 @@ void depthMove(app::Game& g, float dz) {
 
 // Game set-up, after the lattice reset and before the first enemies: the start cell
 // (3, 2, 1) with its shadow and aim marker; the player is alive. The camera is not touched.
-void placePlayer(app::Game& g) {
-    Player& p = g.player;
+void placePlayer(PlayState& s, view::Lattice& lattice) {
+    Player& p = s.player;
     p.playerX = kStartX;
     p.playerY = kStartY;
     p.playerZ = kStartZ;
-    g.lives.deathCountdown = 0.0f;
-    view::codeAt(g.lattice, kStartX, kStartY, kStartZ) = view::code::player;
-    view::codeAt(g.lattice, kStartX, kFloor, kStartZ) = view::code::shadow;
-    view::codeAt(g.lattice, kStartX, kStartY, kBack) = view::code::aimMarker;
+    s.lives.deathCountdown = 0.0f;
+    view::codeAt(lattice, kStartX, kStartY, kStartZ) = view::code::player;
+    view::codeAt(lattice, kStartX, kFloor, kStartZ) = view::code::shadow;
+    view::codeAt(lattice, kStartX, kStartY, kBack) = view::code::aimMarker;
 }
 
 // Called by the key dispatch, at most once per frame. A move out of range, or any move
 // while the player is dying, changes nothing at all.
-void movePlayer(app::Game& g, Direction d) {
+void movePlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo,
+                Direction d) {
     switch (d) {
-        case Direction::left: planeMove(g, -1.0f, 0.0f); break;
-        case Direction::right: planeMove(g, 1.0f, 0.0f); break;
-        case Direction::up: planeMove(g, 0.0f, -1.0f); break;
-        case Direction::down: planeMove(g, 0.0f, 1.0f); break;
-        case Direction::in: depthMove(g, 1.0f); break;
-        case Direction::out: depthMove(g, -1.0f); break;
+        case Direction::left: planeMove(s, lattice, colours, stereo, -1.0f, 0.0f); break;
+        case Direction::right: planeMove(s, lattice, colours, stereo, 1.0f, 0.0f); break;
+        case Direction::up: planeMove(s, lattice, colours, stereo, 0.0f, -1.0f); break;
+        case Direction::down: planeMove(s, lattice, colours, stereo, 0.0f, 1.0f); break;
+        case Direction::in: depthMove(s, lattice, colours, 1.0f); break;
+        case Direction::out: depthMove(s, lattice, colours, -1.0f); break;
     }
 }
 

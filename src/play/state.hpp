@@ -1,4 +1,5 @@
-// The play state: player, enemy slots, score, lives and difficulty, play toggles.
+// The play state: player, enemy slots, score, lives and difficulty, play toggles and the
+// play clocks, gathered in PlayState.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,32 @@ struct Difficulty {
 struct Toggles {
     float debugOverlayOn = 0.0f;
     float showFpsAtEnd = 0.0f;
+};
+// The end screens show the frame rate when either display switch is on.
+inline bool showsFrameRate(const Toggles& t) { return t.showFpsAtEnd == 1.0f || t.debugOverlayOn == 1.0f; }
+
+// How long a shot's trail and flash last, seconds.
+constexpr float kShotTrailTime = 0.15f;
+
+// The clock readings play is paced by (seconds since midnight) and the two flags each
+// frame derives from them.
+struct Timers {
+    float enemyStepClock = 0.0f;     // the frame's second reading
+    float lastEnemyStepTime = 0.0f;
+    float lastShotTime = 0.0f;
+    float trailExpired = 0.0f;       // 1: the last shot's trail and flash are over
+    std::int16_t enemyStepRan = 0;   // 1: the enemy step ran at the end of the last frame
+    float shotTrailTime = kShotTrailTime;  // run-wide
+};
+
+struct PlayState {
+    Player player;
+    Enemies enemies;
+    Scoring scoring;
+    Lives lives;
+    Difficulty difficulty;
+    Toggles toggles;
+    Timers timers;
 };
 
 }  // namespace play

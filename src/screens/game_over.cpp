@@ -2,11 +2,12 @@
 // and the wait that shows the two pages in turn.
 #include <string_view>
 
-#include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/clock.hpp"
 #include "platform/keys.hpp"
+#include "platform/runtime.hpp"
 #include "platform/text.hpp"
+#include "play/state.hpp"
 #include "screens/screens.hpp"
 #include "view/timing.hpp"
 
@@ -16,16 +17,16 @@ namespace {
 constexpr float kPageSeconds = 2.0f;
 
 
-void printScore(app::Game& g, int column) {
-    platform::locate(g.rt, 12, column);
-    platform::print(g.rt, "Score", false);
-    platform::printNumber(g.rt, g.scoring.score);
+void printScore(platform::Runtime& rt, const play::Scoring& scoring, int column) {
+    platform::locate(rt, 12, column);
+    platform::print(rt, "Score", false);
+    platform::printNumber(rt, scoring.score);
 }
 
-void printKills(app::Game& g, int column) {
-    platform::locate(g.rt, 13, column);
-    platform::printNumber(g.rt, g.scoring.Kills, false);
-    platform::print(g.rt, "enemies killed!");
+void printKills(platform::Runtime& rt, const play::Scoring& scoring, int column) {
+    platform::locate(rt, 13, column);
+    platform::printNumber(rt, scoring.Kills, false);
+    platform::print(rt, "enemies killed!");
 }
 
 bool endsWait(const platform::Key& key, bool anyKeyEnds) {
@@ -37,52 +38,53 @@ bool endsWait(const platform::Key& key, bool anyKeyEnds) {
 
 // After the frame loop, once framesPerSecond is known. Pages keep their content (the mode
 // does not change): page 0 gets the result over the last picture, page 1 the table when
-// the score does not qualify. Leaves the key that ended the wait in g.frame.promptKey.
-void showGameOver(app::Game& g) {
-    platform::Runtime& rt = g.rt;
+// the score does not qualify. Returns the key that ended the wait.
+platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
+                           const HighScoreTable& table, const view::FrameRate& rate) {
     const int shownPage = 0;
+    const bool rateShown = play::showsFrameRate(s.toggles);
     platform::setTextColour(rt, 15);
     platform::setScreen(rt, platform::ScreenMode::ega, 0, 0);
     platform::setTextColour(rt, 15);
 
     // QUIRK: only a countdown standing exactly at 5 reads as a death; an Escape during the
     // countdown of the last life reads as a quit.
-    view::printStereo(g.rt, g.stereo, 11, -3, g.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
-    printScore(g, view::leftColumn(g.stereo, -4));
-    printScore(g, view::rightColumn(g.stereo, -4));
-    printKills(g, view::leftColumn(g.stereo, -8));
-    printKills(g, view::rightColumn(g.stereo, -8));
-    view::printStereo(g.rt, g.stereo, 16, -8, "SPACE - PLAY AGAIN");
-    view::printStereo(g.rt, g.stereo, 17, -3, "Q TO QUIT");
-    view::showFramesPerSecond(g);
+    view::printStereo(rt, stereo, 11, -3, s.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
+    printScore(rt, s.scoring, view::leftColumn(stereo, -4));
+    printScore(rt, s.scoring, view::rightColumn(stereo, -4));
+    printKills(rt, s.scoring, view::leftColumn(stereo, -8));
+    printKills(rt, s.scoring, view::rightColumn(stereo, -8));
+    view::printStereo(rt, stereo, 16, -8, "SPACE - PLAY AGAIN");
+    view::printStereo(rt, stereo, 17, -3, "Q TO QUIT");
+    view::showFramesPerSecond(rt, rate, rateShown);
 
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 0);
-    if (!scoreQualifies(g)) {
+    if (!scoreQualifies(table, s.scoring.score)) {
         platform::setTextColour(rt, 15);
-        drawHighScoreTable(g);
+        drawHighScoreTable(rt, table, stereo);
     }
     // QUIRK: on page 1 the frame-rate line takes the colour last set: 8 after the table.
-    view::showFramesPerSecond(g);
-    waitAlternatingPages(g, shownPage, false);
+    view::showFramesPerSecond(rt, rate, rateShown);
+    return waitAlternatingPages(rt, shownPage, false);
 }
 
 // Shows firstPage, then the other page, switching whenever more than 2 seconds have passed
 // since the page was shown; other keys are read and dropped and do not delay a switch.
 // Ends on the space bar, Escape or Q (either case), or, with anyKeyEnds, on any key.
-void waitAlternatingPages(app::Game& g, int firstPage, bool anyKeyEnds) {
-    platform::Runtime& rt = g.rt;
+platform::Key waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds) {
     int shownPage = firstPage;
+    platform::Key key;
     for (;;) {
         platform::setScreen(rt, platform::ScreenMode::ega, shownPage, shownPage);
         const float t0 = platform::readClock(rt);
         for (;;) {
-            g.frame.promptKey = platform::readKey(rt, platform::KeyWait::idle);
+            key = platform::readKey(rt, platform::KeyWait::idle);
             const float t = platform::readClock(rt);
             const float waited = t - t0;
-            if (waited > kPageSeconds || endsWait(g.frame.promptKey, anyKeyEnds)) break;
+            if (waited > kPageSeconds || endsWait(key, anyKeyEnds)) break;
         }
         shownPage = 1 - shownPage;
-        if (endsWait(g.frame.promptKey, anyKeyEnds)) return;
+        if (endsWait(key, anyKeyEnds)) return key;
     }
 }
 

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keys.hpp"
+#include "platform/runtime.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
 
@@ -101,23 +101,25 @@ void drawChoice(platform::Runtime& rt, int choice) {
 
 }  // namespace
 
-// Called once at start-up, before any graphics mode is set. Leaves g.headsetKind at
-// 1, 2 or 3, or 99 when the user pressed Escape. Keys are compared exactly as read.
-void selectHeadset(app::Game& g) {
-    platform::Runtime& rt = g.rt;
+// Called once at start-up, before any graphics mode is set. Returns the headset chosen
+// (other when none was), or quit when the user pressed Escape. Keys are compared exactly
+// as read.
+HeadsetKind selectHeadset(platform::Runtime& rt) {
+    HeadsetKind kind = HeadsetKind::none;
     drawFirstDisplay(rt);
     platform::Key key;
     do {
         key = platform::readKey(rt, platform::KeyWait::idle);
         if (key.is('1') || key.is('2') || key.is('3')) {
             const int choice = key.bytes[0] - '0';
-            g.headsetKind = static_cast<std::int16_t>(choice);
+            kind = static_cast<HeadsetKind>(choice);
             drawChoice(rt, choice);
         } else if (key.is(platform::kEscape)) {
-            g.headsetKind = HeadsetKind::quit;
+            kind = HeadsetKind::quit;
         }
     } while (!key.is(platform::kSpace) && !key.is(platform::kEscape));
-    if (g.headsetKind == HeadsetKind::none) g.headsetKind = HeadsetKind::other;
+    if (kind == HeadsetKind::none) kind = HeadsetKind::other;
+    return kind;
 }
 
 }  // namespace screens

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
+#include "platform/runtime.hpp"
 #include "platform/services.hpp"
 #include "platform/user_dirs.hpp"
 #include "platform/text.hpp"
@@ -67,26 +67,26 @@ std::int32_t toEntry(double value) {
 }
 
 
-void printScoreRow(app::Game& g, int column) {
-    platform::locate(g.rt, 13, column);
-    platform::print(g.rt, "score of", false);
-    platform::printNumber(g.rt, g.scoring.score, false);
-    platform::print(g.rt, "!");
+void printScoreRow(platform::Runtime& rt, float score, int column) {
+    platform::locate(rt, 13, column);
+    platform::print(rt, "score of", false);
+    platform::printNumber(rt, score, false);
+    platform::print(rt, "!");
 }
 
 // QUIRK: every entry carries the same fixed label, whatever initials were typed.
 constexpr std::string_view kLabels[5] = {"ASS -", "ASS -", "ASS -", "ASS -", "BUT -"};
 constexpr int kEntryColours[5] = {15, 11, 10, 2, 8};
 
-void drawTableCopy(app::Game& g, int column) {
-    platform::setTextColour(g.rt, 15);
-    platform::locate(g.rt, 11, column);
-    platform::print(g.rt, "HIGH SCORES");
+void drawTableCopy(platform::Runtime& rt, const HighScoreTable& table, int column) {
+    platform::setTextColour(rt, 15);
+    platform::locate(rt, 11, column);
+    platform::print(rt, "HIGH SCORES");
     for (int i = 0; i < 5; ++i) {
-        platform::setTextColour(g.rt, kEntryColours[i]);
-        platform::locate(g.rt, 13 + i, column);
-        platform::print(g.rt, kLabels[i], false);
-        platform::printLong(g.rt, g.scores.highScores[i]);
+        platform::setTextColour(rt, kEntryColours[i]);
+        platform::locate(rt, 13 + i, column);
+        platform::print(rt, kLabels[i], false);
+        platform::printLong(rt, table.highScores[i]);
     }
 }
 
@@ -115,9 +115,7 @@ bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]) {
 
 // Once at start-up. A missing or unreadable file, fewer than five lines or an empty line
 // among the first five give the defaults, silently; lines after the fifth are ignored.
-void loadHighScores(app::Game& g) {
-    platform::Runtime& rt = g.rt;
-    HighScoreTable& table = g.scores;
+void loadHighScores(platform::Runtime& rt, HighScoreTable& table) {
     rt.errorFlag = 0;
     const bool opened = platform::openForInput(rt, table.path);
     if (!opened || rt.errorFlag != 0) {
@@ -142,15 +140,15 @@ void loadHighScores(app::Game& g) {
 }
 
 // True when the score beats the fifth entry; an equal score does not qualify.
-bool scoreQualifies(const app::Game& g) {
-    return static_cast<double>(g.scoring.score) > static_cast<double>(g.scores.highScores[4]);
+bool scoreQualifies(const HighScoreTable& table, float score) {
+    return static_cast<double>(score) > static_cast<double>(table.highScores[4]);
 }
 
 // Prints the table for both eyes on the active page, over whatever it shows: all left
 // copies first, then the right copies. Leaves the text colour at 8.
-void drawHighScoreTable(app::Game& g) {
-    drawTableCopy(g, view::leftColumn(g.stereo, -4));
-    drawTableCopy(g, view::rightColumn(g.stereo, -4));
+void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo) {
+    drawTableCopy(rt, table, view::leftColumn(stereo, -4));
+    drawTableCopy(rt, table, view::rightColumn(stereo, -4));
 }
 
 // Writes the five entries, one per line ended by CR LF, each with a leading space when
@@ -158,41 +156,39 @@ void drawHighScoreTable(app::Game& g) {
 // save leaves the old file whole; the table stays in memory either way. Without the
 // save flag (a replay) nothing is written. Returns false, after one line on standard
 // error, when the table could not be written.
-bool saveHighScores(app::Game& g) {
-    if (!g.scores.save) return true;
-    platform::Runtime& rt = g.rt;
+bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table) {
+    if (!table.save) return true;
     rt.errorFlag = 0;
     std::string why;
-    if (!g.scores.folder.empty() && !platform::makePrivateFolders(g.scores.folder, why)) {
+    if (!table.folder.empty() && !platform::makePrivateFolders(table.folder, why)) {
         std::fprintf(stderr, "zarn3d: cannot save the high scores: %s\n", why.c_str());
         return false;
     }
-    bool ok = platform::openForOutput(rt, g.scores.path) && rt.errorFlag == 0;
+    bool ok = platform::openForOutput(rt, table.path) && rt.errorFlag == 0;
     if (ok) {
         char text[16];
-        for (std::int32_t entry : g.scores.highScores) {
+        for (std::int32_t entry : table.highScores) {
             const std::size_t length = platform::formatLongBare(entry, text);
             platform::writeLine(rt, std::string_view(text, length));
         }
         ok = platform::closeFile(rt) && rt.errorFlag == 0;
     }
     rt.errorFlag = 0;
-    if (!ok) std::fprintf(stderr, "zarn3d: cannot save the high scores to %s\n", g.scores.path.c_str());
+    if (!ok) std::fprintf(stderr, "zarn3d: cannot save the high scores to %s\n", table.path.c_str());
     return ok;
 }
 
 // After a game whose score qualifies: the initials entry, the insertion, the save, the
-// final table and the wait. Leaves the key that ended the wait in g.frame.promptKey.
-void runNewHighScore(app::Game& g) {
-    platform::Runtime& rt = g.rt;
+// final table and the wait. Returns the key that ended the wait.
+platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score) {
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 1);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 15);
-    view::printStereo(g.rt, g.stereo, 12, -5, "You got a high");
-    printScoreRow(g, view::leftColumn(g.stereo, -6));
-    printScoreRow(g, view::rightColumn(g.stereo, -6));
-    view::printStereo(g.rt, g.stereo, 15, -8, "Enter your initials!");
-    view::printStereo(g.rt, g.stereo, 16, -2, ">");
+    view::printStereo(rt, stereo, 12, -5, "You got a high");
+    printScoreRow(rt, score, view::leftColumn(stereo, -6));
+    printScoreRow(rt, score, view::rightColumn(stereo, -6));
+    view::printStereo(rt, stereo, 15, -8, "Enter your initials!");
+    view::printStereo(rt, stereo, 16, -2, ">");
 
     // QUIRK: any four keys, Escape and space included, complete the initials; they are
     // not kept, and "ASS" stays on the screen from the third key on.
@@ -201,31 +197,31 @@ void runNewHighScore(app::Game& g) {
     while (initialsCount != 4.0f) {
         const float scaled = platform::rnd(rt) * 15.0f;
         platform::setTextColour(rt, static_cast<int>(std::floor(scaled)) + 1);
-        view::printStereo(g.rt, g.stereo, 10, -6, "CONGRATULATIONS!");
+        view::printStereo(rt, stereo, 10, -6, "CONGRATULATIONS!");
         const int shown = static_cast<int>(initialsCount);
-        if (shown > 0) view::printStereo(g.rt, g.stereo, 16, 0, kInitials[shown]);
+        if (shown > 0) view::printStereo(rt, stereo, 16, 0, kInitials[shown]);
         const platform::Key initialsKey = platform::readKey(rt, platform::KeyWait::idle);
         if (!initialsKey.empty()) initialsCount += 1.0f;
     }
 
-    const float whole = std::floor(g.scoring.score);
+    const float whole = std::floor(score);
     const std::int32_t v = toEntry(static_cast<double>(whole));
-    std::int32_t* entries = g.scores.highScores;
+    std::int32_t* entries = table.highScores;
     for (int i = 0; i < 5; ++i) {
-        if (static_cast<double>(entries[i]) < static_cast<double>(g.scoring.score)) {
+        if (static_cast<double>(entries[i]) < static_cast<double>(score)) {
             for (int j = 4; j > i; --j) entries[j] = entries[j - 1];
             entries[i] = v;
             break;
         }
     }
-    saveHighScores(g);
+    saveHighScores(rt, table);
 
     platform::clearScreen(rt);
     platform::setTextColour(rt, 15);
-    drawHighScoreTable(g);
+    drawHighScoreTable(rt, table, stereo);
     platform::setTextColour(rt, 2);
-    view::printStereo(g.rt, g.stereo, 19, -7, "(press ESC to quit)");
-    waitAlternatingPages(g, 1, true);
+    view::printStereo(rt, stereo, 19, -7, "(press ESC to quit)");
+    return waitAlternatingPages(rt, 1, true);
 }
 
 }  // namespace screens

@@ -5,11 +5,16 @@
 #include <string>
 #include <string_view>
 
-namespace app { struct Game; }
+#include "platform/key.hpp"
+#include "view/stereo.hpp"
+
+namespace platform { struct Runtime; }
+namespace play { struct PlayState; }
+namespace view { struct FrameRate; }
 
 namespace screens {
 
-enum HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other = 3, quit = 99 };
+using view::HeadsetKind;
 
 // The score file's name, in the user's data folder unless another file is named.
 inline constexpr std::string_view kDefaultScoreFile = "ZARN3D.HI";
@@ -27,25 +32,29 @@ struct HighScoreTable {
 };
 
 // headset_menu.cpp
-void selectHeadset(app::Game& g);
+HeadsetKind selectHeadset(platform::Runtime& rt);
 // title.cpp
-void showTitle(app::Game& g);
+void showTitle(platform::Runtime& rt, HeadsetKind headsetKind);
 // game_over.cpp
-void showGameOver(app::Game& g);
+// Returns the key that ended the wait.
+platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
+                           const HighScoreTable& table, const view::FrameRate& rate);
 // high_scores.cpp
-void loadHighScores(app::Game& g);
+void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
 // The loader's rules on the file's text: five lines (ended by CR LF or LF; the last may
 // lack its ending; each cut as the file service cuts long lines), none of them empty,
 // each the decimal value of its text rounded to the nearest 32-bit integer and clamped
 // to that range; lines after the fifth are ignored.
 // Writes out and returns true when the text is valid; leaves out untouched otherwise.
 bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
-bool scoreQualifies(const app::Game& g);
-void runNewHighScore(app::Game& g);
-void drawHighScoreTable(app::Game& g);
+bool scoreQualifies(const HighScoreTable& table, float score);
+// Returns the key that ended the wait.
+platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score);
+void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo);
 // Returns false when the table could not be written (one line on stderr says so).
-bool saveHighScores(app::Game& g);
-// The alternating-pages wait shared by game over and the new-high-score sequence.
-void waitAlternatingPages(app::Game& g, int firstPage, bool anyKeyEnds);
+bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table);
+// The alternating-pages wait shared by game over and the new-high-score sequence; returns
+// the key that ended it.
+platform::Key waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds);
 
 }  // namespace screens

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
+#include "platform/runtime.hpp"
 #include "platform/text.hpp"
 #include "platform/version.hpp"
 #include "screens/screens.hpp"
@@ -164,8 +164,7 @@ void runPasses(platform::Runtime& rt, const L& layout) {
 
 // Called at the top of every game. Sets the 640 x 350 mode with page 0 active and shown,
 // and returns when the space bar is read; other keys are dropped.
-void showTitle(app::Game& g) {
-    platform::Runtime& rt = g.rt;
+void showTitle(platform::Runtime& rt, HeadsetKind headsetKind) {
     platform::setScreen(rt, platform::ScreenMode::ega, 0, 0);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 3);
@@ -173,7 +172,7 @@ void showTitle(app::Game& g) {
     std::string version = "ver. ";
     version.append(platform::kShortVersion);
     platform::print(rt, version);
-    if (g.headsetKind == HeadsetKind::oculusDk1) {
+    if (headsetKind == HeadsetKind::oculusDk1) {
         runPasses(rt, kDk1Layout);
     } else {
         runPasses(rt, kOtherLayout);

@@ -28,12 +28,14 @@ constexpr Preset kOther{-4.0f, 0.0f, -5.0f, -250.0f, 0, 0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
-int presetIndex(std::int16_t headsetKind) { return headsetKind == 1 ? 0 : headsetKind == 2 ? 1 : 2; }
+int presetIndex(HeadsetKind headsetKind) {
+    return headsetKind == HeadsetKind::forteVfx1 ? 0 : headsetKind == HeadsetKind::oculusDk1 ? 1 : 2;
+}
 
 std::string_view presetName(int index) { return index == 0 ? "vfx1" : index == 1 ? "dk1" : "other"; }
 
-// Start-up, once per run: 1 VFX-1, 2 DK1, any other value the plain preset.
-void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind) {
+// Start-up, once per run: VFX-1, DK1, or for any other kind the plain preset.
+void applyStereoPresets(Stereo& s, const ScreenConstants& c, HeadsetKind headsetKind) {
     static constexpr const Preset* kPresets[kPresetCount] = {&kVfx1, &kDk1, &kOther};
     const Preset& p = *kPresets[presetIndex(headsetKind)];
     s.Spacing = p.Spacing;

@@ -12,6 +12,10 @@ namespace platform { struct Runtime; }
 
 namespace view {
 
+// The headset chosen in the menu, which picks the stereo preset; quit: the menu was left
+// with Escape.
+enum class HeadsetKind : std::int16_t { none = 0, forteVfx1 = 1, oculusDk1 = 2, other = 3, quit = 99 };
+
 // Screen constants, set once at start-up by the program frame.
 struct ScreenConstants {
     float screenWidth = static_cast<float>(platform::kScreenWidth);
@@ -44,11 +48,11 @@ struct CellProjection {
     bool defined = true;  // false when the divisor z - Zoom is zero
 };
 
-void applyStereoPresets(Stereo& s, const ScreenConstants& c, std::int16_t headsetKind);
+void applyStereoPresets(Stereo& s, const ScreenConstants& c, HeadsetKind headsetKind);
 
 // The presets by index: 0 VFX-1, 1 DK1, 2 the plain one (any other headset kind).
 constexpr int kPresetCount = 3;
-int presetIndex(std::int16_t headsetKind);
+int presetIndex(HeadsetKind headsetKind);
 // "vfx1", "dk1", "other".
 std::string_view presetName(int index);
 

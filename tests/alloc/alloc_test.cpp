@@ -121,15 +121,15 @@ struct Frames {
     bool over = false;
 
     void frame() {
-        const play::Lives& lv = g.lives;
-        const bool respawnDue = lv.deathCountdown == 5.0f && g.frame.enemyStepRan == 1 && lv.lives > 0;
+        const play::Lives& lv = g.play.lives;
+        const bool respawnDue = lv.deathCountdown == 5.0f && g.play.timers.enemyStepRan == 1 && lv.lives > 0;
         if (respawnDue) {
             platform::pushKey(g.rt.keys, Key::ch('x'));
             platform::pushKey(g.rt.keys, pauseAnswer);
         }
         const std::uint64_t readsBefore = host.reads();
         const std::uint64_t before = allocations.load();
-        if (g.toggles.debugOverlayOn == 1.0f) ++overlayFrames;
+        if (g.play.toggles.debugOverlayOn == 1.0f) ++overlayFrames;
         counting.store(true);
         over = app::runFrame(g);
         counting.store(false);
@@ -138,7 +138,7 @@ struct Frames {
         allocated += made;
         if (made != 0 && firstAllocatingFrame == 0) firstAllocatingFrame = frames;
         if (host.reads() - readsBefore > 1) ++pauses;
-        if (g.frame.enemyStepRan == 1) ++steps;
+        if (g.play.timers.enemyStepRan == 1) ++steps;
     }
     void run(int n) {
         for (int i = 0; i < n && !over; ++i) frame();
@@ -155,17 +155,17 @@ constexpr float kFloor = static_cast<float>(view::kFloorRow);
 
 // The enemy of a slot off its cell and its slot freed (nothing when the slot is free).
 void takeEnemyAway(app::Game& g, int slot) {
-    const play::EnemySlot& e = g.enemies.slots[slot];
+    const play::EnemySlot& e = g.play.enemies.slots[slot];
     if (e.active != 1) return;
     view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
     view::codeAt(g.lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
-    play::freeSlot(g, slot);
+    play::freeSlot(g.play.enemies, slot);
 }
 
 // An enemy written straight into its slot and the lattice, as a step would leave it.
 void putEnemy(app::Game& g, int slot, float x, float y, float z) {
     takeEnemyAway(g, slot);
-    g.enemies.slots[slot] = {x, y, z, 1};
+    g.play.enemies.slots[slot] = {x, y, z, 1};
     view::codeAt(g.lattice, x, y, z) = view::code::enemy;
     view::codeAt(g.lattice, x, kFloor, z) = view::code::shadow;
 }
@@ -174,7 +174,7 @@ void putEnemy(app::Game& g, int slot, float x, float y, float z) {
 // every other enemy taken away, so the shot's kills are known.
 void fillPlayersColumn(app::Game& g, int n) {
     for (int slot = 1; slot <= play::kMaxEnemies; ++slot) takeEnemyAway(g, slot);
-    const play::Player& p = g.player;
+    const play::Player& p = g.play.player;
     float z = 8.0f;
     for (int slot = 1; slot <= n; ++slot) {
         if (z == p.playerZ) z = z - 1.0f;
@@ -239,30 +239,30 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     app::setUpGame(g);
     p.run(200);
     ASSERT_FALSE(p.over);
-    ASSERT_EQ(g.toggles.debugOverlayOn, 1.0f);
+    ASSERT_EQ(g.play.toggles.debugOverlayOn, 1.0f);
     for (int shot = 0; shot < 3; ++shot) {
         fillPlayersColumn(g, 3);
         p.type(kSpace);
         p.run(3);
     }
-    ASSERT_EQ(g.scoring.Kills, 9.0f);
+    ASSERT_EQ(g.play.scoring.Kills, 9.0f);
     fillPlayersColumn(g, 8);  // kills 10, 12 and 17 in one shot, past a 16-bit kill value
     p.type(kSpace);
     p.run(3);
-    ASSERT_EQ(g.scoring.Kills, 17.0f);
+    ASSERT_EQ(g.play.scoring.Kills, 17.0f);
     EXPECT_TRUE(cueStarted(g.cues, sound::Cue::spawnRateCue));
     EXPECT_TRUE(cueStarted(g.cues, sound::Cue::extraLifeCue));
     EXPECT_TRUE(cueStarted(g.cues, sound::Cue::fasterEnemiesCue));
     p.runSteps(25);  // the three messages run out: the one on row 21 waits for the other
-    putEnemy(g, 9, g.player.playerX, g.player.playerY, g.player.playerZ);
+    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
     p.runSteps(8);   // the hit, the dying period, the return and the pause
     ASSERT_GE(p.pauses, 1u);
     ASSERT_FALSE(p.over);
-    g.lives.lives = 1;
-    putEnemy(g, 9, g.player.playerX, g.player.playerY, g.player.playerZ);
+    g.play.lives.lives = 1;
+    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
     p.run(2000);
     ASSERT_TRUE(p.over);
-    EXPECT_EQ(g.lives.deathCountdown, 5.0f);
+    EXPECT_EQ(g.play.lives.deathCountdown, 5.0f);
 
     // Game 2: the pause after a death left with Escape ends the game.
     app::setUpGame(g);
@@ -270,7 +270,7 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     p.pauseAnswer = kEscape;
     p.type(Key::ch('`'));
     p.run(5);
-    putEnemy(g, 9, g.player.playerX, g.player.playerY, g.player.playerZ);
+    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
     p.run(2000);
     ASSERT_TRUE(p.over);
     EXPECT_TRUE(g.frame.frameKey.is(platform::kEscape));

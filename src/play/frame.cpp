@@ -1,0 +1,82 @@
+// Play's part of every frame: its clocks, the ageing of trails and explosions where the
+// right half shows them, the end of the flash and the player-cell guard.
+#include "platform/clock.hpp"
+#include "platform/runtime.hpp"
+#include "play/play.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
+
+namespace play {
+
+namespace {
+
+// The ageing of one cell the right half shows at (X, Y, Z).
+void ageCell(const PlayState& s, view::Lattice& lattice, view::LatticeCell& cell, int X, int Y, int Z) {
+    namespace code = view::code;
+    const std::int16_t c = cell.cellCode;
+    if (c == code::shotTrail) {
+        if (s.timers.trailExpired == 1.0f) cell.cellCode = lattice.depthColour[Z];
+    } else if (c >= code::explosionFirst && c < code::explosionLast) {
+        if (s.timers.enemyStepRan == 1) cell.cellCode = static_cast<std::int16_t>(c + 1);
+    } else if (c == code::explosionLast) {
+        if (s.timers.enemyStepRan == 1) {
+            cell.cellCode = lattice.depthColour[Z];
+            // QUIRK: this also holds for the player's own cell when the player died on the back
+            // plane: it shows the aim marker, not the player, until the respawn.
+            if (Z == view::kBackPlane && static_cast<float>(X) == s.player.playerX &&
+                static_cast<float>(Y) == s.player.playerY) {
+                cell.cellCode = code::aimMarker;
+            }
+        }
+    }
+}
+
+// Only trails and explosion stages age.
+bool ages(std::int16_t c) {
+    return c == view::code::shotTrail || (c >= view::code::explosionFirst && c <= view::code::explosionLast);
+}
+
+}  // namespace
+
+void startGameClocks(platform::Runtime& rt, Timers& t) {
+    t.trailExpired = 0.0f;
+    t.enemyStepRan = 0;
+    t.lastEnemyStepTime = platform::readClock(rt);
+    t.lastShotTime = platform::readClock(rt);
+}
+
+void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime) {
+    t.trailExpired = 0.0f;
+    const float sinceShot = frameStartTime - t.lastShotTime;
+    if (sinceShot > t.shotTrailTime) t.trailExpired = 1.0f;
+    t.enemyStepClock = platform::readClock(rt);
+}
+
+// Each cell ages on its own, from the code the frame drew, so the order does not matter.
+// QUIRK: trails and explosions age only while the right half shows them.
+void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& stereo,
+              const view::ScreenConstants& screen) {
+    if (s.timers.trailExpired != 1.0f && s.timers.enemyStepRan != 1) return;  // nothing can age
+    for (int Z = view::kDepths; Z >= 1; --Z) {
+        for (int Y = 1; Y <= view::kRows; ++Y) {
+            for (int X = 1; X <= view::kColumns; ++X) {
+                view::LatticeCell& cell = lattice.cells[X][Y][Z];
+                if (!ages(cell.cellCode) || !view::rightHalfShows(stereo, screen, cell)) continue;
+                ageCell(s, lattice, cell, X, Y, Z);
+            }
+        }
+    }
+}
+
+void afterDrawing(const PlayState& s, view::Lattice& lattice, view::RendererColours& colours) {
+    const Player& pl = s.player;
+    if (s.timers.trailExpired == 1.0f) {
+        colours.markerDotColour = static_cast<float>(lattice.depthColour[view::kBackPlane]);
+        colours.playerDotColour = view::depthColourOf(lattice, pl.playerZ);
+    }
+    std::int16_t& playerCode = view::codeAt(lattice, pl.playerX, pl.playerY, pl.playerZ);
+    if (playerCode < view::code::firstContent) playerCode = view::code::player;
+}
+
+}  // namespace play
