@@ -3,14 +3,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
@@ -246,11 +244,7 @@ float demoClock(Runtime& rt, float live) {
         ++d->clockAt;
         d->clockUsed = 0;
     }
-    if (d->paced && rt.host) {
-        // A windowed replay keeps the recorded pace: wait until our own clock reaches it.
-        while (d->startTime + rt.host->elapsed() < static_cast<double>(value))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    if (rt.host) rt.host->waitForClock(rt, static_cast<double>(value));
     d->lastClock = value;
     return d->recordTo ? recordClock(*d->recordTo, value) : value;
 }

@@ -57,7 +57,6 @@ struct Demo {
     std::vector<std::uint32_t> seeds;
     std::size_t clockAt = 0, keyAt = 0, seedAt = 0;
     std::uint64_t clockUsed = 0, keyUsed = 0;
-    bool paced = false;  // windowed replay: wait for the recorded clock
     float lastClock = 0.0f;
     bool endedByExit = false;  // the recording ended with the host's exit
     int exitStatus = 0;

@@ -9,7 +9,7 @@ namespace platform {
 struct WindowOptions;
 
 // Thrown by a host to end the program at once (window closed, scripted quit, time
-// limit). Caught only in main.
+// limit). Caught only by the session.
 struct ProgramExit {
     int status = 0;
 };
@@ -27,6 +27,13 @@ public:
     // view), written over the matching fields of state; the rest is left as it is. A host
     // without such keys changes nothing. Called at the end of the run.
     virtual void reportState(WindowOptions& state) const { (void)state; }
+    // A replay hands out a recorded clock reading (seconds since midnight): a host on real
+    // time waits until its own clock reaches it, so the replay keeps the recorded pace. The
+    // default, for virtual clocks, does not wait.
+    virtual void waitForClock(Runtime& rt, double reading) {
+        (void)rt;
+        (void)reading;
+    }
 };
 
 }  // namespace platform

@@ -171,6 +171,11 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) / counterFrequency_;
     }
 
+    // The windowed replay's pace: the window stays live (events, presents) while it waits.
+    void waitForClock(Runtime& rt, double reading) override {
+        while (rt.clock.startSecondsSinceMidnight + elapsed() < reading) service(rt, true);
+    }
+
     void service(Runtime& rt, bool idle) override {
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);

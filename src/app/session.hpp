@@ -1,0 +1,48 @@
+// One session of the program: the command line read, the host chosen, a demo recorded or
+// replayed, the run, the replay's verdict and the exit status.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/host.hpp"
+#include "platform/host_sdl.hpp"
+
+namespace app {
+
+struct Options;
+struct RunFiles;
+
+// Exit statuses of a session.
+namespace status {
+constexpr int ok = 0;            // the program ended by itself, or a scripted quit
+constexpr int startFailed = 1;   // no display, or a start-up failure
+constexpr int badInput = 2;      // bad command line, key script or demo
+constexpr int timeLimit = 3;     // the headless virtual time limit was reached
+constexpr int replayDiffers = 4; // a replay that does not match its demo
+}  // namespace status
+
+// What a session needs from outside the program: where its text goes, the time of day,
+// and the window host when the build has one.
+struct SessionIo {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    // Local time of day in seconds, for the clock of a windowed run without --start-time.
+    double wallClockStart = 0.0;
+    // Opens the window host; null when the build has none. It returns null (after saying
+    // why on stderr) when no display can be opened.
+    std::unique_ptr<platform::Host> (*makeWindowHost)(platform::Runtime&, const platform::WindowOptions&) = nullptr;
+};
+
+// The whole program from its command line (argv[0] the program's name) and settings
+// file: help and version, or a session. Returns the exit status.
+int runCommandLine(int argc, const char* const* argv, SessionIo& io);
+
+// Runs a session with options read and the settings files they name; returns its exit
+// status.
+int runSession(const Options& options, RunFiles& files, SessionIo& io);
+
+// The local time of day in seconds since midnight (noon when it cannot be read).
+double wallClockSecondsSinceMidnight();
+
+}  // namespace app
