@@ -1,5 +1,5 @@
 // One complete frame of play (clear, both eyes' lattice, after-drawing, play text, page
-// copy) beside the floor of clearing and copying a page's pixels.
+// flip) beside the floor of clearing and copying a page's pixels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -42,8 +42,8 @@ void BM_Frame(benchmark::State& state) {
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawPlayText(g.rt, g.play, g.stereo);
-        platform::copyPage(g.rt, 0, 1);
-        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+        platform::flipPages(g.rt);
+        benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();
     }
 }

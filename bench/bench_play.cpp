@@ -76,8 +76,8 @@ void playFrame(benchmark::State& state, bool overlay) {
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawDebugOverlay(g.rt, g.play, g.stereo);
         play::drawPlayText(g.rt, g.play, g.stereo);
-        platform::copyPage(g.rt, 0, 1);
-        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+        platform::flipPages(g.rt);
+        benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();
     }
 }
@@ -110,7 +110,7 @@ void BM_PlayFrameLoop(benchmark::State& state) {
             app::setUpGame(g);
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(g.rt.screen.pages[1].pixels.data());
+        benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
     }
 }
 BENCHMARK(BM_PlayFrameLoop);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/flow.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
@@ -139,6 +140,40 @@ TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
     g.frame.promptKey = screens::waitAlternatingPages(g.rt, 1, true);
     EXPECT_EQ(host.shown, (std::vector<int>{1, 1, 1, 0}));
     EXPECT_EQ(g.frame.promptKey, Key::ch('k'));
+}
+
+// The frames draw on the pages in turn; whichever page the last one drew on, the result
+// page and the table page are both written over the last picture.
+TEST(GameOverAfterPlay, BothPagesStartFromTheLastPicture) {
+    for (int frames = 1; frames <= 3; ++frames) {
+        SCOPED_TRACE(frames);
+        auto game = std::make_unique<app::Game>();
+        app::Game& g = *game;
+        PageHost host;
+        g.rt.host = &host;
+        g.scores.load = false;
+        g.scores.save = false;
+        app::startUpWithHeadset(g, screens::HeadsetKind::other);
+        host.pending = {Key::ch(' ')};  // the title
+        for (int i = 1; i < frames; ++i) host.pending.push_back(Key::none());
+        host.pending.push_back(Key::ch(27));  // ends the game in its last frame
+        host.pending.push_back(Key::ch('q'));  // and the game-over wait
+        EXPECT_FALSE(app::playOneGame(g));
+        EXPECT_EQ(g.record.framesDrawn, static_cast<std::uint64_t>(frames));
+
+        // Rows 3 to 10 and 18 to 25 carry neither the result nor the table.
+        const auto& pages = g.rt.screen.pages;
+        int lit = 0;
+        for (int y = 2 * platform::kCellHeight; y < platform::kScreenHeight; ++y) {
+            if (y >= 10 * platform::kCellHeight && y < 17 * platform::kCellHeight) continue;
+            for (int x = 0; x < platform::kScreenWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * platform::kScreenWidth + x);
+                ASSERT_EQ(pages[0].pixels[i], pages[1].pixels[i]) << x << ", " << y;
+                lit += pages[1].pixels[i] != 0;
+            }
+        }
+        EXPECT_GT(lit, 1000);  // the lattice and the score and lives rows
+    }
 }
 
 }  // namespace

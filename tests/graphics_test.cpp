@@ -1,5 +1,5 @@
 // Drawing services: pixel rounding, colour clamp, clipping, line forms, ellipse pixels,
-// and the page semantics of set screen, clear and copy.
+// and the page semantics of set screen, clear, copy and flip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +277,29 @@ TEST_F(GraphicsTest, ClearTouchesOnlyTheActivePageAndCopyTakesEverything) {
     EXPECT_EQ(platform::rowText(page(0), 1).substr(0, 2), "B ");
     EXPECT_EQ(platform::cellColour(page(0), 1, 1), rt.screen.textColour);
     EXPECT_EQ(lit(0), lit(1));
+}
+
+// A flip shows the page just drawn and hands over the other one, contents untouched;
+// showing the active page keeps drawing on it.
+TEST_F(GraphicsTest, FlipShowsTheDrawnPageAndDrawsOnTheOther) {
+    platform::setScreen(rt, ScreenMode::ega, 0, 1);
+    platform::pset(rt, 10, 10, 3);
+    platform::flipPages(rt);
+    EXPECT_EQ(rt.screen.visiblePage, 0);
+    EXPECT_EQ(rt.screen.activePage, 1);
+    platform::pset(rt, 20, 20, 4);
+    EXPECT_EQ(at(20, 20, 0), 0);
+    EXPECT_EQ(at(10, 10, 1), 0);
+    platform::flipPages(rt);
+    EXPECT_EQ(rt.screen.visiblePage, 1);
+    EXPECT_EQ(rt.screen.activePage, 0);
+    EXPECT_EQ(lit(0), (std::set<std::pair<int, int>>{{10, 10}}));
+    EXPECT_EQ(lit(1), (std::set<std::pair<int, int>>{{20, 20}}));
+
+    platform::showActivePage(rt);
+    EXPECT_EQ(rt.screen.visiblePage, 0);
+    EXPECT_EQ(rt.screen.activePage, 0);
+    EXPECT_EQ(lit(0), (std::set<std::pair<int, int>>{{10, 10}}));
 }
 
 TEST(RoundToInt, TiesToEvenAndSaturates) {

@@ -145,11 +145,12 @@ TEST_F(PlayLives, PauseShowsBothLinesAndWaitsForSpace) {
     // Other preset: text columns 20 and 60.
     const std::string died = rowWith({{17, "YOU DIED"}, {57, "YOU DIED"}});
     const std::string space = rowWith({{16, "PRESS SPACE"}, {56, "PRESS SPACE"}});
-    for (int page : {0, 1}) {
-        EXPECT_EQ(platform::rowText(g.rt.screen.pages[page], 12), died) << page;
-        EXPECT_EQ(platform::rowText(g.rt.screen.pages[page], 13), space) << page;
-    }
-    EXPECT_EQ(platform::cellColour(g.rt.screen.pages[0], 12, 17), 15);
+    // The lines are shown on the page they were drawn on, which stays the drawing page.
+    EXPECT_EQ(g.rt.screen.visiblePage, g.rt.screen.activePage);
+    const platform::Page& shown = platform::visiblePage(g.rt.screen);
+    EXPECT_EQ(platform::rowText(shown, 12), died);
+    EXPECT_EQ(platform::rowText(shown, 13), space);
+    EXPECT_EQ(platform::cellColour(shown, 12, 17), 15);
     const std::vector<Cue> cues = cuesSince(0);
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_TRUE(cues[0] == Cue::jingleA || cues[0] == Cue::jingleB || cues[0] == Cue::jingleC);

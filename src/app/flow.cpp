@@ -21,6 +21,14 @@ namespace {
 constexpr int kDrawPage = 0;
 constexpr int kShownPage = 1;
 
+// The frames draw on the two pages in turn. After the last one the screens that follow
+// find the last picture on both pages, drawing page active and the other one shown.
+void settlePages(platform::Runtime& rt) {
+    const int shown = rt.screen.visiblePage;
+    platform::copyPage(rt, shown, 1 - shown);
+    platform::setScreen(rt, platform::ScreenMode::ega, kDrawPage, kShownPage);
+}
+
 bool endsProgram(platform::Key key) {
     const platform::Key k = platform::upperCase(key);
     return k.is(platform::kEscape) || k.is('Q');
@@ -111,7 +119,7 @@ bool runFrame(Game& g) {
         f.frameKey = platform::Key::ch(platform::kEscape);
     } else {
         play::drawPlayText(rt, s, g.stereo);
-        platform::copyPage(rt, kDrawPage, kShownPage);
+        platform::flipPages(rt);
         f.frameKey = platform::upperCase(platform::readKey(rt, platform::KeyWait::busy));
     }
 
@@ -131,6 +139,7 @@ bool playOneGame(Game& g) {
     setUpGame(g);
     while (!runFrame(g)) {
     }
+    settlePages(rt);
     const play::Scoring& scoring = g.play.scoring;
     RunRecord& rec = g.record;
     if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};

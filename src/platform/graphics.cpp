@@ -326,6 +326,14 @@ void copyPage(Runtime& rt, int source, int destination) {
                 &pages[static_cast<std::size_t>(source)], sizeof(Page));
 }
 
+void flipPages(Runtime& rt) {
+    Screen& s = rt.screen;
+    s.visiblePage = s.activePage;
+    s.activePage = (s.activePage + 1) % kPageCount;
+}
+
+void showActivePage(Runtime& rt) { rt.screen.visiblePage = rt.screen.activePage; }
+
 void pset(Runtime& rt, float x, float y, int colour) {
     const int ix = pixelCoord(x, kW);
     const int iy = pixelCoord(y, kH);

@@ -24,6 +24,11 @@ void setScreen(Runtime& rt, ScreenMode mode, int activePage, int visiblePage);
 // Clears the active page (pixels to 0, text cells emptied), cursor to row 1, column 1.
 void clearScreen(Runtime& rt);
 void copyPage(Runtime& rt, int source, int destination);
+// The picture just drawn becomes the visible page and the other page the active one, with
+// no copy: a drawing loop that clears its page first never sees the older picture there.
+void flipPages(Runtime& rt);
+// The active page is shown as well; drawing goes on on it.
+void showActivePage(Runtime& rt);
 
 void pset(Runtime& rt, float x, float y, int colour);
 // A dot: exactly the pixels of pset at (sx + i, sy + j) for i, j each -1, 0, +1 (every

@@ -41,7 +41,7 @@ void labelled(platform::Runtime& rt, std::string_view label, float value, bool e
 
 }  // namespace
 
-// Every frame after the pause and before the page copy (skipped after a pause left with
+// Every frame after the pause and before the page is shown (skipped after a pause left with
 // Escape). Notices replace the score or lives line; their counters advance, and their colour
 // changes, only in frames that follow an enemy step. Otherwise they print in the colour in
 // force. "Faster enemies!" takes precedence over "Extra life!", which waits.

@@ -78,7 +78,7 @@ bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, co
     platform::setTextColour(rt, 15);
     view::printStereo(rt, stereo, 12, -3, "YOU DIED");
     view::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
-    platform::copyPage(rt, 0, 1);
+    platform::showActivePage(rt);
     sound::jingleCue(rt, cues);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
