@@ -1,6 +1,8 @@
 // Stereo camera: presets, text columns, projection in single precision, tuning steps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +132,64 @@ TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
     const view::CellProjection behind = view::projectCell(g.stereo, g.screen, g.lattice.cells[4][2][2]);
     EXPECT_TRUE(behind.defined);
     EXPECT_EQ(behind.leftScreenX, (20.0f + 4.0f) / 40.0f * 320.0f + 160.0f);
+}
+
+// The shared per-plane values are bit for bit those of the projection of each cell, for
+// tunings from the presets to blown-up ones (a divisor of zero, tiny, negative or huge).
+TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
+    struct Tuning {
+        const char* name;
+        view::HeadsetKind kind;
+        float Zoom, Spacing, pictureShiftX, pictureShiftY, cameraX, cameraY;
+        std::int16_t RiftFudge;
+    };
+    const Tuning tunings[] = {
+        {"other", view::HeadsetKind::other, -250.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"vfx1", view::HeadsetKind::forteVfx1, -250.0f, -4.0f, -20.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"dk1", view::HeadsetKind::oculusDk1, -400.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 20},
+        {"eyes on plane 2", view::HeadsetKind::other, 40.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"eyes inside the lattice", view::HeadsetKind::other, 139.99f, 7.0f, 8.0f, -15.0f, 2.0f, 3.0f, -6},
+        {"tiny divisor", view::HeadsetKind::other, 1e-7f, -4.0f, 0.0f, 0.0f, -2.0f, -5.0f, 0},
+        {"far", view::HeadsetKind::other, -3e38f, -300.0f, 8e6f, -5e6f, 1e9f, -1e9f, 32766},
+        {"behind", view::HeadsetKind::other, 2000.0f, 1e30f, -8.0f, 5.0f, -1e30f, 1e30f, -32768},
+    };
+    const auto bits = [](float v) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    view::resetLattice(g.lattice);
+    for (const Tuning& t : tunings) {
+        SCOPED_TRACE(t.name);
+        view::Stereo& s = g.stereo;
+        view::applyStereoPresets(s, g.screen, t.kind);
+        s.Zoom = t.Zoom;
+        s.Spacing = t.Spacing;
+        s.pictureShiftX = t.pictureShiftX;
+        s.pictureShiftY = t.pictureShiftY;
+        s.cameraX = t.cameraX;
+        s.cameraY = t.cameraY;
+        s.RiftFudge = t.RiftFudge;
+        view::updateEyes(s);
+        int undefinedPlanes = 0;
+        for (int Z = 1; Z <= view::kDepths; ++Z) {
+            view::PlaneProjection plane;
+            view::projectPlane(s, g.screen, g.lattice, Z, plane);
+            undefinedPlanes += plane.defined ? 0 : 1;
+            for (int Y = 1; Y <= view::kRows; ++Y)
+                for (int X = 1; X <= view::kColumns; ++X) {
+                    const view::CellProjection c = view::projectCell(s, g.screen, g.lattice.cells[X][Y][Z]);
+                    ASSERT_EQ(plane.defined, c.defined) << X << Y << Z;
+                    if (!c.defined) continue;
+                    ASSERT_EQ(bits(plane.leftScreenX[X]), bits(c.leftScreenX)) << X << Y << Z;
+                    ASSERT_EQ(bits(plane.rightScreenX[X]), bits(c.rightScreenX)) << X << Y << Z;
+                    ASSERT_EQ(bits(plane.screenY[Y]), bits(c.screenY)) << X << Y << Z;
+                }
+        }
+        EXPECT_EQ(undefinedPlanes, t.Zoom == 40.0f ? 1 : 0);
+    }
 }
 
 struct StepCase {

@@ -28,6 +28,7 @@ constexpr int kBackPlane = 8;
 constexpr float kFloorRowF = static_cast<float>(kFloorRow);
 constexpr float kBackPlaneF = static_cast<float>(kBackPlane);
 
+// x follows X alone, y Y alone and z Z alone: the projection shares them along a plane.
 struct LatticeCell {
     float x = 0.0f;
     float y = 0.0f;

@@ -104,16 +104,17 @@ void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
 // tested, against its own half; shapes may spill over the middle line.
 void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown) {
+    PlaneProjection p;
     for (int Z = kDepths; Z >= 1; --Z) {
+        projectPlane(stereo, screen, lattice, Z, p);
+        if (!p.defined) continue;  // the eyes stand on this plane: nothing this frame
         for (int Y = 1; Y <= kRows; ++Y) {
+            const float sy = p.screenY[Y];
             for (int X = 1; X <= kColumns; ++X) {
                 const LatticeCell& cell = lattice.cells[X][Y][Z];
-                const CellProjection p = projectCell(stereo, screen, cell);
-                if (!p.defined) continue;  // the eyes stand on this plane: nothing this frame
-                if (inLeftHalf(p.leftScreenX)) drawShape(rt, colours, playerShown, cell.cellCode, p.leftScreenX, p.screenY);
-                if (inRightHalf(p.rightScreenX)) {
-                    drawShape(rt, colours, playerShown, cell.cellCode, p.rightScreenX, p.screenY);
-                }
+                if (inLeftHalf(p.leftScreenX[X])) drawShape(rt, colours, playerShown, cell.cellCode, p.leftScreenX[X], sy);
+                if (inRightHalf(p.rightScreenX[X]))
+                    drawShape(rt, colours, playerShown, cell.cellCode, p.rightScreenX[X], sy);
             }
         }
     }

@@ -85,8 +85,40 @@ void updateTextColumns(Stereo& s, const ScreenConstants& c) {
     if (right >= -32768.0f && right <= 32767.0f) s.rightTextColumn = static_cast<std::int16_t>(right);
 }
 
-// Called by the renderer for every cell of every frame; nothing is cached because any
-// frame may change the tuning. The results are not rounded: the drawing services do that.
+namespace {
+
+// The three screen coordinates of a point at world x or y with divisor d = z - Zoom.
+// Not rounded: the drawing services do that.
+float leftScreenX(const Stereo& s, const ScreenConstants& c, float x, float d) {
+    const float fudge = static_cast<float>(s.RiftFudge);
+    const float hsw = c.halfScreenWidth;
+    const float lx = (x - s.ReyeX) / d;
+    const float lxs = lx * hsw;
+    const float lxc = lxs + hsw / 2.0f;
+    const float left = lxc + fudge;
+    return left + s.pictureShiftX;
+}
+
+float rightScreenX(const Stereo& s, const ScreenConstants& c, float x, float d) {
+    const float fudge = static_cast<float>(s.RiftFudge);
+    const float hsw = c.halfScreenWidth;
+    const float rx = (x - s.LeyeX) / d;
+    const float rxs = rx * hsw;
+    const float rightCentre = 3.0f * hsw / 2.0f - fudge;
+    const float right = rxs + rightCentre;
+    return right + s.pictureShiftX;
+}
+
+float screenY(const Stereo& s, const ScreenConstants& c, float y, float d) {
+    const float yy = (y - s.cameraY) / d;
+    const float yys = yy * c.screenHeight;
+    const float centred = yys + static_cast<float>(c.halfScreenHeight);
+    return centred + s.pictureShiftY;
+}
+
+}  // namespace
+
+// Nothing is cached between frames because any frame may change the tuning.
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell) {
     CellProjection p;
     // QUIRK: the sign of d is not tested; a point behind the eyes is projected mirrored.
@@ -96,27 +128,25 @@ CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const Latt
         p.defined = false;
         return p;
     }
-    const float fudge = static_cast<float>(s.RiftFudge);
-    const float hsw = c.halfScreenWidth;
-
-    const float lx = (cell.x - s.ReyeX) / d;
-    const float lxs = lx * hsw;
-    const float lxc = lxs + hsw / 2.0f;
-    const float left = lxc + fudge;
-
-    const float rx = (cell.x - s.LeyeX) / d;
-    const float rxs = rx * hsw;
-    const float rightCentre = 3.0f * hsw / 2.0f - fudge;
-    const float right = rxs + rightCentre;
-
-    const float yy = (cell.y - s.cameraY) / d;
-    const float yys = yy * c.screenHeight;
-    const float screenY = yys + static_cast<float>(c.halfScreenHeight);
-
-    p.leftScreenX = left + s.pictureShiftX;
-    p.rightScreenX = right + s.pictureShiftX;
-    p.screenY = screenY + s.pictureShiftY;
+    p.leftScreenX = leftScreenX(s, c, cell.x, d);
+    p.rightScreenX = rightScreenX(s, c, cell.x, d);
+    p.screenY = screenY(s, c, cell.y, d);
     return p;
+}
+
+// Called by the renderer for every plane of every frame. Column X's x is read from its
+// cell in row 1, row Y's y from its cell in column 1 (resetLattice gives every cell of a
+// column one x and of a row one y).
+void projectPlane(const Stereo& s, const ScreenConstants& c, const Lattice& l, int Z, PlaneProjection& out) {
+    const float d = l.cells[1][1][Z].z - s.Zoom;
+    out.defined = d != 0.0f;
+    if (!out.defined) return;
+    for (int X = 1; X <= kColumns; ++X) {
+        const float x = l.cells[X][1][Z].x;
+        out.leftScreenX[X] = leftScreenX(s, c, x, d);
+        out.rightScreenX[X] = rightScreenX(s, c, x, d);
+    }
+    for (int Y = 1; Y <= kRows; ++Y) out.screenY[Y] = screenY(s, c, l.cells[1][Y][Z].y, d);
 }
 
 // Tuning steps, one per key. None is bounded.

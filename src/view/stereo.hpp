@@ -48,6 +48,16 @@ struct CellProjection {
     bool defined = true;  // false when the divisor z - Zoom is zero
 };
 
+// The screen positions of one depth plane. The lattice's coordinates each follow their own
+// index, so the plane's cells share one divisor z - Zoom, each column its two x positions
+// and each row its y: 18 divisions for 36 cells, every value exactly projectCell's.
+struct PlaneProjection {
+    float leftScreenX[kColumns + 1]{};   // [X], 1..kColumns
+    float rightScreenX[kColumns + 1]{};  // [X]
+    float screenY[kRows + 1]{};          // [Y], 1..kRows
+    bool defined = true;                 // false when the divisor z - Zoom is zero
+};
+
 void applyStereoPresets(Stereo& s, const ScreenConstants& c, HeadsetKind headsetKind);
 
 // The presets by index: 0 VFX-1, 1 DK1, 2 the plain one (any other headset kind).
@@ -73,6 +83,7 @@ void applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t);
 void updateEyes(Stereo& s);
 void updateTextColumns(Stereo& s, const ScreenConstants& c);
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell);
+void projectPlane(const Stereo& s, const ScreenConstants& c, const Lattice& l, int Z, PlaneProjection& out);
 
 void zoomIn(Stereo& s);
 void zoomOut(Stereo& s);
