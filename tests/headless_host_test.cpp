@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,22 @@ protected:
     std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
     fs::path dir;
 };
+
+// The queue's progress as plain values, to compare two runs.
+struct MusicQueueView {
+    std::size_t head, count;
+    std::int64_t headSamples, headDone;
+    double playedOfHead, queuedSeconds, queuedEffectSeconds, sampleCarry;
+    bool operator==(const MusicQueueView&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const MusicQueueView& v) {
+        return os << "head " << v.head << " count " << v.count << " samples " << v.headSamples << " done "
+                  << v.headDone << " queued " << v.queuedSeconds;
+    }
+};
+MusicQueueView view(const platform::MusicQueue& q) {
+    return {q.head,         q.count,         q.headSamples,         q.headDone,
+            q.playedOfHead, q.queuedSeconds, q.queuedEffectSeconds, q.sampleCarry};
+}
 
 struct DecodedPng {
     png_uint_32 width = 0, height = 0;
@@ -154,6 +171,53 @@ TEST_F(HeadlessHost, QuitAndTimeLimitEndTheRunWithTheirStatus) {
         EXPECT_EQ(e.status, 3);
         EXPECT_DOUBLE_EQ(limited.elapsed(), 1.0);
     }
+}
+
+// Without a WAV no samples are made, yet the queue drains read for read as it does while
+// a WAV is written: the cues' timing does not depend on whether the music is recorded.
+TEST_F(HeadlessHost, QueueDrainsTheSameWithoutTheWav) {
+    struct Run {
+        std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
+        std::unique_ptr<platform::HeadlessHost> host;
+    };
+    Run recorded, unheard;
+    platform::HeadlessOptions o;
+    o.step = 0.0137;  // reads that end between samples
+    o.maxTime = 100.0;
+    recorded.host = std::make_unique<platform::HeadlessHost>(*recorded.rt, [&] {
+        platform::HeadlessOptions w = o;
+        w.wavPath = (dir / "q.wav").string();
+        w.mute = true;  // a muted WAV is still written, so its samples are made
+        return w;
+    }());
+    unheard.host = std::make_unique<platform::HeadlessHost>(*unheard.rt, o);
+    std::string error;
+    ASSERT_TRUE(recorded.host->start(error)) << error;
+    ASSERT_TRUE(unheard.host->start(error)) << error;
+
+    const char* cues[] = {"mb o5 l64 t240 c<gc<gc<gc", "mb o2 l64 t150 c<c<cl32c", "mb o1l16t150 c<c>gp16 c<c>gl4c"};
+    bool drained = false;
+    for (int read = 0; read < 400; ++read) {
+        if (read % 37 == 0) {
+            const auto voice = read % 2 == 0 ? platform::Voice::effect : platform::Voice::music;
+            platform::playMusic(*recorded.rt, cues[read % 3], voice);
+            platform::playMusic(*unheard.rt, cues[read % 3], voice);
+        }
+        if (read == 150) {
+            platform::clearQueue(recorded.rt->music);
+            platform::clearQueue(unheard.rt->music);
+        }
+        recorded.host->service(*recorded.rt, false);
+        unheard.host->service(*unheard.rt, false);
+        const MusicQueueView a = view(recorded.rt->music);
+        const MusicQueueView b = view(unheard.rt->music);
+        ASSERT_EQ(a, b) << "read " << read;
+        ASSERT_EQ(recorded.host->framesRendered(), unheard.host->framesRendered());
+        drained = drained || (read % 37 > 30 && a.count == 0);
+    }
+    EXPECT_TRUE(drained);  // the cues ended in between, not only piled up
+    EXPECT_TRUE(recorded.host->finish());
+    EXPECT_EQ(fs::file_size(dir / "q.wav"), 44u + 2u * recorded.host->framesRendered());
 }
 
 TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {

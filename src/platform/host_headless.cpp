@@ -89,6 +89,12 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
 
 void HeadlessHost::renderUntil(Runtime& rt, double seconds) {
     const auto target = static_cast<std::uint64_t>(std::floor(seconds * kSampleRate));
+    if (!wav_.file || wavFailed_) {
+        // Nobody hears or records these samples: the queue drains on time, unsynthesised.
+        if (framesRendered_ < target) skipAudio(rt.music, synth_, static_cast<std::size_t>(target - framesRendered_));
+        framesRendered_ = std::max(framesRendered_, target);
+        return;
+    }
     while (framesRendered_ < target) {
         const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - framesRendered_, kScratchFrames));
         renderAudio(rt.music, synth_, scratch_, frames);

@@ -1,7 +1,7 @@
 // The headless host: no window, no audio device. A virtual clock advances by a fixed
 // step at every key read, and a key script feeds keys, saves pictures and text dumps of
-// the visible page, and can end the run. Music is rendered on the virtual clock so the
-// queue drains as it would when heard, optionally into a WAV file.
+// the visible page, and can end the run. Music is played on the virtual clock so the
+// queue drains as it would when heard; its samples are made only for a WAV file.
 #pragma once
 
 #include <cstddef>

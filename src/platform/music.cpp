@@ -305,8 +305,11 @@ float softLimit(float v) {
     return v < 0.0f ? -bent : bent;
 }
 
-void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames) {
-    const Coefficients c = coefficients(synth);
+namespace {
+
+// The queue's progress through `frames` samples, with the samples rendered into out by
+// synth, or none made when out is null.
+void consumeQueue(MusicQueue& queue, Synth* synth, const Coefficients& c, float* out, std::size_t frames) {
     std::size_t done = 0;
     while (done < frames) {
         Note note{};
@@ -339,7 +342,7 @@ void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames
                 std::nearbyint(static_cast<double>(note.soundSeconds) * static_cast<double>(c.rate)));
             soundLength = std::min(soundLength, length);
         }
-        renderNote(synth, c, note.frequency, start, soundLength, out + done, chunk);
+        if (out != nullptr) renderNote(*synth, c, note.frequency, start, soundLength, out + done, chunk);
         done += chunk;
         if (!playing) continue;
 
@@ -362,6 +365,16 @@ void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames
             queue.playedOfHead = static_cast<double>(queue.headDone) / static_cast<double>(c.rate);
         }
     }
+}
+
+}  // namespace
+
+void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames) {
+    consumeQueue(queue, &synth, coefficients(synth), out, frames);
+}
+
+void skipAudio(MusicQueue& queue, const Synth& synth, std::size_t frames) {
+    consumeQueue(queue, nullptr, coefficients(synth), nullptr, frames);
 }
 
 }  // namespace platform

@@ -111,5 +111,8 @@ float softLimit(float v);
 // Renders frames of mono float samples below kLimiterCeiling in magnitude, consuming
 // the queue as it plays.
 void renderAudio(MusicQueue& queue, Synth& synth, float* out, std::size_t frames);
+// Consumes the queue exactly as renderAudio does for the same frames, without making the
+// samples: for a run where nobody hears or records them. The synth's sound state stays.
+void skipAudio(MusicQueue& queue, const Synth& synth, std::size_t frames);
 
 }  // namespace platform
