@@ -331,13 +331,15 @@ std::string checkKeyScript(std::string_view input) {
                 break;
             }
             case platform::ScriptAction::shot:
-            case platform::ScriptAction::text:
-                v.expect(!e.file.empty() && !isBlank(e.file.front()) && !isBlank(e.file.back()) &&
-                             e.file.find('\n') == std::string::npos && e.file.find('\0') == std::string::npos,
+            case platform::ScriptAction::text: {
+                const std::string& file = s.files.at(e.file);
+                v.expect(!file.empty() && !isBlank(file.front()) && !isBlank(file.back()) &&
+                             file.find('\n') == std::string::npos && file.find('\0') == std::string::npos,
                          "a file name with blanks around it or a line break");
                 rewritten += e.action == platform::ScriptAction::shot ? " shot " : " text ";
-                rewritten += e.file;
+                rewritten += file;
                 break;
+            }
             case platform::ScriptAction::quit:
                 rewritten += " quit";
                 break;
@@ -352,7 +354,9 @@ std::string checkKeyScript(std::string_view input) {
     for (std::size_t i = 0; i < s.events.size(); ++i) {
         const platform::ScriptEvent& a = s.events[i];
         const platform::ScriptEvent& b = again.events[i];
-        v.expect(a.time == b.time && a.action == b.action && a.key == b.key && a.file == b.file,
+        const bool named = a.action == platform::ScriptAction::shot || a.action == platform::ScriptAction::text;
+        v.expect(a.time == b.time && a.action == b.action && a.key == b.key &&
+                     (!named || s.files.at(a.file) == again.files.at(b.file)),
                  "a re-written script parsed to other events");
     }
     return v.failure;

@@ -41,7 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
                             "d.demo:5: bad key"},
                     BadCase{"zarn3d-demo 1\nstart-time 43200\nfine-clock 0\nscores 15000 9000 5000 2000 1000\n"
                             "c 43200 x0\nend\n",
-                            "d.demo:5: bad repeat count"},
+                            "d.demo:5: bad repeat count (expected x1 to x1000000000000)"},
+                    BadCase{"zarn3d-demo 1\nstart-time 43200\nfine-clock 0\nscores 15000 9000 5000 2000 1000\n"
+                            "k - x1000000000001\nend\n",
+                            "d.demo:5: bad repeat count (expected x1 to x1000000000000)"},
+                    BadCase{"zarn3d-demo 1\nstart-time 1e300\n",
+                            "d.demo:2: bad start time (expected seconds from 0 to below 86400)"},
+                    BadCase{"zarn3d-demo 1\nstart-time 86400\n",
+                            "d.demo:2: bad start time (expected seconds from 0 to below 86400)"},
+                    BadCase{"zarn3d-demo 1\nstart-time 43200\nfine-clock 0\nscores 1 2 3 4 5\n\x1b[2J\tx\nend\n",
+                            "d.demo:5: unknown record '\\x1b[2J'"},
                     BadCase{"zarn3d-demo 1\nstart-time 43200\nfine-clock 0\nscores 1 2 3 4\nend\n",
                             "d.demo:4: scores needs five values"},
                     BadCase{"zarn3d-demo 1\nstart-time 43200\nfine-clock 0\nscores 1 2 3 4 5\nend\nk 20\n",

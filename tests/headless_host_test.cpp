@@ -35,14 +35,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // An event; a file name goes to the options' list of names.
     platform::ScriptEvent event(double t, platform::ScriptAction a, Key k = {}, std::string file = {}) {
         platform::ScriptEvent e;
         e.time = t;
         e.action = a;
         e.key = k;
-        e.file = std::move(file);
+        if (!file.empty()) {
+            e.file = static_cast<std::uint32_t>(files.size());
+            files.push_back(std::move(file));
+        }
         return e;
     }
+    std::vector<std::string> files;
 
     std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
     fs::path dir;
@@ -131,6 +136,7 @@ TEST_F(HeadlessHost, ShotAndTextSaveTheVisiblePage) {
     const std::string txt = (dir / "p.txt").string();
     platform::HeadlessOptions o;
     o.events = {event(0.0, platform::ScriptAction::shot, {}, pic), event(0.0, platform::ScriptAction::text, {}, txt)};
+    o.files = files;
     platform::HeadlessHost host(*rt, o);
     host.service(*rt, false);
 

@@ -1,6 +1,7 @@
 // The high-score file, the qualifying test, the insertion and the new-high-score screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.hpp"
 #include "platform/graphics.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
@@ -124,35 +126,38 @@ TEST_F(HighScoresTest, ReplayKeepsTheTableInMemoryOnly) {
     EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
 }
 
-// Any failing step (the open, each of the five lines, the flush, the close, the rename)
-// leaves the old file whole, keeps the table and says so on stderr; the next save then
-// writes the new table whole.
+// Any failing step of either way of saving (by rename, or rewriting in place when no new
+// file can be made beside it) leaves the old file whole, keeps the table and says so on
+// stderr; the next save then writes the new table whole.
 TEST_F(HighScoresTest, FailedSaveKeepsTheOldFile) {
     using platform::FileStep;
+    using Fault = testing_support::FailAt::Fault;
     const std::string old = " 100\r\n 90\r\n 80\r\n 70\r\n 60\r\n";
     const std::string saved = " 500\r\n 400\r\n 300\r\n 200\r\n 100\r\n";
-    struct Case { FileStep step; int occurrence; };
-    const Case cases[] = {
-        {FileStep::open, 1},      {FileStep::writeLine, 1}, {FileStep::writeLine, 2}, {FileStep::writeLine, 3},
-        {FileStep::writeLine, 4}, {FileStep::writeLine, 5}, {FileStep::flush, 1},     {FileStep::close, 1},
-        {FileStep::rename, 1},
+    const Fault noNewFile{FileStep::create, 1};
+    const std::vector<std::vector<Fault>> cases = {
+        {{FileStep::open, 1}},      {{FileStep::writeLine, 1}}, {{FileStep::writeLine, 2}},
+        {{FileStep::writeLine, 3}}, {{FileStep::writeLine, 4}}, {{FileStep::writeLine, 5}},
+        {{FileStep::flush, 1}},     {{FileStep::close, 1}},     {{FileStep::rename, 1}},
+        {noNewFile, {FileStep::rewrite, 1}}, {noNewFile, {FileStep::flush, 1}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << " #" << c.occurrence);
+    for (const std::vector<Fault>& faults : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(faults.back().step) << " #"
+                                        << faults.back().occurrence << " of " << faults.size());
         write(old);
-        f.g().rt.files.failStep = c.step;
-        f.g().rt.files.failOccurrence = c.occurrence;
-        f.g().rt.files.stepCounter = 0;
+        testing_support::FailAt injected(faults);
+        f.g().rt.files.faults = &injected;
         setTable(f.g(), {500, 400, 300, 200, 100});
         testing::internal::CaptureStderr();
         EXPECT_FALSE(screens::saveHighScores(f.g().rt, f.g().scores));
         const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(message, "zarn3d: cannot save the high scores to " + file.string() + "\n");
+        EXPECT_EQ(message.rfind("zarn3d: cannot save the high scores to " + file.string() + ": ", 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(read(), old);
         EXPECT_EQ(tableOf(f.g()), (Table{500, 400, 300, 200, 100}));
         EXPECT_EQ(f.g().rt.errorFlag, 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp file
-        f.g().rt.files.failStep = FileStep::none;
+        f.g().rt.files.faults = nullptr;
         EXPECT_TRUE(screens::saveHighScores(f.g().rt, f.g().scores));
         EXPECT_EQ(read(), saved);
     }

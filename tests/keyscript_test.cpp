@@ -35,9 +35,9 @@ TEST(KeyScript, ParsesEveryKindOfEvent) {
     EXPECT_EQ(s.events[5].key, Key::extended(platform::scan::left));
     EXPECT_EQ(s.events[6].key, Key::extended(68));
     EXPECT_EQ(s.events[7].action, ScriptAction::shot);
-    EXPECT_EQ(s.events[7].file, "out dir/pic.png");
+    EXPECT_EQ(s.files.at(s.events[7].file), "out dir/pic.png");
     EXPECT_EQ(s.events[8].action, ScriptAction::text);
-    EXPECT_EQ(s.events[8].file, "page.txt");
+    EXPECT_EQ(s.files.at(s.events[8].file), "page.txt");
     EXPECT_EQ(s.events[9].action, ScriptAction::quit);
     EXPECT_EQ(s.events[9].time, 4.0);
 }

@@ -1,21 +1,19 @@
-// Key buffer, clock, random numbers and sequential text files.
+// Key buffer, clock and random numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
+#include "platform/random.hpp"
 #include "test_host.hpp"
 
 namespace {
 
 using platform::Key;
-namespace fs = std::filesystem;
 
 std::unique_ptr<platform::Runtime> freshRuntime() { return std::make_unique<platform::Runtime>(); }
 
@@ -146,160 +144,6 @@ TEST(ServicesRandom, ReseedFromTheClockKeepsTheSeedsLowByte) {
                 << std::hex << "seed before " << c.seedBefore;
         }
     }
-}
-
-// --- files ----------------------------------------------------------------------
-
-class ServicesFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("zarn3d_services_") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        target = (dir / "SCORES.HI").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void spit(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    // Nothing but the named files is left in the folder: no temporary file survives.
-    std::size_t filesInDir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-    }
-    bool saveTwoLines() {
-        if (!platform::openForOutput(*rt, target)) return false;
-        platform::writeLine(*rt, " 15000");
-        platform::writeLine(*rt, " 9000");
-        return platform::closeFile(*rt);
-    }
-
-    std::unique_ptr<platform::Runtime> rt = freshRuntime();
-    fs::path dir;
-    std::string target;
-};
-
-TEST_F(ServicesFiles, MissingFileIsErrorFiftyThree) {
-    EXPECT_FALSE(platform::openForInput(*rt, (dir / "NOPE.HI").string()));
-    EXPECT_EQ(rt->errorFlag, platform::err::fileNotFound);
-    EXPECT_TRUE(platform::closeFile(*rt));  // closing with nothing open is harmless
-}
-
-TEST_F(ServicesFiles, WritesCrLfAndReplacesTheTargetAtClose) {
-    spit(target, "old\r\n");
-    ASSERT_TRUE(platform::openForOutput(*rt, target));
-    platform::writeLine(*rt, " 15000");
-    EXPECT_EQ(slurp(target), "old\r\n");  // untouched until the close
-    platform::writeLine(*rt, "");
-    EXPECT_TRUE(platform::closeFile(*rt));
-    EXPECT_EQ(slurp(target), " 15000\r\n\r\n");
-    EXPECT_EQ(filesInDir(), 1u);
-    EXPECT_EQ(rt->errorFlag, 0);
-}
-
-TEST_F(ServicesFiles, ReadLineStripsCrLfOrLfAndEndsAtEndOfFile) {
-    spit(target, " 1\r\n 2\n\r\n x\ry\r\nlast");
-    ASSERT_TRUE(platform::openForInput(*rt, target));
-    std::string line;
-    const char* expected[] = {" 1", " 2", "", " x\ry", "last"};
-    for (const char* e : expected) {
-        EXPECT_FALSE(platform::atEndOfFile(*rt));
-        ASSERT_TRUE(platform::readLine(*rt, line));
-        EXPECT_EQ(line, e);
-    }
-    EXPECT_TRUE(platform::atEndOfFile(*rt));
-    EXPECT_FALSE(platform::readLine(*rt, line));
-    EXPECT_TRUE(platform::closeFile(*rt));
-    EXPECT_EQ(rt->errorFlag, 0);
-}
-
-TEST_F(ServicesFiles, NoOpenFileIsErrorFiftyTwo) {
-    std::string line;
-    EXPECT_FALSE(platform::readLine(*rt, line));
-    EXPECT_EQ(rt->errorFlag, platform::err::badFileNumber);
-    rt->errorFlag = 0;
-    platform::writeLine(*rt, "x");
-    EXPECT_EQ(rt->errorFlag, platform::err::badFileNumber);
-    rt->errorFlag = 0;
-    EXPECT_TRUE(platform::atEndOfFile(*rt));
-    EXPECT_EQ(rt->errorFlag, platform::err::badFileNumber);
-}
-
-TEST_F(ServicesFiles, UnwritablePlaceIsErrorSeventyFive) {
-    EXPECT_FALSE(platform::openForOutput(*rt, (dir / "missing" / "X.HI").string()));
-    EXPECT_EQ(rt->errorFlag, platform::err::pathFileAccess);
-    rt->errorFlag = 0;
-    EXPECT_FALSE(platform::openForOutput(*rt, dir.string()));  // a directory
-    EXPECT_EQ(rt->errorFlag, platform::err::pathFileAccess);
-}
-
-TEST_F(ServicesFiles, AFailureAtAnyStepLeavesTheOldFileWhole) {
-    using platform::FileStep;
-    struct Case { FileStep step; int occurrence; bool openFails; };
-    const Case cases[] = {
-        {FileStep::open, 1, true},      {FileStep::writeLine, 1, false}, {FileStep::writeLine, 2, false},
-        {FileStep::flush, 1, false},    {FileStep::close, 1, false},     {FileStep::rename, 1, false},
-    };
-    for (const Case& c : cases) {
-        spit(target, " 1\r\n 2\r\n");
-        rt->errorFlag = 0;
-        rt->files.failStep = c.step;
-        rt->files.failOccurrence = c.occurrence;
-        rt->files.stepCounter = 0;
-        if (c.openFails) {
-            EXPECT_FALSE(platform::openForOutput(*rt, target));
-        } else {
-            EXPECT_FALSE(saveTwoLines()) << static_cast<int>(c.step);
-        }
-        EXPECT_NE(rt->errorFlag, 0) << static_cast<int>(c.step);
-        EXPECT_EQ(slurp(target), " 1\r\n 2\r\n") << static_cast<int>(c.step);
-        EXPECT_EQ(filesInDir(), 1u) << static_cast<int>(c.step);
-        EXPECT_EQ(rt->files.handle, nullptr);
-    }
-    // With the fault gone, the next save goes through.
-    rt->files.failStep = FileStep::none;
-    rt->errorFlag = 0;
-    EXPECT_TRUE(saveTwoLines());
-    EXPECT_EQ(slurp(target), " 15000\r\n 9000\r\n");
-}
-
-TEST_F(ServicesFiles, SavingSparesNeighboursFollowsLinksAndKeepsTheMode) {
-    const std::string neighbour = target + ".tmp";  // a file of the user's, not ours
-    spit(neighbour, "keep me");
-    const std::string real = (dir / "real.hi").string();
-    spit(real, " 1\r\n");
-    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink(real, target);
-    EXPECT_TRUE(saveTwoLines());
-    EXPECT_EQ(slurp(neighbour), "keep me");
-    EXPECT_TRUE(fs::is_symlink(target));  // the link stays and the file it names is replaced
-    EXPECT_EQ(slurp(real), " 15000\r\n 9000\r\n");
-    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(filesInDir(), 3u);
-}
-
-TEST_F(ServicesFiles, OnlyPlainFilesAreRead) {
-    EXPECT_FALSE(platform::openForInput(*rt, "/dev/zero"));
-    EXPECT_EQ(rt->errorFlag, platform::err::pathFileAccess);
-    EXPECT_FALSE(platform::openForInput(*rt, dir.string()));
-}
-
-TEST_F(ServicesFiles, ASecondOpenClosesTheFirstFile) {
-    ASSERT_TRUE(platform::openForOutput(*rt, target));
-    platform::writeLine(*rt, "a");
-    ASSERT_TRUE(platform::openForInput(*rt, target));  // the output is committed first
-    std::string line;
-    ASSERT_TRUE(platform::readLine(*rt, line));
-    EXPECT_EQ(line, "a");
-    platform::writeLine(*rt, "b");  // writing an input file
-    EXPECT_EQ(rt->errorFlag, platform::err::badFileMode);
-    EXPECT_TRUE(platform::closeFile(*rt));
 }
 
 }  // namespace

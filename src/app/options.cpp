@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/game.hpp"
+#include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/version.hpp"
 
 namespace app {
@@ -51,9 +53,14 @@ std::optional<long long> toInteger(std::string_view s) {
     return v;
 }
 
+// The smallest --step: a microsecond is far finer than any clock the game reads (ticks of
+// 1/18.2 s, or the fine clock's frame-to-frame gaps), while the default hour of virtual
+// time is still reached within 3.6e9 key reads, so a run with any step ends.
+constexpr double kMinStep = 1e-6;
+
 std::string badValue(std::string_view value, std::string_view expected) {
     std::string s = "bad value '";
-    s.append(value);
+    s.append(platform::shownBytes(value));
     s += "' (expected ";
     s.append(expected);
     s += ')';
@@ -74,7 +81,7 @@ const std::array<OptionSpec, 25> kOptions{{
     {"--start-time", true, false, "S", "clock at the start, seconds since midnight",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
-         if (!s || *s < 0.0 || *s >= 86400.0) return badValue(v, "seconds from 0 to below 86400");
+         if (!s || !platform::validStartTime(*s)) return badValue(v, platform::kStartTimeRange);
          o.startTime = *s;
          return std::string();
      },
@@ -82,11 +89,11 @@ const std::array<OptionSpec, 25> kOptions{{
     {"--step", true, true, "S", "virtual seconds added at every key read (default 0.001)",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
-         if (!s || *s <= 0.0 || *s > 3600.0) return badValue(v, "seconds above 0, at most 3600");
+         if (!s || *s < kMinStep || *s > 3600.0) return badValue(v, "seconds from 0.000001 to 3600");
          o.step = *s;
          return std::string();
      }},
-    {"--max-time", true, true, "S", "end the headless run with status 3 after S virtual seconds (default 3600)",
+    {"--max-time", true, true, "S", "end the headless run (a replay too) with status 3 after S virtual seconds (default 3600)",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
          if (!s || *s <= 0.0) return badValue(v, "seconds above 0");
@@ -206,8 +213,9 @@ ParseResult parseOptions(std::span<const std::string_view> args, const Options& 
         }
         const OptionSpec* entry = findOption(arg);
         if (!entry) {
-            if (arg.starts_with("-")) return failure(std::move(result), "unknown option '" + std::string(arg) + "'");
-            return failure(std::move(result), "unexpected argument '" + std::string(arg) + "'");
+            if (arg.starts_with("-"))
+                return failure(std::move(result), "unknown option '" + platform::shownBytes(arg) + "'");
+            return failure(std::move(result), "unexpected argument '" + platform::shownBytes(arg) + "'");
         }
         if (entry->takesValue && !inlineValue) {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {

@@ -14,6 +14,7 @@
 #include "app/settings.hpp"
 #include "app/summary.hpp"
 #include "platform/demo.hpp"
+#include "platform/files.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keyscript.hpp"
 #include "screens/screens.hpp"
@@ -67,10 +68,11 @@ void judgeReplay(const platform::Demo& replay, const std::string& file, RunEnd& 
         end.status = replay.exitStatus;
         end.endedByHost = true;
     } else if (end.demoRanOut) {
-        std::fprintf(io.err, "zarn3d: %s: the session went on past the end of the demo\n", file.c_str());
+        std::fprintf(io.err, "zarn3d: %s: the session went on past the end of the demo\n",
+                     platform::shownBytes(file).c_str());
         end.status = status::replayDiffers;
     } else if (!allUsed || replay.endedByExit) {
-        std::fprintf(io.err, "zarn3d: %s: the session ended before the demo did\n", file.c_str());
+        std::fprintf(io.err, "zarn3d: %s: the session ended before the demo did\n", platform::shownBytes(file).c_str());
         end.status = status::replayDiffers;
     }
 }
@@ -140,10 +142,8 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     if (options.headless) {
         platform::HeadlessOptions h = headlessOptions(options);
         h.events = std::move(script.events);
-        if (replaying) {
-            h.startTime = replay.startTime;
-            h.maxTime = 1e15;  // a replay ends with its demo
-        }
+        h.files = std::move(script.files);
+        if (replaying) h.startTime = replay.startTime;
         auto made = std::make_unique<platform::HeadlessHost>(g.rt, std::move(h));
         std::string error;
         if (!made->start(error)) {
@@ -187,7 +187,8 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
 
     if (replaying) judgeReplay(replay, options.replayFile, end, io);
     if (recordingOn && !platform::finishRecording(recording, end.endedByHost ? end.status : -1)) {
-        std::fprintf(io.err, "zarn3d: %s: the demo could not be written whole\n", options.recordFile.c_str());
+        std::fprintf(io.err, "zarn3d: %s: the demo could not be written whole\n",
+                     platform::shownBytes(options.recordFile).c_str());
         if (end.status == status::ok) end.status = status::startFailed;
     }
     if (replaying || recordingOn) {
@@ -200,8 +201,10 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     }
 
     if (headless && !headless->finish()) {
-        std::fprintf(io.err, "zarn3d: %s: the WAV file is incomplete\n", options.wavFile.c_str());
+        std::fprintf(io.err, "zarn3d: %s: the WAV file is incomplete\n", platform::shownBytes(options.wavFile).c_str());
     }
+    // A picture, text dump or WAV file that could not be written fails the run, as a demo does.
+    if (headless && headless->outputFailed() && end.status == status::ok) end.status = status::startFailed;
     saveAtExit(options, files, host.get(), g);
     // The window host plays rt.music from its own thread: it goes before the game.
     g.rt.host = nullptr;

@@ -16,7 +16,7 @@ struct RunFiles;
 // Exit statuses of a session.
 namespace status {
 constexpr int ok = 0;            // the program ended by itself, or a scripted quit
-constexpr int startFailed = 1;   // no display, or a start-up failure
+constexpr int startFailed = 1;   // no display, a start-up failure, or an output not written whole
 constexpr int badInput = 2;      // bad command line, key script or demo
 constexpr int timeLimit = 3;     // the headless virtual time limit was reached
 constexpr int replayDiffers = 4; // a replay that does not match its demo

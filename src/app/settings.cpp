@@ -11,7 +11,7 @@
 #include "app/game.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/files.hpp"
 #include "platform/user_dirs.hpp"
 #include "screens/screens.hpp"
 

@@ -3,6 +3,8 @@
 // host attached (unit tests without a clock) no time passes at all.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 struct Runtime;
@@ -10,6 +12,11 @@ struct Runtime;
 // The clock of a run that is not given a start: noon.
 constexpr double kDefaultStartSeconds = 43200.0;
 constexpr double kTicksPerSecond = 18.2;
+// A start time is a time of day: the command line's --start-time and a demo's start-time
+// are both held to it.
+constexpr double kSecondsPerDay = 86400.0;
+constexpr bool validStartTime(double seconds) { return seconds >= 0.0 && seconds < kSecondsPerDay; }
+constexpr std::string_view kStartTimeRange = "seconds from 0 to below 86400";
 
 struct ClockState {
     double startSecondsSinceMidnight = kDefaultStartSeconds;  // wall clock when the run began

@@ -1,6 +1,8 @@
 // Demo recording and replay of the seed, clock and key streams.
 #include "platform/demo.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -8,11 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sstream>
 
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/files.hpp"
 
 namespace platform {
 
@@ -40,17 +41,30 @@ void writeKeyRun(Demo& d) {
     d.keyRun = 0;
 }
 
-bool parseCount(const std::string& word, std::uint64_t& count) {
+// A word as a C string for the C number parsers; a word too long for any number gives "".
+struct Digits {
+    char text[64];
+    explicit Digits(std::string_view word) {
+        const std::size_t n = word.size() < sizeof text ? word.size() : 0;
+        std::memcpy(text, word.data(), n);
+        text[n] = '\0';
+    }
+};
+
+bool parseCount(std::string_view word, std::uint64_t& count) {
     if (word.size() < 2 || word[0] != 'x') return false;
+    const Digits digits(word.substr(1));
     char* end = nullptr;
     errno = 0;
-    unsigned long long v = std::strtoull(word.c_str() + 1, &end, 10);
-    if (errno != 0 || *end != '\0' || v == 0 || word[1] == '-' || word[1] == '+') return false;
+    unsigned long long v = std::strtoull(digits.text, &end, 10);
+    if (errno != 0 || end == digits.text || *end != '\0' || v == 0 || v > kMaxDemoRun || word[1] == '-' ||
+        word[1] == '+')
+        return false;
     count = v;
     return true;
 }
 
-bool parseKey(const std::string& word, Key& key) {
+bool parseKey(std::string_view word, Key& key) {
     if (word == "-") { key = Key::none(); return true; }
     if (word.size() != 2 && word.size() != 4) return false;
     Key k;
@@ -66,11 +80,12 @@ bool parseKey(const std::string& word, Key& key) {
     return true;
 }
 
-bool parseFloat(const std::string& word, double& v) {
-    if (word.empty()) return false;
+bool parseFloat(std::string_view word, double& v) {
+    const Digits digits(word);
+    if (digits.text[0] == '\0') return false;
     char* end = nullptr;
     errno = 0;
-    v = std::strtod(word.c_str(), &end);
+    v = std::strtod(digits.text, &end);
     return errno == 0 && *end == '\0' && std::isfinite(v);
 }
 
@@ -85,11 +100,12 @@ bool startRecording(Demo& d, const std::string& path, double startTime, bool fin
     d.startTime = startTime;
     d.fineClock = fineClock;
     for (int i = 0; i < 5; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
-    d.out = std::fopen(path.c_str(), "wb");
-    if (!d.out) {
-        error = path + ": cannot write the demo: " + std::strerror(errno);
+    std::string why;
+    if (!openOutputStream(d.stream, path, why)) {
+        error = shownBytes(path) + ": cannot write the demo: " + why;
         return false;
     }
+    d.out = d.stream.file;
     std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\n", kDemoVersion,
                  startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4]);
     return true;
@@ -100,114 +116,181 @@ bool finishRecording(Demo& d, int exitStatus) {
     writeClockRun(d);
     writeKeyRun(d);
     const int n = exitStatus < 0 ? std::fprintf(d.out, "end\n") : std::fprintf(d.out, "end exit %d\n", exitStatus);
-    if (n < 0) d.writeFailed = true;
-    if (std::fclose(d.out) != 0) d.writeFailed = true;
+    if (n < 0 || std::fflush(d.out) != 0 || std::ferror(d.out) != 0) d.writeFailed = true;
     d.out = nullptr;
+    // A demo that could not be written whole is removed, when this run made the file.
+    if (!closeOutputStream(d.stream, !d.writeFailed)) d.writeFailed = true;
     return !d.writeFailed;
 }
 
-bool parseDemo(const std::string& text, const std::string& fileName, Demo& d, std::string& error) {
-    d = Demo{};
-    d.mode = Demo::Mode::replay;
-    d.path = fileName;
-    std::istringstream in(text);
-    std::string lineText;
-    int lineNo = 0;
-    bool sawEnd = false, sawStart = false, sawFine = false, sawScores = false;
-    auto fail = [&](const std::string& why) {
-        error = fileName + ":" + std::to_string(lineNo) + ": " + why;
-        return false;
-    };
-    while (std::getline(in, lineText)) {
-        ++lineNo;
-        if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A demo, one line at a time: the header first, then the three streams, then the end line.
+class DemoParser {
+public:
+    DemoParser(const std::string& fileName, Demo& d, std::string& error) : fileName_(fileName), d_(d), error_(error) {
+        Demo fresh;
+        fresh.mode = Demo::Mode::replay;
+        fresh.path = fileName;
+        d_ = std::move(fresh);
+    }
+
+    // One line without its LF. False (error set) when the line is refused.
+    bool line(std::string_view text) {
+        ++lineNo_;
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         // A NUL would end the number parsers early and let a damaged line through.
-        if (lineText.find('\0') != std::string::npos) return fail("bad character in the line");
-        if (sawEnd) return fail("text after the end line");
-        std::istringstream words(lineText);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;) w.push_back(s);
-        if (lineNo == 1) {
-            if (w.size() != 2 || w[0] != "zarn3d-demo") return fail("not a zarn3d demo");
+        if (text.find('\0') != std::string_view::npos) return fail("bad character in the line");
+        if (sawEnd_) return fail("text after the end line");
+        std::size_t n = 0;
+        std::array<std::string_view, kMaxWords> w;
+        for (std::size_t i = 0; i < text.size();) {
+            while (i < text.size() && isSpace(text[i])) ++i;
+            if (i == text.size()) break;
+            std::size_t j = i;
+            while (j < text.size() && !isSpace(text[j])) ++j;
+            if (n == kMaxWords) return fail("too many words in the line");
+            w[n++] = text.substr(i, j - i);
+            i = j;
+        }
+        if (lineNo_ == 1) {
+            if (n != 2 || w[0] != "zarn3d-demo") return fail("not a zarn3d demo");
             double version = 0;
             if (!parseFloat(w[1], version) || version != std::floor(version) || version < 1)
                 return fail("bad version");
-            if (version > kDemoVersion) return fail("demo version " + w[1] + " is newer than this program reads");
-            continue;
+            if (version > kDemoVersion)
+                return fail("demo version " + shownBytes(w[1]) + " is newer than this program reads");
+            return true;
         }
-        if (w.empty()) return fail("empty line");
-        const std::string& tag = w[0];
+        if (n == 0) return fail("empty line");
+        const std::string_view tag = w[0];
+        const bool header = tag == "start-time" || tag == "fine-clock" || tag == "scores";
+        if (!header && tag != "end" && !(sawStart_ && sawFine_ && sawScores_))
+            return fail("events before the header is complete");
         if (tag == "start-time") {
-            if (w.size() != 2 || !parseFloat(w[1], d.startTime) || d.startTime < 0) return fail("bad start time");
-            sawStart = true;
+            if (n != 2 || !parseFloat(w[1], d_.startTime) || !validStartTime(d_.startTime))
+                return fail("bad start time (expected " + std::string(kStartTimeRange) + ")");
+            sawStart_ = true;
         } else if (tag == "fine-clock") {
-            if (w.size() != 2 || (w[1] != "0" && w[1] != "1")) return fail("bad fine-clock value");
-            d.fineClock = w[1] == "1";
-            sawFine = true;
+            if (n != 2 || (w[1] != "0" && w[1] != "1")) return fail("bad fine-clock value");
+            d_.fineClock = w[1] == "1";
+            sawFine_ = true;
         } else if (tag == "scores") {
-            if (w.size() != 6) return fail("scores needs five values");
+            if (n != 6) return fail("scores needs five values");
             for (std::size_t i = 0; i < 5; ++i) {
+                const Digits digits(w[i + 1]);
                 char* end = nullptr;
                 errno = 0;
-                long long v = std::strtoll(w[i + 1].c_str(), &end, 10);
-                if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return fail("bad score value");
-                d.scores[i] = static_cast<std::int32_t>(v);
+                long long v = std::strtoll(digits.text, &end, 10);
+                if (errno != 0 || end == digits.text || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
+                    return fail("bad score value");
+                d_.scores[i] = static_cast<std::int32_t>(v);
             }
-            sawScores = true;
+            sawScores_ = true;
         } else if (tag == "s") {
+            if (n != 2) return fail("bad seed");
+            const Digits digits(w[1]);
             char* end = nullptr;
             errno = 0;
-            unsigned long long v = w.size() == 2 ? std::strtoull(w[1].c_str(), &end, 10) : 0;
-            if (w.size() != 2 || errno != 0 || *end != '\0' || v > UINT32_MAX || w[1][0] == '-')
+            unsigned long long v = std::strtoull(digits.text, &end, 10);
+            if (errno != 0 || end == digits.text || *end != '\0' || v > UINT32_MAX || w[1][0] == '-')
                 return fail("bad seed");
-            d.seeds.push_back(static_cast<std::uint32_t>(v));
+            d_.seeds.push_back(static_cast<std::uint32_t>(v));
         } else if (tag == "c" || tag == "k") {
-            if (w.size() < 2 || w.size() > 3) return fail("bad " + tag + " record");
+            if (n < 2 || n > 3) return fail("bad " + std::string(tag) + " record");
             std::uint64_t count = 1;
-            if (w.size() == 3 && !parseCount(w[2], count)) return fail("bad repeat count");
+            if (n == 3 && !parseCount(w[2], count))
+                return fail("bad repeat count (expected x1 to x" + std::to_string(kMaxDemoRun) + ")");
             if (tag == "c") {
                 double v = 0;
                 // A reading must fit the single-precision clock it replays.
                 if (!parseFloat(w[1], v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
                     return fail("bad clock reading");
-                d.clocks.push_back({static_cast<float>(v), count});
+                d_.clocks.push_back({static_cast<float>(v), count});
             } else {
                 Key k;
                 if (!parseKey(w[1], k)) return fail("bad key");
-                d.keys.push_back({k, count});
+                d_.keys.push_back({k, count});
             }
         } else if (tag == "end") {
-            if (w.size() == 3 && w[1] == "exit") {
+            if (n == 3 && w[1] == "exit") {
                 double status = 0;
                 if (!parseFloat(w[2], status) || status != std::floor(status) || status < 0 || status > 255)
                     return fail("bad exit status");
-                d.endedByExit = true;
-                d.exitStatus = static_cast<int>(status);
-            } else if (w.size() != 1) {
+                d_.endedByExit = true;
+                d_.exitStatus = static_cast<int>(status);
+            } else if (n != 1) {
                 return fail("bad end line");
             }
-            sawEnd = true;
+            sawEnd_ = true;
         } else {
-            return fail("unknown record '" + tag + "'");
+            return fail("unknown record '" + shownBytes(tag) + "'");
         }
-        if (!sawEnd && lineNo > 1 && tag != "start-time" && tag != "fine-clock" && tag != "scores" &&
-            !(sawStart && sawFine && sawScores))
-            return fail("events before the header is complete");
+        return true;
     }
-    if (lineNo == 0) { lineNo = 1; return fail("empty file"); }
-    if (!sawEnd) { ++lineNo; return fail("truncated: no end line"); }
-    if (!sawStart || !sawFine || !sawScores) return fail("header incomplete");
-    return true;
+
+    bool finish() {
+        if (lineNo_ == 0) {
+            lineNo_ = 1;
+            return fail("empty file");
+        }
+        if (!sawEnd_) {
+            ++lineNo_;
+            return fail("truncated: no end line");
+        }
+        if (!sawStart_ || !sawFine_ || !sawScores_) return fail("header incomplete");
+        return true;
+    }
+
+    // A reason about the line just read (or the one the reader could not read).
+    bool fail(const std::string& why) {
+        error_ = fileName_ + ":" + std::to_string(lineNo_) + ": " + why;
+        return false;
+    }
+    void skipLine() { ++lineNo_; }
+
+private:
+    static constexpr std::size_t kMaxWords = 6;
+    const std::string& fileName_;
+    Demo& d_;
+    std::string& error_;
+    int lineNo_ = 0;
+    bool sawEnd_ = false, sawStart_ = false, sawFine_ = false, sawScores_ = false;
+};
+
+}  // namespace
+
+bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error) {
+    DemoParser parser(fileName, demo, error);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        if (!parser.line(text.substr(pos, eol - pos))) return false;
+        pos = eol + 1;
+    }
+    return parser.finish();
 }
 
 bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
     constexpr std::uintmax_t kMaxDemoBytes = 256u << 20;
-    std::string text, why;
-    if (!readPlainFile(path, kMaxDemoBytes, text, why)) {
-        error = path + ":0: cannot read the demo: " + why;
+    LineReader reader;
+    std::string why;
+    if (!reader.open(path, kMaxDemoBytes, why)) {
+        error = shownBytes(path) + ":0: cannot read the demo: " + why;
         return false;
     }
-    return parseDemo(text, path, demo, error);
+    const std::string shown = shownBytes(path);
+    DemoParser parser(shown, demo, error);
+    std::string_view line;
+    while (reader.next(line, why)) {
+        if (!parser.line(line)) return false;
+    }
+    if (reader.failed()) {
+        parser.skipLine();
+        return parser.fail(why);
+    }
+    return parser.finish();
 }
 
 namespace {

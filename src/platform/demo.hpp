@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
+#include <deque>
+#include <string_view>
 
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/key.hpp"
 
 namespace platform {
@@ -32,6 +34,9 @@ struct Runtime;
 class Host;
 
 constexpr int kDemoVersion = 1;
+// The longest run of one value a demo may hold: more readings than 30 years of a thousand
+// a second, so any real session fits, and a count that large is plainly damage.
+constexpr std::uint64_t kMaxDemoRun = 1000000000000ull;
 
 struct Demo {
     enum class Mode { record, replay } mode = Mode::record;
@@ -42,19 +47,21 @@ struct Demo {
     std::array<std::int32_t, 5> scores{};
 
     // Recording: runs held open until a different value arrives; written as they close.
-    std::FILE* out = nullptr;
+    OutputStream stream;
+    std::FILE* out = nullptr;  // stream.file while recording
     bool writeFailed = false;
     float clockValue = 0.0f;
     std::uint64_t clockRun = 0;
     Key keyValue;
     std::uint64_t keyRun = 0;
 
-    // Replay: the three streams, parsed whole before the run starts.
+    // Replay: the three streams, parsed whole before the run starts (in blocks, so a long
+    // demo never needs one large piece of memory or a copy while it grows).
     struct ClockRun { float value; std::uint64_t count; };
     struct KeyRun { Key value; std::uint64_t count; };
-    std::vector<ClockRun> clocks;
-    std::vector<KeyRun> keys;
-    std::vector<std::uint32_t> seeds;
+    std::deque<ClockRun> clocks;
+    std::deque<KeyRun> keys;
+    std::deque<std::uint32_t> seeds;
     std::size_t clockAt = 0, keyAt = 0, seedAt = 0;
     std::uint64_t clockUsed = 0, keyUsed = 0;
     float lastClock = 0.0f;
@@ -76,7 +83,8 @@ bool startRecording(Demo& demo, const std::string& path, double startTime, bool 
 bool finishRecording(Demo& demo, int exitStatus);
 
 // Replay: parses a demo from text. False with error "FILE:LINE: reason".
-bool parseDemo(const std::string& text, const std::string& fileName, Demo& demo, std::string& error);
+bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error);
+// Reads the file line by line (a plain file of at most 256 MiB).
 bool loadDemo(const std::string& path, Demo& demo, std::string& error);
 
 float demoClock(Runtime& rt, float live);

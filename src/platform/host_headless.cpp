@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
+#include "platform/files.hpp"
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
@@ -31,15 +31,16 @@ HeadlessHost::~HeadlessHost() { finish(); }
 bool HeadlessHost::start(std::string& error) {
     if (options_.wavPath.empty()) return true;
     if (!wavOpen(wav_, options_.wavPath, kSampleRate)) {
-        error = options_.wavPath + ": cannot create the WAV file";
+        error = shownBytes(options_.wavPath) + ": cannot create the WAV file: " + wav_.why;
         return false;
     }
     return true;
 }
 
 bool HeadlessHost::finish() {
-    if (!wav_.file) return !wavFailed_;
+    if (!wav_.stream.file) return !wavFailed_;
     if (!wavClose(wav_)) wavFailed_ = true;
+    if (wavFailed_) outputFailed_ = true;
     return !wavFailed_;
 }
 
@@ -50,7 +51,7 @@ void HeadlessHost::service(Runtime& rt, bool) {
     // A product, not a running sum: the clock does not drift over millions of reads.
     now_ = static_cast<double>(reads_) * options_.step;
 
-    const std::vector<ScriptEvent>& events = options_.events;
+    const std::deque<ScriptEvent>& events = options_.events;
     while (nextEvent_ < events.size() && events[nextEvent_].time <= now_ + kTimeSlack) {
         runEvent(rt, events[nextEvent_++]);
     }
@@ -70,16 +71,16 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
         pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
         break;
     case ScriptAction::shot:
-        if (!writePagePng(visible, event.file)) {
-            std::fprintf(stderr, "zarn3d: %s: cannot write the picture\n", event.file.c_str());
-        }
-        break;
     case ScriptAction::text: {
-        const std::string text = pageText(visible);
-        std::ofstream out(event.file, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) std::fprintf(stderr, "zarn3d: %s: cannot write the text\n", event.file.c_str());
+        const std::string& file = options_.files.at(event.file);
+        std::string why;
+        const bool shot = event.action == ScriptAction::shot;
+        const bool written = shot ? writePagePng(visible, file, why) : replaceFile(file, pageText(visible), why);
+        if (!written) {
+            std::fprintf(stderr, "zarn3d: %s: cannot write the %s: %s\n", shownBytes(file).c_str(),
+                         shot ? "picture" : "text", why.c_str());
+            outputFailed_ = true;
+        }
         break;
     }
     case ScriptAction::quit:
@@ -89,7 +90,7 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
 
 void HeadlessHost::renderUntil(Runtime& rt, double seconds) {
     const auto target = static_cast<std::uint64_t>(std::floor(seconds * kSampleRate));
-    if (!wav_.file || wavFailed_) {
+    if (!wav_.stream.file || wavFailed_) {
         // Nobody hears or records these samples: the queue drains on time, unsynthesised.
         if (framesRendered_ < target) skipAudio(rt.music, synth_, static_cast<std::size_t>(target - framesRendered_));
         framesRendered_ = std::max(framesRendered_, target);
@@ -98,9 +99,10 @@ void HeadlessHost::renderUntil(Runtime& rt, double seconds) {
     while (framesRendered_ < target) {
         const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - framesRendered_, kScratchFrames));
         renderAudio(rt.music, synth_, scratch_, frames);
-        if (wav_.file && !wavFailed_ && !wavAppend(wav_, scratch_, frames)) {
+        if (!wavAppend(wav_, scratch_, frames)) {
             wavFailed_ = true;
-            std::fprintf(stderr, "zarn3d: %s: cannot write the WAV file\n", options_.wavPath.c_str());
+            outputFailed_ = true;
+            std::fprintf(stderr, "zarn3d: %s: cannot write the WAV file\n", shownBytes(options_.wavPath).c_str());
         }
         framesRendered_ += frames;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "platform/host.hpp"
@@ -20,7 +21,8 @@ struct HeadlessOptions {
     double startTime = kDefaultStartSeconds;  // seconds since midnight at the start of the run
     double step = 0.001;         // virtual seconds added at every key read
     double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3
-    std::vector<ScriptEvent> events;  // in time order
+    std::deque<ScriptEvent> events;   // in time order
+    std::vector<std::string> files;   // the names of the shot and text events
     std::string wavPath;         // empty: no WAV
     int volume = 35;             // 0..100, as heard in the WAV
     bool mute = false;
@@ -39,6 +41,9 @@ public:
 
     // Opens the WAV file when one was asked for. False with a message in error.
     bool start(std::string& error);
+    // True when a picture, a text dump or the WAV file could not be written (each said so
+    // on stderr); the run then ends with status 1.
+    bool outputFailed() const { return outputFailed_; }
     // Completes the WAV file (its header holds the length). Safe to call twice; also run
     // by the destructor. False when the WAV could not be written whole.
     bool finish();
@@ -65,6 +70,7 @@ private:
     float scratch_[kScratchFrames] = {};
     WavWriter wav_;
     bool wavFailed_ = false;
+    bool outputFailed_ = false;
 };
 
 }  // namespace platform

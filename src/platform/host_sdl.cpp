@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "platform/music.hpp"
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "platform/window_icon.hpp"
 
 namespace platform {
@@ -384,21 +383,14 @@ private:
         if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
     }
 
-    // zarn3d-0001.png, zarn3d-0002.png, ...: the first name not taken.
+    // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
     static void saveScreenshot(const Screen& screen) {
-        char name[32];
-        for (int n = 1; n <= 9999; ++n) {
-            std::snprintf(name, sizeof name, "zarn3d-%04d.png", n);
-            std::error_code ec;
-            if (std::filesystem::exists(name, ec) || ec) continue;
-            if (writePagePng(visiblePage(screen), name)) {
-                std::fprintf(stderr, "zarn3d: saved %s\n", name);
-            } else {
-                std::fprintf(stderr, "zarn3d: cannot write %s\n", name);
-            }
-            return;
+        std::string name, why;
+        if (writeNumberedPng(visiblePage(screen), name, why)) {
+            std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        } else {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
         }
-        std::fprintf(stderr, "zarn3d: no free screenshot name\n");
     }
 
     // Where the picture goes in the output: the largest rectangle of its shape, centred.

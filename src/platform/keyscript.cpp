@@ -1,8 +1,9 @@
 // Key script parsing and the key name table.
 #include "platform/keyscript.hpp"
 
-#include "platform/services.hpp"
+#include "platform/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -97,8 +98,8 @@ std::optional<double> parseTime(std::string_view word) {
 }
 
 std::string quoted(std::string_view s) {
-    std::string out = "'";
-    out.append(s);
+    std::string out(1, '\'');
+    out += shownBytes(s);
     out += '\'';
     return out;
 }
@@ -125,89 +126,98 @@ std::string keyName(Key key) {
     return {};
 }
 
-KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
-    KeyScript script;
-    double lastTime = 0.0;
-    int lineNumber = 0;
-    std::size_t pos = 0;
-    auto fail = [&](const std::string& reason) {
-        script.events.clear();
-        script.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + reason;
-    };
-    while (pos < text.size()) {
-        ++lineNumber;
-        const std::size_t eol = text.find('\n', pos);
-        const std::size_t len = eol == std::string_view::npos ? text.size() - pos : eol - pos;
-        std::string_view rest = trim(text.substr(pos, len));
-        pos += len + 1;
+namespace {
 
-        if (rest.empty() || rest.front() == '#') continue;
-        if (rest.find('\0') != std::string_view::npos) {
-            fail("bad character in the line");
-            return script;
-        }
+// A script, one line at a time.
+class ScriptParser {
+public:
+    explicit ScriptParser(std::string_view fileName) : fileName_(shownBytes(fileName)) {}
+
+    // One line without its LF. False (the script's error set) when the line is refused.
+    bool line(std::string_view text) {
+        ++lineNumber_;
+        std::string_view rest = trim(text);
+        if (rest.empty() || rest.front() == '#') return true;
+        if (rest.find('\0') != std::string_view::npos) return fail("bad character in the line");
 
         ScriptEvent ev;
-        ev.line = lineNumber;
+        ev.line = lineNumber_;
         const std::string_view timeWord = nextWord(rest);
         const std::optional<double> time = parseTime(timeWord);
-        if (!time) {
-            fail("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
-            return script;
-        }
-        if (*time < lastTime) {
-            fail("time " + quoted(timeWord) + " is before the previous event's");
-            return script;
-        }
+        if (!time) return fail("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
+        if (*time < lastTime_) return fail("time " + quoted(timeWord) + " is before the previous event's");
         ev.time = *time;
 
         const std::string_view word = nextWord(rest);
         const bool shot = equalsIgnoringCase(word, "shot");
-        if (word.empty()) {
-            fail("missing key after the time");
-            return script;
-        }
+        if (word.empty()) return fail("missing key after the time");
         if (shot || equalsIgnoringCase(word, "text")) {
             ev.action = shot ? ScriptAction::shot : ScriptAction::text;
-            if (rest.empty()) {
-                fail("missing file name after " + quoted(word));
-                return script;
-            }
-            ev.file = std::string(rest);
+            if (rest.empty()) return fail("missing file name after " + quoted(word));
+            ev.file = static_cast<std::uint32_t>(script_.files.size());
+            script_.files.emplace_back(rest);
         } else if (equalsIgnoringCase(word, "quit")) {
             ev.action = ScriptAction::quit;
-            if (!rest.empty()) {
-                fail("unexpected text after 'quit': " + quoted(rest));
-                return script;
-            }
+            if (!rest.empty()) return fail("unexpected text after 'quit': " + quoted(rest));
         } else {
             const std::optional<Key> key = keyFromName(word);
-            if (!key) {
-                fail("unknown key " + quoted(word));
-                return script;
-            }
-            if (!rest.empty()) {
-                fail("unexpected text after the key: " + quoted(rest));
-                return script;
-            }
+            if (!key) return fail("unknown key " + quoted(word));
+            if (!rest.empty()) return fail("unexpected text after the key: " + quoted(rest));
             ev.action = ScriptAction::key;
             ev.key = *key;
         }
-        lastTime = ev.time;
-        script.events.push_back(std::move(ev));
+        lastTime_ = ev.time;
+        script_.events.push_back(ev);
+        return true;
     }
-    return script;
+
+    // A reason about the line just read (or the one the reader could not read).
+    bool fail(const std::string& reason) {
+        script_.events.clear();
+        script_.files.clear();
+        script_.error = fileName_ + ":" + std::to_string(lineNumber_) + ": " + reason;
+        return false;
+    }
+    void skipLine() { ++lineNumber_; }
+    KeyScript take() { return std::move(script_); }
+
+private:
+    std::string fileName_;
+    KeyScript script_;
+    double lastTime_ = 0.0;
+    int lineNumber_ = 0;
+};
+
+}  // namespace
+
+KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
+    ScriptParser parser(fileName);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        if (!parser.line(text.substr(pos, eol - pos))) break;
+        pos = eol + 1;
+    }
+    return parser.take();
 }
 
 KeyScript loadKeyScript(const std::string& path) {
     constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
-    std::string text, why;
-    if (!readPlainFile(path, kMaxScriptBytes, text, why)) {
+    LineReader reader;
+    std::string why;
+    if (!reader.open(path, kMaxScriptBytes, why)) {
         KeyScript script;
-        script.error = path + ":0: cannot read the key script: " + why;  // line 0: the whole file
+        script.error = shownBytes(path) + ":0: cannot read the key script: " + why;  // line 0: the whole file
         return script;
     }
-    return parseKeyScript(text, path);
+    ScriptParser parser(path);
+    std::string_view line;
+    bool ok = true;
+    while (ok && reader.next(line, why)) ok = parser.line(line);
+    if (ok && reader.failed()) {
+        parser.skipLine();
+        parser.fail(why);
+    }
+    return parser.take();
 }
 
 }  // namespace platform

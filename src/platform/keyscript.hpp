@@ -3,9 +3,11 @@
 // virtual time since the program started, non-decreasing. Blank lines and lines whose
 // first non-blank character is '#' are ignored.
 // Callers: main (before anything runs), the headless host, the fuzz target. Parsing
-// allocates; it runs once at start-up.
+// allocates; it runs once at start-up. Messages show the script's bytes escaped.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,23 +19,26 @@ namespace platform {
 
 enum class ScriptAction : std::uint8_t { key, shot, text, quit };
 
+// 24 bytes an event, so a long script takes about twice its size in memory.
 struct ScriptEvent {
     double time = 0.0;  // seconds since the program started
+    int line = 0;            // line of the script, from 1
     ScriptAction action = ScriptAction::key;
-    Key key;            // action key
-    std::string file;   // action shot or text
-    int line = 0;       // line of the script, from 1
+    Key key;                 // action key
+    std::uint32_t file = 0;  // action shot or text: the index of its name in the script's files
 };
 
 struct KeyScript {
-    std::vector<ScriptEvent> events;  // in time order
+    std::deque<ScriptEvent> events;   // in time order
+    std::vector<std::string> files;   // the names of shot and text events
     std::string error;                // "FILE:LINE: reason"; empty when the script is good
     bool ok() const { return error.empty(); }
 };
 
 // Parses script text; fileName only labels the errors. Never throws on bad input.
 KeyScript parseKeyScript(std::string_view text, std::string_view fileName);
-// Reads and parses a script file; a file that cannot be read gives "FILE: reason".
+// Reads the file line by line and parses it (a plain file of at most 16 MiB); a file that
+// cannot be read gives "FILE:0: reason".
 KeyScript loadKeyScript(const std::string& path);
 
 // Key names shared by scripts and the hosts: space esc enter backspace tab left right

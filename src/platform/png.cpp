@@ -3,8 +3,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 
 #include <png.h>
+
+#include "platform/files.hpp"
 
 namespace platform {
 
@@ -16,8 +19,13 @@ namespace {
 
 void quietWarning(png_structp, png_const_charp) {}
 
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void noFlush(png_structp) {}
+
 // Only plain values live in this frame: libpng reports errors by longjmp.
-bool writeRows(std::FILE* file, const Page& page, png_bytep row) {
+bool writeRows(std::string* bytes, const Page& page, png_bytep row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -29,7 +37,7 @@ bool writeRows(std::FILE* file, const Page& page, png_bytep row) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, appendBytes, noFlush);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -52,18 +60,40 @@ bool writeRows(std::FILE* file, const Page& page, png_bytep row) {
 
 }  // namespace
 
-bool writePagePng(const Page& page, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+bool encodePagePng(const Page& page, std::string& bytes) {
+    bytes.clear();
     // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
     png_byte row[kScreenWidth];
-    const bool written = writeRows(file, page, row);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
+    return writeRows(&bytes, page, row);
+}
+
+bool writePagePng(const Page& page, const std::string& path, std::string& why) {
+    std::string bytes;
+    if (!encodePagePng(page, bytes)) {
+        why = "cannot encode the picture";
         return false;
     }
-    return true;
+    return replaceFile(path, bytes, why);
+}
+
+bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
+    std::string bytes;
+    if (!encodePagePng(page, bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    char text[32];
+    for (int n = 1; n <= 9999; ++n) {
+        std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
+        name = text;
+        switch (writeNewFile(name, bytes, why)) {
+            case NewFile::written: return true;
+            case NewFile::failed: return false;
+            case NewFile::exists: break;
+        }
+    }
+    why = "no free screenshot name";
+    return false;
 }
 
 }  // namespace platform

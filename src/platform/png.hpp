@@ -11,7 +11,13 @@ namespace platform {
 // 0xRRGGBB of the 16 EGA colours.
 extern const std::uint32_t kEgaPalette[16];
 
-// Returns false when the file cannot be written.
-bool writePagePng(const Page& page, const std::string& path);
+// The page as the bytes of a PNG file. False when encoding failed.
+bool encodePagePng(const Page& page, std::string& bytes);
+// Writes the page to path as replaceFile does (never through a device, a FIFO or another
+// user's link; a failed write leaves what was there). False with the reason in why.
+bool writePagePng(const Page& page, const std::string& path, std::string& why);
+// Saves the page as a new file zarn3d-NNNN.png in the current folder, the first free number
+// from 0001, never overwriting anything. False with the reason in why; name is the name used.
+bool writeNumberedPng(const Page& page, std::string& name, std::string& why);
 
 }  // namespace platform

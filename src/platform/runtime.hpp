@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "platform/keys.hpp"
 #include "platform/music.hpp"
 #include "platform/random.hpp"
 #include "platform/screen.hpp"
-#include "platform/services.hpp"
 
 namespace platform {
 

@@ -45,14 +45,18 @@ WavWriter::~WavWriter() { wavClose(*this); }
 
 bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate) {
     wavClose(wav);
-    if (sampleRate <= 0) return false;
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (!wav.file) return false;
+    if (sampleRate <= 0) {
+        wav.why = "bad sample rate";
+        return false;
+    }
+    if (!openOutputStream(wav.stream, path, wav.why)) return false;
     wav.sampleRate = sampleRate;
     wav.frames = 0;
     wav.failed = false;
     const auto h = header(static_cast<std::uint32_t>(sampleRate), 0);
-    if (std::fwrite(h.data(), 1, h.size(), wav.file) != h.size()) {
+    if (std::fwrite(h.data(), 1, h.size(), wav.stream.file) != h.size()) {
+        wav.why = "cannot write the header";
+        wav.failed = true;
         wavClose(wav);
         return false;
     }
@@ -60,7 +64,7 @@ bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate) {
 }
 
 bool wavAppend(WavWriter& wav, const float* samples, std::size_t count) {
-    if (!wav.file || wav.failed) return false;
+    if (!wav.stream.file || wav.failed) return false;
     if (count > kMaxFrames - wav.frames) {
         wav.failed = true;
         return false;
@@ -75,7 +79,7 @@ bool wavAppend(WavWriter& wav, const float* samples, std::size_t count) {
             const auto s = static_cast<std::int16_t>(std::nearbyint(v * 32767.0f));
             put16(&bytes[2 * i], static_cast<std::uint16_t>(s));
         }
-        if (std::fwrite(bytes.data(), 2, n, wav.file) != n) {
+        if (std::fwrite(bytes.data(), 2, n, wav.stream.file) != n) {
             wav.failed = true;
             return false;
         }
@@ -86,14 +90,13 @@ bool wavAppend(WavWriter& wav, const float* samples, std::size_t count) {
 }
 
 bool wavClose(WavWriter& wav) {
-    if (!wav.file) return true;
+    std::FILE* file = wav.stream.file;
+    if (!file) return true;
     bool ok = !wav.failed;
     const auto h = header(static_cast<std::uint32_t>(wav.sampleRate), wav.frames);
-    ok = ok && std::fseek(wav.file, 0, SEEK_SET) == 0 &&
-         std::fwrite(h.data(), 1, h.size(), wav.file) == h.size();
-    ok = (std::fclose(wav.file) == 0) && ok;
-    wav.file = nullptr;
-    return ok;
+    ok = ok && std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file) == h.size() &&
+         std::fflush(file) == 0;
+    return closeOutputStream(wav.stream, ok) && ok;
 }
 
 }  // namespace platform

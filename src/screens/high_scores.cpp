@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
-#include "platform/services.hpp"
 #include "platform/user_dirs.hpp"
 #include "platform/text.hpp"
 #include "screens/screens.hpp"
@@ -174,7 +174,11 @@ bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table) {
         ok = platform::closeFile(rt) && rt.errorFlag == 0;
     }
     rt.errorFlag = 0;
-    if (!ok) std::fprintf(stderr, "zarn3d: cannot save the high scores to %s\n", table.path.c_str());
+    if (!ok) {
+        const std::string& reason = rt.files.why;
+        std::fprintf(stderr, "zarn3d: cannot save the high scores to %s%s%s\n", platform::shownBytes(table.path).c_str(),
+                     reason.empty() ? "" : ": ", reason.c_str());
+    }
     return ok;
 }
 

@@ -1,0 +1,150 @@
+// Files: the score file's sequential channel, safe creation and replacement of every file
+// the program writes, and bounded line-by-line reading of its input files.
+// Callers: the high-score screens (channel), the hosts, demos, PNG and WAV writers (outputs),
+// key scripts and demos (input lines), every message that echoes input (shownBytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace platform {
+
+struct Runtime;
+
+// --- faults ---------------------------------------------------------------------
+// The steps of a save where a fault can strike. create failing means the folder refuses a
+// new file beside the target, which sends the save to the rewrite in place.
+enum class FileStep : std::uint8_t {
+    open,       // openForOutput's checks
+    writeLine,  // each line handed to the channel
+    create,     // the new file beside the target
+    flush,      // writing and syncing the new content
+    close,      // closing the new file
+    rename,     // putting the new file in the target's place
+    rewrite,    // rewriting the target in place (a fault leaves half the new content)
+    restore,    // putting the old content back after a failed rewrite
+};
+// Tests inject faults through this; production code passes none (a null pointer).
+class FileFaults {
+public:
+    virtual ~FileFaults() = default;
+    // True when this occurrence of the step is to fail.
+    virtual bool fail(FileStep step) = 0;
+};
+
+// --- whole files replaced safely ------------------------------------------------
+// Only a plain file or a name that does not exist yet is written. A link is followed only
+// where the kernel's rule for sticky world-writable folders would follow it: the link is
+// the user's, or the folder's owner's, or the folder is not sticky and world-writable.
+// Devices, FIFOs, folders, sockets and names under /proc or /sys are refused.
+struct SaveTarget {
+    std::string path;     // the file itself, links resolved
+    bool exists = false;  // false: a new file is made (0666 less the umask)
+};
+// False with the reason in why (and errnoOut the errno behind it, 0 when a rule refused).
+bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string& why, int& errnoOut);
+
+// Replaces the target's whole content with bytes. Where writing a new file beside it and
+// renaming keeps the file's owner, group and links, that is done (the mode is kept,
+// setuid and setgid dropped); otherwise (the folder refuses a new file, other hard links,
+// an owner the rename would change) the file is rewritten in place and, when that fails,
+// its old content is put back. Afterwards the file holds its old content or the new,
+// whole; the new file beside it never survives (not even SIGINT, SIGTERM or SIGHUP).
+bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults, std::string& why,
+                int& errnoOut);
+// resolveSaveTarget then commitFile.
+bool replaceFile(const std::string& path, std::string_view bytes, std::string& why);
+
+// A file that must be new (a numbered screenshot): created exclusively, never through a
+// link; on a failed write it is removed again. exists: the name was taken, nothing done.
+enum class NewFile : std::uint8_t { written, exists, failed };
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& why);
+
+// --- streamed outputs (demo recording, WAV) -------------------------------------------
+// Opened without following a link planted at the name, only as a plain file (an existing
+// one is truncated once checked), never a device or a FIFO. On a failed stream the file is
+// removed only when this run created it and the name still names it.
+struct OutputStream {
+    std::FILE* file = nullptr;
+    std::string path;
+    bool created = false;  // this run made the file
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+bool openOutputStream(OutputStream& out, const std::string& path, std::string& why);
+// Closes the stream. keep false (the output failed): a file this run created is removed.
+// Returns false when the close itself failed.
+bool closeOutputStream(OutputStream& out, bool keep);
+
+// --- input files, line by line --------------------------------------------------------
+// Reads a plain file of at most maxBytes one line at a time through a fixed buffer, so a
+// device or a pipe named by mistake can neither block nor fill the memory, and memory stays
+// the size of the longest line. A line is at most kMaxInputLine bytes.
+constexpr std::size_t kMaxInputLine = 4096;
+class LineReader {
+public:
+    LineReader() = default;
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // False with the reason in why.
+    bool open(const std::string& path, std::uintmax_t maxBytes, std::string& why);
+    // The next line without its LF; false at the end of the file or on an error (why set,
+    // and failed() true).
+    bool next(std::string_view& line, std::string& why);
+    bool failed() const { return failed_; }
+
+private:
+    bool refill();
+
+    int fd_ = -1;
+    bool failed_ = false;
+    bool atEnd_ = false;
+    std::uintmax_t remaining_ = 0;  // bytes still allowed
+    std::size_t start_ = 0, end_ = 0;
+    char buffer_[2 * kMaxInputLine + 2] = {};
+};
+
+// A whole small input file (the settings): only a plain file of at most maxBytes, checked on
+// the open file. False with the reason in why.
+bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+
+// Input bytes as they may be shown in a message: control characters, DEL and bytes of 0x80
+// and above as \xHH, a backslash as \\.
+std::string shownBytes(std::string_view bytes);
+
+// --- the sequential channel ---------------------------------------------------------
+// One channel for the score file. Output is gathered in memory and written at close with
+// commitFile, so a failed save leaves the old file. Failures record classic error numbers:
+// 53 file not found, 75 path/file access error, 61 disk full, 52 bad file number (no file
+// open), 54 bad file mode.
+struct FileState {
+    std::FILE* handle = nullptr;  // input
+    bool writing = false;
+    bool failed = false;  // a step of the current output failed
+    std::string path;     // as named
+    SaveTarget target;    // output
+    std::string pending;  // output gathered until close
+    std::string why;      // the reason the last output failed
+    FileFaults* faults = nullptr;  // tests only
+};
+
+bool openForInput(Runtime& rt, const std::string& path);
+bool openForOutput(Runtime& rt, const std::string& path);
+// Reads one line without its CR LF (LF alone also ends a line). False at end of file.
+// A longer line keeps its first kMaxLineLength characters; the rest is read and dropped.
+constexpr std::size_t kMaxLineLength = 4096;
+bool readLine(Runtime& rt, std::string& line);
+bool atEndOfFile(Runtime& rt);
+void writeLine(Runtime& rt, std::string_view text);  // adds CR LF
+// Closes the file; for output, writes it whole with commitFile. Returns false (and
+// records the error, with the reason in rt.files.why) when any step of the output failed.
+bool closeFile(Runtime& rt);
+
+}  // namespace platform
