@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "app/game.hpp"
 #include "platform/host.hpp"
-#include "platform/runtime.hpp"
 #include "platform/files.hpp"
 #include "platform/user_dirs.hpp"
 #include "screens/screens.hpp"
@@ -195,23 +193,7 @@ bool readSettingsFile(const std::string& path, std::string& text, std::string& e
 bool writeSettingsFile(const std::string& path, std::string_view text, std::string& why) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty() && !platform::makePrivateFolders(folder, why)) return false;
-    // The file service's output channel writes beside the target and renames at close.
-    auto rt = std::make_unique<platform::Runtime>();
-    if (!platform::openForOutput(*rt, path)) {
-        why = "cannot create the file";
-        return false;
-    }
-    std::string_view rest = text;
-    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-    forEachLine(rest, [&](std::string_view line, int) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        platform::writeLine(*rt, line);
-    });
-    if (!platform::closeFile(*rt) || rt->errorFlag != 0) {
-        why = "cannot write the file whole";
-        return false;
-    }
-    return true;
+    return platform::replaceFile(path, text, why);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
