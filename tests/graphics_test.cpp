@@ -302,6 +302,38 @@ TEST_F(GraphicsTest, FlipShowsTheDrawnPageAndDrawsOnTheOther) {
     EXPECT_EQ(lit(0), (std::set<std::pair<int, int>>{{10, 10}}));
 }
 
+// The host presents only when the change count moved: every service that changes a page or
+// which page is shown moves it, whichever page it draws on.
+TEST_F(GraphicsTest, EveryPageServiceMovesTheChangeCount) {
+    using Draw = void (*)(platform::Runtime&);
+    const std::pair<const char*, Draw> services[] = {
+        {"pset", [](platform::Runtime& r) { platform::pset(r, 10.0f, 10.0f, 3); }},
+        {"dot", [](platform::Runtime& r) { platform::dot3x3(r, 100.0f, 100.0f, 3); }},
+        {"dot at an edge", [](platform::Runtime& r) { platform::dot3x3(r, 0.0f, 0.0f, 3); }},
+        {"line", [](platform::Runtime& r) { platform::line(r, 0.0f, 0.0f, 5.0f, 5.0f, 3); }},
+        {"box", [](platform::Runtime& r) { platform::line(r, 0.0f, 0.0f, 5.0f, 5.0f, 3, LineForm::box); }},
+        {"ellipse", [](platform::Runtime& r) { platform::ellipse(r, 50.0f, 50.0f, 5, 3); }},
+        {"print", [](platform::Runtime& r) { platform::print(r, "A"); }},
+        {"clear", [](platform::Runtime& r) { platform::clearScreen(r); }},
+        {"copy", [](platform::Runtime& r) { platform::copyPage(r, 0, 1); }},
+        {"page flip", [](platform::Runtime& r) { platform::setScreen(r, ScreenMode::ega, 1, 0); }},
+        {"flip", [](platform::Runtime& r) { platform::flipPages(r); }},
+        {"show the active page", [](platform::Runtime& r) { platform::showActivePage(r); }},
+    };
+    platform::setScreen(rt, ScreenMode::ega, 1, 0);  // drawing on the page not shown counts too
+    for (const auto& [name, draw] : services) {
+        SCOPED_TRACE(name);
+        const std::uint32_t before = rt.screen.changes;
+        draw(rt);
+        EXPECT_NE(rt.screen.changes, before);
+    }
+    // Reading the screen does not.
+    const std::uint32_t before = rt.screen.changes;
+    (void)platform::pageText(page(0));
+    platform::locate(rt, 3, 3);
+    EXPECT_EQ(rt.screen.changes, before);
+}
+
 TEST(RoundToInt, TiesToEvenAndSaturates) {
     EXPECT_EQ(platform::roundToInt(2.5f), 2);
     EXPECT_EQ(platform::roundToInt(3.5f), 4);

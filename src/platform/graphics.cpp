@@ -297,6 +297,7 @@ void setScreen(Runtime& rt, ScreenMode mode, int activePageNumber, int visiblePa
         return;
     }
     Screen& s = rt.screen;
+    markChanged(s);
     if (mode != s.mode) {
         s.mode = mode;
         for (Page& page : s.pages) clearPage(page);
@@ -309,6 +310,7 @@ void setScreen(Runtime& rt, ScreenMode mode, int activePageNumber, int visiblePa
 }
 
 void clearScreen(Runtime& rt) {
+    markChanged(rt.screen);
     clearPage(activePage(rt.screen));
     rt.screen.cursorRow = 1;
     rt.screen.cursorCol = 1;
@@ -321,6 +323,7 @@ void copyPage(Runtime& rt, int source, int destination) {
         return;
     }
     if (source == destination) return;
+    markChanged(rt.screen);
     auto& pages = rt.screen.pages;
     std::memcpy(&pages[static_cast<std::size_t>(destination)],
                 &pages[static_cast<std::size_t>(source)], sizeof(Page));
@@ -328,16 +331,21 @@ void copyPage(Runtime& rt, int source, int destination) {
 
 void flipPages(Runtime& rt) {
     Screen& s = rt.screen;
+    markChanged(s);
     s.visiblePage = s.activePage;
     s.activePage = (s.activePage + 1) % kPageCount;
 }
 
-void showActivePage(Runtime& rt) { rt.screen.visiblePage = rt.screen.activePage; }
+void showActivePage(Runtime& rt) {
+    markChanged(rt.screen);
+    rt.screen.visiblePage = rt.screen.activePage;
+}
 
 void pset(Runtime& rt, float x, float y, int colour) {
     const int ix = pixelCoord(x, kW);
     const int iy = pixelCoord(y, kH);
     if (ix < 0 || iy < 0) return;
+    markChanged(rt.screen);
     activePage(rt.screen).pixels[static_cast<std::size_t>(iy * kW + ix)] = clampColour(colour);
 }
 
@@ -345,6 +353,7 @@ void pset(Runtime& rt, float x, float y, int colour) {
 // once (not 18 times) and tested once, then the pixels written straight into the page.
 // All nine share one colour, so only the set of pixels matters, not the order.
 void detail::dot3x3Clipped(Runtime& rt, float sx, float sy, int colour) {
+    markChanged(rt.screen);
     const std::uint8_t c = clampColour(colour);
     std::uint8_t* pixels = activePage(rt.screen).pixels.data();
     const int cols[3] = {pixelCoord(sx + -1.0f, kW), pixelCoord(sx, kW), pixelCoord(sx + 1.0f, kW)};
@@ -358,6 +367,7 @@ void detail::dot3x3Clipped(Runtime& rt, float sx, float sy, int colour) {
 
 void line(Runtime& rt, float x1, float y1, float x2, float y2, int colour, LineForm form) {
     if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
+    markChanged(rt.screen);
     Page& page = activePage(rt.screen);
     const std::uint8_t c = clampColour(colour);
     if (form == LineForm::line) {
@@ -404,6 +414,7 @@ void ellipse(Runtime& rt, float x, float y, int radius, int colour, float aspect
     const i64 cy = static_cast<i64>(roundSmall(y));
     if (cx + a < 0 || cx - a >= kW || cy + b < 0 || cy - b >= kH) return;
 
+    markChanged(rt.screen);
     Page& page = activePage(rt.screen);
     const std::uint8_t c = clampColour(colour);
     if (a == 0 || b == 0) {

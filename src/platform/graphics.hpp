@@ -56,6 +56,7 @@ void dot3x3Clipped(Runtime& rt, float sx, float sy, int colour);
 inline void dot3x3(Runtime& rt, float sx, float sy, int colour) {
     if (sx > 2.0f && sx < static_cast<float>(kScreenWidth - 3) && sy > 2.0f &&
         sy < static_cast<float>(kScreenHeight - 3)) {
+        markChanged(rt.screen);
         const float fx = detail::roundSmall(sx);
         const float fy = detail::roundSmall(sy);
         // Here every coordinate is on the screen, and sx + 1 is within 2^-15 of its exact

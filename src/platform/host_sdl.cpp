@@ -1,20 +1,24 @@
 // The SDL2 window host: shows the visible page, maps keys, plays the music queue.
-// The only file that includes SDL.
+// Pictures are presented from a thread of their own (host_sdl_present.cpp).
 #include "platform/host_sdl.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "platform/host_sdl_present.hpp"
 #include "platform/music.hpp"
 #include "platform/png.hpp"
+#include "platform/present.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
 #include "platform/keys.hpp"
@@ -23,14 +27,11 @@
 namespace platform {
 namespace {
 
-constexpr int kAudioFrames = 1024;      // device buffer, frames
-constexpr double kPumpInterval = 0.001;  // busy calls pump events at most this often
+constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
+constexpr double kPumpInterval = 0.002;  // busy calls pump events at most this often
 constexpr double kDefaultRefresh = 60.0;
-constexpr std::size_t kPagePixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-
-// Picture shapes: classic shows 640 x 350 at 4:3 (pixels 1.37 times as tall as wide).
-constexpr float kClassicAspect = 4.0f / 3.0f;
-constexpr float kSquareAspect = static_cast<float>(kScreenWidth) / static_cast<float>(kScreenHeight);
+// --fps-limit sleeps to this close to its deadline, then spins the rest.
+constexpr double kSpinAtMost = 0.0001;
 
 // Extended keys the game knows, by SDL key code.
 Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
@@ -89,8 +90,7 @@ public:
 
     ~SdlHost() override {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads music_
-        destroyTextures();
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        presenter_.reset();  // its thread draws in the window
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         if (sdlStarted_) SDL_Quit();
     }
@@ -103,6 +103,10 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zarn3d");
+        // Mesa's software GL otherwise starts a drawing thread per core, which a frame of
+        // this size does not need and which take cores from the game; the user's own
+        // setting wins.
+        SDL_setenv("LP_NUM_THREADS", "2", 0);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
@@ -111,9 +115,25 @@ public:
         if (width <= 0 || height <= 0) defaultWindowSize(width, height);
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, flags);
+        // The window's own surface on X11 is shared memory with the server: no GL in between.
+        if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        // A graphics processor draws the picture when there is one; else it is scaled on the
+        // processor, which costs less than a software rasterizer doing the same.
+        const bool gpu = hardwareOpenGl();
+        window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   flags | (gpu ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u));
         if (window_ == nullptr) return noDisplay();
+        presenter_ = WindowPresenter::start(window_, gpu, options_.filter, options_.aspect);
+        if (presenter_ == nullptr && gpu) {
+            SDL_DestroyWindow(window_);
+            window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, flags);
+            if (window_ == nullptr) return noDisplay();
+            presenter_ = WindowPresenter::start(window_, false, options_.filter, options_.aspect);
+        }
+        if (presenter_ == nullptr) return noDisplay();
         if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
                 const_cast<unsigned char*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
                 kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -128,22 +148,6 @@ public:
         windowedHeight_ = openedHeight_;
         if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ == nullptr) return noDisplay();
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-            targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-            maxTextureWidth_ = info.max_texture_width;
-            maxTextureHeight_ = info.max_texture_height;
-        }
-        if (!createPageTexture()) return noDisplay();
-        // Black until the first page is shown.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-
-        for (int i = 0; i < 16; ++i) palette_[static_cast<std::size_t>(i)] = 0xFF000000u | kEgaPalette[i];
         synth_.sampleRate = kSampleRate;
         synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
         synth_.muted = options_.mute;
@@ -170,11 +174,23 @@ public:
         return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) / counterFrequency_;
     }
 
-    // The windowed replay's pace: the window stays live (events, presents) while it waits.
+    // The windowed replay's pace: the window stays live (events, presents) while it waits,
+    // sleeping in steps no longer than the pump interval so the reading is not overshot.
     void waitForClock(Runtime& rt, double reading) override {
-        while (rt.clock.startSecondsSinceMidnight + elapsed() < reading) service(rt, true);
+        for (;;) {
+            const double now = elapsed();
+            const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
+            if (wait <= 0.0) return;
+            pumpEvents(rt);
+            if (audio_ == 0) drainSilently(now);
+            presentIfDue(rt.screen, now);
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
+        }
     }
 
+    // Busy calls pump events every few milliseconds and present at the display's refresh; an
+    // idle call with no key waiting then sleeps in the event queue until an event comes
+    // or the next refresh is due (screens may also watch the clock), whichever is first.
     void service(Runtime& rt, bool idle) override {
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);
@@ -183,12 +199,8 @@ public:
             pumpEvents(rt);
             if (audio_ == 0) drainSilently(now);
         }
-        if (now >= nextPresent_) {
-            nextPresent_ += refreshInterval_;
-            if (nextPresent_ <= now) nextPresent_ = now + refreshInterval_;  // fell behind: resync
-            present(rt.screen);
-        }
-        if (idle && rt.keys.count == 0) SDL_Delay(1);
+        presentIfDue(rt.screen, now);
+        if (idle && rt.keys.count == 0) waitForEvent(rt);
     }
 
 private:
@@ -225,24 +237,6 @@ private:
         }
         width = static_cast<int>(w);
         height = static_cast<int>(h);
-    }
-
-    bool createPageTexture() {
-        pageTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         kScreenWidth, kScreenHeight);
-        if (pageTexture_ == nullptr) return false;
-        SDL_SetTextureScaleMode(pageTexture_, options_.filter == ScaleFilter::smooth ? SDL_ScaleModeLinear
-                                                                                     : SDL_ScaleModeNearest);
-        dirty_ = true;
-        return true;
-    }
-
-    void destroyTextures() {
-        if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-        if (pageTexture_ != nullptr) SDL_DestroyTexture(pageTexture_);
-        upscaled_ = nullptr;
-        pageTexture_ = nullptr;
-        upscaledW_ = upscaledH_ = 0;
     }
 
     void updateRefresh() {
@@ -288,12 +282,13 @@ private:
         }
     }
 
-    // --fps-limit: busy calls at most fpsLimit per second.
+    // --fps-limit: busy calls at most fpsLimit per second. Sleeps to just before the
+    // deadline (the sleep's own lateness is tens of microseconds) and spins the rest.
     double pace(double now) {
         const double period = 1.0 / options_.fpsLimit;
         if (now < nextBusy_) {
             const double wait = nextBusy_ - now;
-            if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+            if (wait > kSpinAtMost) std::this_thread::sleep_for(std::chrono::duration<double>(wait - kSpinAtMost));
             while ((now = elapsed()) < nextBusy_) {
             }
         }
@@ -301,29 +296,37 @@ private:
         return now;
     }
 
+    // Blocks until an event arrives or the next refresh is due, then handles what came.
+    void waitForEvent(Runtime& rt) {
+        const double wait = nextPresent_ - elapsed();
+        if (wait <= 0.0) return;
+        const int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms) == 1) {
+            handleEvent(rt, e);
+            pumpEvents(rt);
+        }
+    }
+
     void pumpEvents(Runtime& rt) {
         SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-            switch (e.type) {
-                case SDL_QUIT: throw ProgramExit{0};
-                case SDL_KEYDOWN: keyDown(rt, e.key); break;
-                case SDL_TEXTINPUT: typed(rt, e.text.text); break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
-                    if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
-                        e.window.event == SDL_WINDOWEVENT_MOVED) {
-                        updateRefresh();
-                    }
-                    dirty_ = true;
-                    break;
-                case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
-                case SDL_RENDER_DEVICE_RESET:
-                    destroyTextures();
-                    createPageTexture();
-                    break;
-                default: break;
-            }
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(rt, e);
+    }
+
+    void handleEvent(Runtime& rt, const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: throw ProgramExit{0};
+            case SDL_KEYDOWN: keyDown(rt, e.key); break;
+            case SDL_TEXTINPUT: typed(rt, e.text.text); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
+                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
+                    updateRefresh();
+                }
+                dirty_ = true;
+                break;
+            default: break;
         }
     }
 
@@ -393,76 +396,20 @@ private:
         }
     }
 
-    // Where the picture goes in the output: the largest rectangle of its shape, centred.
-    SDL_Rect pictureRect(int outW, int outH) const {
-        const float aspect = options_.aspect == AspectMode::square ? kSquareAspect : kClassicAspect;
-        const float fw = static_cast<float>(outW), fh = static_cast<float>(outH);
-        SDL_Rect r{};
-        if (fw > fh * aspect) {
-            r.h = outH;
-            r.w = static_cast<int>(std::nearbyint(fh * aspect));
-        } else {
-            r.w = outW;
-            r.h = static_cast<int>(std::nearbyint(fw / aspect));
-        }
-        r.w = std::max(r.w, 1);
-        r.h = std::max(r.h, 1);
-        r.x = (outW - r.w) / 2;
-        r.y = (outH - r.h) / 2;
-        return r;
+    void presentIfDue(const Screen& screen, double now) {
+        if (now < nextPresent_) return;
+        nextPresent_ += refreshInterval_;
+        if (nextPresent_ <= now) nextPresent_ = now + refreshInterval_;  // fell behind: resync
+        present(screen);
     }
 
-    // The intermediate target of the sharp filter, grown when the window outgrows it.
-    bool ensureUpscaled(int w, int h) {
-        if (upscaled_ != nullptr && w <= upscaledW_ && h <= upscaledH_) return true;
-        if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-        upscaledW_ = std::max(w, upscaledW_);
-        upscaledH_ = std::max(h, upscaledH_);
-        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      upscaledW_, upscaledH_);
-        if (upscaled_ == nullptr) {
-            upscaledW_ = upscaledH_ = 0;
-            return false;
-        }
-        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-        return true;
-    }
-
-    // Shows the visible page; does nothing when neither the page nor the window changed.
+    // Shows the visible page; does nothing when no service changed a page and the window
+    // did not change either.
     void present(const Screen& screen) {
-        if (pageTexture_ == nullptr) return;
-        const Page& page = visiblePage(screen);
-        if (!dirty_ && std::memcmp(shown_.data(), page.pixels.data(), kPagePixels) == 0) return;
-        std::memcpy(shown_.data(), page.pixels.data(), kPagePixels);
+        if (!dirty_ && screen.changes == shownChanges_) return;
+        shownChanges_ = screen.changes;
         dirty_ = false;
-
-        for (std::size_t i = 0; i < kPagePixels; ++i) argb_[i] = palette_[page.pixels[i] & 15u];
-        SDL_UpdateTexture(pageTexture_, nullptr, argb_.data(), kScreenWidth * 4);
-
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        if (outW <= 0 || outH <= 0) return;
-        const SDL_Rect dest = pictureRect(outW, outH);
-
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        bool drawn = false;
-        if (options_.filter == ScaleFilter::sharp && targetsSupported_) {
-            // Whole multiples of the page at least as large as the picture, then smooth down.
-            int kx = std::max(1, (dest.w + kScreenWidth - 1) / kScreenWidth);
-            int ky = std::max(1, (dest.h + kScreenHeight - 1) / kScreenHeight);
-            if (maxTextureWidth_ > 0) kx = std::max(1, std::min(kx, maxTextureWidth_ / kScreenWidth));
-            if (maxTextureHeight_ > 0) ky = std::max(1, std::min(ky, maxTextureHeight_ / kScreenHeight));
-            const SDL_Rect up{0, 0, kx * kScreenWidth, ky * kScreenHeight};
-            if (ensureUpscaled(up.w, up.h) && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-                SDL_RenderCopy(renderer_, pageTexture_, nullptr, &up);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                SDL_RenderCopy(renderer_, upscaled_, &up, &dest);
-                drawn = true;
-            }
-        }
-        if (!drawn) SDL_RenderCopy(renderer_, pageTexture_, nullptr, &dest);
-        SDL_RenderPresent(renderer_);
+        presenter_->show(visiblePage(screen), options_.view, false);
     }
 
     MusicQueue& music_;
@@ -470,12 +417,7 @@ private:
     Synth synth_;
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* pageTexture_ = nullptr;  // 640 x 350 streaming
-    SDL_Texture* upscaled_ = nullptr;     // sharp filter's intermediate target
-    int upscaledW_ = 0, upscaledH_ = 0;
-    bool targetsSupported_ = false;
-    int maxTextureWidth_ = 0, maxTextureHeight_ = 0;
+    std::unique_ptr<WindowPresenter> presenter_;
     SDL_AudioDeviceID audio_ = 0;
 
     double counterFrequency_ = 1.0;
@@ -485,13 +427,10 @@ private:
     double lastPump_ = -1.0;
     double nextBusy_ = 0.0;
     bool dirty_ = true;
+    std::uint32_t shownChanges_ = 0;
     std::uint64_t drainedFrames_ = 0;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
-
-    std::array<std::uint32_t, 16> palette_{};
-    std::array<std::uint8_t, kPagePixels> shown_{};
-    std::array<std::uint32_t, kPagePixels> argb_{};
     std::array<float, kAudioFrames> scratch_{};
 };
 

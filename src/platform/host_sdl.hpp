@@ -5,11 +5,9 @@
 #include <string_view>
 
 #include "platform/host.hpp"
+#include "platform/present.hpp"
 
 namespace platform {
-
-enum class ScaleFilter { nearest, sharp, smooth };
-enum class AspectMode { classic, square };
 
 // The window's smallest size (a quarter of the page) and the largest side it may be given.
 constexpr int kMinWindowWidth = kScreenWidth / 4;
@@ -27,6 +25,7 @@ struct WindowOptions {
     int fpsLimit = 0;     // 0: unthrottled
     int width = 0;        // window size when not full screen; 0: the default size
     int height = 0;
+    ViewMode view = ViewMode::sbs;
 };
 
 // Returns null (and a message on stderr) when no display can be opened.

@@ -37,7 +37,13 @@ struct Screen {
     // the next character goes to column 1 of the next row.
     bool wrapPending = false;
     int textColour = 7;   // one global setting, 0..15
+    // Moves at every drawing, text and page service (whichever page it changes), so a host
+    // knows the shown picture may have changed without comparing pages. Wraps around.
+    std::uint32_t changes = 0;
 };
+
+// Called by every service that changes a page or which page is shown.
+inline void markChanged(Screen& s) { ++s.changes; }
 
 // The page drawn on and the page shown.
 inline Page& activePage(Screen& s) { return s.pages[static_cast<std::size_t>(s.activePage)]; }

@@ -118,6 +118,7 @@ void newLine(Runtime& rt) {
 // deferred wrap after column 80.
 void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
     Screen& s = rt.screen;
+    markChanged(s);
     const std::size_t rest = s.wrapPending ? 0 : static_cast<std::size_t>(kTextCols + 1 - s.cursorCol);
     if (n > rest && (s.cursorCol != 1 || s.wrapPending)) newLine(rt);
     const auto colour = static_cast<std::uint8_t>(s.textColour);
