@@ -92,6 +92,7 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
     dir.write("count.demo", kHeader + "k - x99999999999999999\nend\n");
     dir.write("esc.demo", kHeader + "\x1b]0;owned\x07\nend\n");
     dir.write("esc.keys", "1 \x1b[31m\n");
+    dir.write("esc.conf", "fullscreen = \x1b[5m\n");
     struct Case {
         std::string args;
         int status;
@@ -102,6 +103,7 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
         {"--headless --replay count.demo", 2, "count.demo:5: bad repeat count"},
         {"--headless --replay esc.demo", 2, "esc.demo:5: unknown record '\\x1b]0;owned\\x07'"},
         {"--headless --keys esc.keys", 2, "esc.keys:1: unknown key '\\x1b[31m'"},
+        {"--headless --config esc.conf", 2, "esc.conf:1: fullscreen: bad value '\\x1b[5m'"},
         {"--headless --step 1e-7", 2, "--step: bad value '1e-7' (expected seconds from 0.000001 to 3600)"},
         {"--headless --start-time 86400", 2, "--start-time: bad value '86400'"},
         {"--volume \"$(printf '\\033[31m')\"", 2, "--volume: bad value '\\x1b[31m'"},

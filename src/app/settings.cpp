@@ -86,7 +86,7 @@ void forEachLine(std::string_view text, F&& f) {
 }
 
 std::string located(std::string_view fileName, int line, std::string_view reason) {
-    std::string s(fileName);
+    std::string s = platform::shownBytes(fileName);
     s += ':';
     s += std::to_string(line);
     s += ": ";
@@ -96,7 +96,7 @@ std::string located(std::string_view fileName, int line, std::string_view reason
 
 std::string flagSetter(bool& field, std::string_view value) {
     const auto flag = settingFlag(value);
-    if (!flag) return "bad value '" + std::string(value) + "' (expected true or false)";
+    if (!flag) return "bad value '" + platform::shownBytes(value) + "' (expected true or false)";
     field = *flag;
     return {};
 }
@@ -183,7 +183,7 @@ bool readSettingsFile(const std::string& path, std::string& text, std::string& e
     if (status.type() == std::filesystem::file_type::not_found) return true;
     std::string why;
     if (!platform::readPlainFile(path, kMaxSettingsBytes, text, why)) {
-        error = path + ": " + why;
+        error = platform::shownBytes(path) + ": " + why;
         return false;
     }
     return true;
@@ -314,7 +314,7 @@ KeptTuning parseKeptTuning(const SettingsText& settings, std::string_view fileNa
         const bool ok = key->whole ? readWhole16(e.value, slot->RiftFudge) : readReal(e.value, (*slot).*(key->real));
         if (!ok && !bad[preset]) {
             bad[preset] = true;
-            warnings.push_back(located(fileName, e.line, e.key + ": bad value '" + e.value +
+            warnings.push_back(located(fileName, e.line, e.key + ": bad value '" + platform::shownBytes(e.value) +
                                                              "'; the " + std::string(view::presetName(preset)) +
                                                              " preset starts as it is"));
         }
@@ -398,7 +398,7 @@ void saveAtExit(const Options& options, RunFiles& files, const platform::Host* h
             if (!readSettingsFile(files.settingsPath, text, why)) text.clear();
             for (const auto& [key, value] : changed) text = withSetting(text, key, value);
             if (!writeSettingsFile(files.settingsPath, text, why))
-                std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", files.settingsPath.c_str(), why.c_str());
+                std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), why.c_str());
         }
     }
 
@@ -413,7 +413,7 @@ void saveAtExit(const Options& options, RunFiles& files, const platform::Host* h
     if (!readSettingsFile(files.tuningPath, text, why)) text.clear();
     if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
     if (!writeSettingsFile(files.tuningPath, withKeptTuning(text, preset, reached), why))
-        std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", files.tuningPath.c_str(), why.c_str());
+        std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), why.c_str());
 }
 
 }  // namespace app
