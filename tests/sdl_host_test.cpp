@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -125,6 +126,30 @@ TEST_F(SdlHostTest, ReportsWhatThePlayerChanged) {
     host->service(*rt, true);
     host->reportState(state);
     EXPECT_FALSE(state.fullscreen);
+    EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
+}
+
+
+// F12 saves the visible page under a new name each time, in the current folder: never over
+// an existing name, not even a dangling link planted there.
+TEST_F(SdlHostTest, F12SavesANewPictureEachTime) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path here = fs::temp_directory_path() / "f12";
+    fs::create_directories(here);
+    fs::current_path(here);
+    fs::create_symlink(here / "elsewhere.png", "zarn3d-0001.png");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
+        host->service(*rt, true);
+    }
+    EXPECT_TRUE(fs::is_symlink("zarn3d-0001.png"));
+    EXPECT_FALSE(fs::exists(here / "elsewhere.png"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("zarn3d-0002.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("zarn3d-0003.png")));
+    EXPECT_GT(fs::file_size("zarn3d-0002.png"), 0u);
+    EXPECT_FALSE(fs::exists("zarn3d-0004.png"));
+    fs::current_path(before);
     EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
 }
 
