@@ -337,6 +337,24 @@ TEST_F(Files, WhereNoNewFileCanBeMadeTheFileIsRewrittenInPlace) {
     EXPECT_EQ(entries(frozen), 1u);
 }
 
+// A file mounted on its own name (as a container's bind mount) cannot be renamed over: it is
+// rewritten in place, and stays the mounted file.
+TEST_F(Files, AMountedFileIsRewrittenInPlace) {
+    const std::string source = (dir / "outside.hi").string();
+    spit(source, " 1\r\n");
+    spit(target, "");
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
+    const bool saved = saveTwoLines();
+    const std::string why = rt->files.why;
+    const std::string seen = slurp(target);
+    ::umount(target.c_str());
+    EXPECT_TRUE(saved) << why;
+    EXPECT_EQ(seen, " 15000\r\n 9000\r\n");
+    EXPECT_EQ(slurp(source), " 15000\r\n 9000\r\n");
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 // A fault at any step of either way leaves the old content whole and no other file.
 TEST_F(Files, AFaultAtAnyStepOfEitherWayLeavesTheOldFileWhole) {
     const Fault noNewFile{FileStep::create, 1};  // the folder refuses: rewrite in place

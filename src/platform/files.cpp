@@ -276,9 +276,9 @@ bool rewriteInPlace(int fd, const struct stat& st, std::string_view bytes, FileF
     return fail(std::move(reason), e);
 }
 
-// Writes a new file beside the target and renames it over. created false (with
-// fellBack true) when the folder refused the new file or it could not take the target's
-// owner and group: the caller then rewrites in place.
+// Writes a new file beside the target and renames it over. False with fellBack true when
+// the folder refused the new file, it could not take the target's owner and group, or the
+// target cannot be renamed over (a mount point): the caller then rewrites in place.
 bool replaceByRename(int folder, const std::string& name, const struct stat* existing, std::string_view bytes,
                      FileFaults* faults, const Failure& fail, bool& fellBack) {
     fellBack = false;
@@ -306,7 +306,15 @@ bool replaceByRename(int folder, const std::string& name, const struct stat* exi
     if (injected(faults, FileStep::close)) return fail("cannot close the file: " + reasonOf(EIO), EIO);
     if (!temp.close()) return fail.fromErrno("cannot close the file");
     if (injected(faults, FileStep::rename)) return fail("cannot rename the file: " + reasonOf(EACCES), EACCES);
-    if (!temp.renameTo(name, existing != nullptr)) return fail.fromErrno("cannot rename the file");
+    if (!temp.renameTo(name, existing != nullptr)) {
+        // A file mounted on its own (a container's bind mount) cannot be renamed over, but
+        // can be rewritten.
+        if (existing && (errno == EBUSY || errno == EXDEV)) {
+            fellBack = true;
+            return false;
+        }
+        return fail.fromErrno("cannot rename the file");
+    }
     ::fsync(folder);  // best effort: the rename itself is durable on the next sync anyway
     return true;
 }
