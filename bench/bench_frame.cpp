@@ -22,13 +22,13 @@ std::unique_ptr<app::Game> playingGame() {
     view::applyStereoPresets(g->stereo, g->screen, view::HeadsetKind::other);
     view::resetRendererColours(g->colours, g->lattice);
     view::Lattice& l = g->lattice;
-    l.cells[3][2][1].cellCode = view::code::player;
-    l.cells[3][6][1].cellCode = view::code::shadow;
-    l.cells[3][2][8].cellCode = view::code::aimMarker;
+    l.cells[3][2][1].code = view::code::player;
+    l.cells[3][6][1].code = view::code::shadow;
+    l.cells[3][2][8].code = view::code::aimMarker;
     const int enemies[][3] = {{1, 1, 8}, {5, 3, 6}, {2, 4, 3}, {6, 5, 8}};
     for (const auto& e : enemies) {
-        l.cells[e[0]][e[1]][e[2]].cellCode = view::code::enemy;
-        l.cells[e[0]][view::kFloorRow][e[2]].cellCode = view::code::shadow;
+        l.cells[e[0]][e[1]][e[2]].code = view::code::enemy;
+        l.cells[e[0]][view::kFloorRow][e[2]].code = view::code::shadow;
     }
     return g;
 }

@@ -27,7 +27,7 @@ void startGame(app::Game& g) {
 }
 
 // Ten enemies, a trail along the player's column, explosions at every stage, a score and
-// lives on rows 20 and 21. trailExpired and enemyStepRan stay 0, so drawing the frame
+// lives on rows 20 and 21. trailExpired and enemyStepRan stay false, so drawing the frame
 // changes nothing and every iteration draws the same state.
 std::unique_ptr<app::Game> busyGame(bool overlay) {
     auto game = std::make_unique<app::Game>();
@@ -38,7 +38,7 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
                                   {4, 4, 5}, {6, 1, 4}, {2, 5, 3}, {5, 2, 2}, {1, 2, 1}};
     for (int i = 0; i < 10; ++i) {
         play::EnemySlot& e = g.play.enemies.slots[i + 1];
-        if (e.active == 1) {  // a starting enemy leaves its cell first
+        if (e.active) {  // a starting enemy leaves its cell first
             view::codeAt(l, e.x, e.y, e.z) = view::depthColourOf(l, e.z);
             view::codeAt(l, e.x, kFloor, e.z) = view::code::hiddenFloor;
         }
@@ -48,20 +48,20 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
     }
     const play::Player& p = g.play.player;
     for (float z = 1.0f; z <= 8.0f; z = z + 1.0f) {
-        std::int16_t& c = view::codeAt(l, p.playerX, p.playerY, z);
+        std::int16_t& c = view::codeAt(l, p.x, p.y, z);
         if (c < view::code::firstContent) c = view::code::shotTrail;
     }
     const int explosions[5][3] = {{4, 1, 8}, {2, 3, 6}, {5, 5, 4}, {3, 4, 2}, {6, 3, 1}};
     for (int i = 0; i < 5; ++i)
-        l.cells[explosions[i][0]][explosions[i][1]][explosions[i][2]].cellCode =
+        l.cells[explosions[i][0]][explosions[i][1]][explosions[i][2]].code =
             static_cast<std::int16_t>(view::code::explosionFirst + i);
     g.colours.playerDotColour = g.colours.flashColour;
     g.colours.markerDotColour = static_cast<float>(g.colours.flashColour);
     g.play.scoring.score = 12350.0f;
     g.play.scoring.Kills = 41.0f;
-    g.play.toggles.debugOverlayOn = overlay ? 1.0f : 0.0f;
-    g.play.timers.trailExpired = 0.0f;
-    g.play.timers.enemyStepRan = 0;
+    g.play.toggles.debugOverlayOn = overlay;
+    g.play.timers.trailExpired = false;
+    g.play.timers.enemyStepRan = false;
     return game;
 }
 
@@ -102,7 +102,7 @@ void BM_PlayFrameLoop(benchmark::State& state) {
     g.rt.host = &host;
     startGame(g);
     for (auto _ : state) {
-        if (g.play.lives.deathCountdown == 5.0f && g.play.timers.enemyStepRan == 1)
+        if (g.play.lives.deathCountdown == 5.0f && g.play.timers.enemyStepRan)
             platform::pushKey(g.rt.keys, platform::Key::ch(platform::kSpace));
         if (g.play.lives.lives < 2) g.play.lives.lives = 3;
         if (app::runFrame(g)) {

@@ -89,7 +89,8 @@ struct Mutator {
 std::string escaped(const std::string& bytes) {
     std::string out;
     char hex[5];
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c >= ' ' && c < 127 && c != '\\') {
             out += static_cast<char>(c);
         } else {

@@ -152,14 +152,17 @@ bool earnable(long score, long kills = -1) {
     // reach[k][s]: s points with k kills.
     std::vector<std::vector<char>> reach(static_cast<std::size_t>(maxKills + 1),
                                          std::vector<char>(static_cast<std::size_t>(score + 1), 0));
-    reach[0][0] = 1;
+    const auto at = [&reach](long k, long s) -> char& {
+        return reach[static_cast<std::size_t>(k)][static_cast<std::size_t>(s)];
+    };
+    at(0, 0) = 1;
     for (long k = 1; k <= maxKills; ++k)
         for (long s = 0; s <= score; ++s)
             for (long n = 1; n <= 7 && n <= k; ++n)
-                if (s >= kShotTotal[n] && reach[k - n][s - kShotTotal[n]]) reach[k][s] = 1;
-    if (kills >= 0) return reach[kills][score] != 0;
-    for (const auto& byKills : reach)
-        if (byKills[score]) return true;
+                if (s >= kShotTotal[n] && at(k - n, s - kShotTotal[n])) at(k, s) = 1;
+    if (kills >= 0) return at(kills, score) != 0;
+    for (long k = 0; k <= maxKills; ++k)
+        if (at(k, score)) return true;
     return false;
 }
 

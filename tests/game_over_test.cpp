@@ -102,7 +102,7 @@ TEST_F(GameOverTest, NoTableWhenTheScoreQualifies) {
 }
 
 TEST_F(GameOverTest, FrameRateLineOnBothPagesWhenAskedFor) {
-    g.play.toggles.showFpsAtEnd = 1.0f;
+    g.play.toggles.showFpsAtEnd = true;
     g.frameRate.framesPerSecond = 30.0f;
     host.pending = {Key::ch(' ')};
     g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);

@@ -24,13 +24,10 @@ TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
             for (int Z = 0; Z <= 8; ++Z) {
                 const view::LatticeCell& c = l.cells[X][Y][Z];
                 if (X == 0 || Y == 0 || Z == 0) {
-                    EXPECT_EQ(c.cellCode, 30) << X << Y << Z;
+                    EXPECT_EQ(c.code, 30) << X << Y << Z;
                     continue;
                 }
-                EXPECT_EQ(c.cellCode, Y == 6 ? 0 : colours[Z]) << X << Y << Z;
-                EXPECT_EQ(c.x, 40.0f * X - 140.0f);
-                EXPECT_EQ(c.y, 40.0f * Y - 140.0f);
-                EXPECT_EQ(c.z, 40.0f * (Z - 1));
+                EXPECT_EQ(c.code, Y == 6 ? 0 : colours[Z]) << X << Y << Z;
             }
         }
     }

@@ -21,7 +21,7 @@ std::string padded(std::string_view text) {
     return row;
 }
 
-const platform::Page& activePage(app::Game& g) { return g.rt.screen.pages[g.rt.screen.activePage]; }
+const platform::Page& activePage(app::Game& g) { return platform::activePage(g.rt.screen); }
 
 struct Typing : ::testing::Test {
     testing_support::Fixture f;

@@ -122,23 +122,23 @@ struct Excuses {
     void excuseAt(const app::Game& g, float x, float y, float z) {
         for (int i = 1; i <= play::kMaxEnemies; ++i) {
             const play::EnemySlot& e = g.play.enemies.slots[i];
-            if (e.active == 1 && at(e, x, y, z)) excused[i] = true;
+            if (e.active && at(e, x, y, z)) excused[i] = true;
         }
     }
 
     void afterFrame(const app::Game& g) {
         const play::EnemySlot* now = g.play.enemies.slots;
-        if (g.play.timers.enemyStepRan == 1) {
+        if (g.play.timers.enemyStepRan) {
             // The step rewrites code 50 for every active enemy in slot order, so whatever
             // happened earlier in the frame is covered. Exception: two enemies shared a
             // cell and the one in the higher slot left it afterwards, emptying it (or
             // leaving the aim marker); the lower one shows nothing until its next step.
             for (int i = 1; i <= play::kMaxEnemies; ++i) {
                 excused[i] = false;
-                if (now[i].active != 1) continue;
+                if (!now[i].active) continue;
                 for (int j = i + 1; j <= play::kMaxEnemies; ++j) {
-                    const bool wasThere = before[j].active == 1 && samePlace(before[j], now[i]);
-                    const bool stillThere = now[j].active == 1 && samePlace(now[j], now[i]);
+                    const bool wasThere = before[j].active && samePlace(before[j], now[i]);
+                    const bool stillThere = now[j].active && samePlace(now[j], now[i]);
                     if (wasThere && !stillThere) excused[i] = true;
                 }
             }
@@ -148,18 +148,18 @@ struct Excuses {
         if (countdownBefore > 0.0f && g.play.lives.deathCountdown == 0.0f) {
             // The respawn empties the dying player's cell and its aim-marker cell and puts
             // the new aim marker on (3, 2, 8), over any enemy that moved there.
-            excuseAt(g, from.playerX, from.playerY, from.playerZ);
-            excuseAt(g, from.playerX, from.playerY, 8.0f);
+            excuseAt(g, from.x, from.y, from.z);
+            excuseAt(g, from.x, from.y, 8.0f);
             excuseAt(g, 3.0f, 2.0f, 8.0f);
             from = play::Player{};
         }
         const play::Player& to = g.play.player;
-        if (to.playerX != from.playerX || to.playerY != from.playerY || to.playerZ != from.playerZ) {
+        if (to.x != from.x || to.y != from.y || to.z != from.z) {
             // A move empties the cell left behind: an enemy that stepped onto the player
             // is still there when the player steps away before the hit test. (The aim
             // marker a move writes never covers an enemy code, and the old marker it
             // rewrites covers only an enemy excused already.)
-            excuseAt(g, from.playerX, from.playerY, from.playerZ);
+            excuseAt(g, from.x, from.y, from.z);
         }
     }
 };
@@ -177,11 +177,11 @@ __attribute__((format(printf, 2, 3))) bool fail(Broken& b, const char* format, .
 bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
     const view::Lattice& l = g.lattice;
     const play::Player& p = g.play.player;
-    if (!whole(p.playerX, 1, 6) || !whole(p.playerY, 1, 5) || !whole(p.playerZ, 1, 8))
-        return fail(b, "player out of range at (%g, %g, %g)", double(p.playerX), double(p.playerY),
-                    double(p.playerZ));
-    const int px = static_cast<int>(p.playerX), py = static_cast<int>(p.playerY),
-              pz = static_cast<int>(p.playerZ);
+    if (!whole(p.x, 1, 6) || !whole(p.y, 1, 5) || !whole(p.z, 1, 8))
+        return fail(b, "player out of range at (%g, %g, %g)", double(p.x), double(p.y),
+                    double(p.z));
+    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y),
+              pz = static_cast<int>(p.z);
 
     for (int z = 1; z <= view::kDepths; ++z)
         if (l.depthColour[z] != kDepthColours[z]) return fail(b, "depthColour[%d] is %d", z, l.depthColour[z]);
@@ -189,7 +189,7 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
     for (int x = 0; x <= view::kColumns; ++x) {
         for (int y = 0; y <= view::kRows; ++y) {
             for (int z = 0; z <= view::kDepths; ++z) {
-                const std::int16_t c = l.cells[x][y][z].cellCode;
+                const std::int16_t c = l.cells[x][y][z].code;
                 if (x == 0 || y == 0 || z == 0) {
                     if (c != 0) return fail(b, "unused cell (%d, %d, %d) written: %d", x, y, z, c);
                     continue;
@@ -211,7 +211,7 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
                     bool owned = false;
                     for (int i = 1; i <= play::kMaxEnemies; ++i) {
                         const play::EnemySlot& e = g.play.enemies.slots[i];
-                        owned = owned || (e.active == 1 && at(e, float(x), float(y), float(z)));
+                        owned = owned || (e.active && at(e, float(x), float(y), float(z)));
                     }
                     if (!owned) return fail(b, "enemy code without an enemy at (%d, %d, %d): %d", x, y, z, c);
                 } else if (c != view::code::shotTrail && !isExplosion(c)) {
@@ -223,16 +223,15 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
 
     for (int i = 1; i <= play::kMaxEnemies; ++i) {
         const play::EnemySlot& e = g.play.enemies.slots[i];
-        if (e.active == 0) {
+        if (!e.active) {
             if (e.x != 0.0f || e.y != 0.0f || e.z != 0.0f)
                 return fail(b, "free slot %d at (%g, %g, %g)", i, double(e.x), double(e.y), double(e.z));
             continue;
         }
-        if (e.active != 1) return fail(b, "slot %d: active is %d", i, e.active);
         if (!whole(e.x, 1, 6) || !whole(e.y, 1, 5) || !whole(e.z, 1, 8))
             return fail(b, "enemy of slot %d out of range at (%g, %g, %g)", i, double(e.x), double(e.y), double(e.z));
         if (!excuses) continue;
-        const std::int16_t c = l.cells[int(e.x)][int(e.y)][int(e.z)].cellCode;
+        const std::int16_t c = l.cells[int(e.x)][int(e.y)][int(e.z)].code;
         const bool shows = c == view::code::enemy || c == view::code::player || isExplosion(c);
         // An excused enemy's cell was written by a rule since its last step: emptied (its
         // depth colour), the aim marker, or the trail that replaces a flashing marker.
@@ -399,7 +398,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                     ++pauses;
                     if (over) ++pauseQuits;
                 }
-                if (g.play.timers.enemyStepRan == 1) ++steps;
+                if (g.play.timers.enemyStepRan) ++steps;
                 excuses.afterFrame(g);
                 if (!latticeWhole(g, &excuses, why)) {
                     FAIL() << "frame " << g.record.framesDrawn << " (game " << games << "), seed " << seed << ": "

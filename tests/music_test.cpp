@@ -352,7 +352,7 @@ TEST_F(MusicQueueTest, RenderConsumesSampleAccurately) {
     // 64 notes of 689.0625 samples at 44.1 kHz: the fractions carry, one second exactly.
     platform::playMusic(*rt, "t240 l64" + std::string(64, 'c'));
     synth.sampleRate = 44100;
-    for (int i = 0; i < 44099; i += 1000) render(q(), synth, std::min(1000, 44099 - i));
+    for (int i = 0; i < 44099; i += 1000) render(q(), synth, static_cast<std::size_t>(std::min(1000, 44099 - i)));
     EXPECT_EQ(snapshot(q()).size(), 1u);
     render(q(), synth, 1);
     EXPECT_TRUE(snapshot(q()).empty());

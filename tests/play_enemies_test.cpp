@@ -29,14 +29,14 @@ TEST_F(PlayEnemies, StartingEnemiesOnTheBackPlane) {
         EXPECT_EQ(e.x, expected[i][0]) << i;
         EXPECT_EQ(e.y, expected[i][1]) << i;
         EXPECT_EQ(e.z, 8.0f);
-        EXPECT_EQ(e.active, 1);
+        EXPECT_TRUE(e.active);
         EXPECT_EQ(cell(e.x, e.y, 8), 50);
         EXPECT_EQ(cell(e.x, 6, 8), 17);
     }
     for (int i = 4; i <= 10; ++i) {
         const play::EnemySlot& e = g.play.enemies.slots[i];
         EXPECT_EQ(e.x + e.y + e.z, 0.0f) << i;
-        EXPECT_EQ(e.active, 0) << i;
+        EXPECT_FALSE(e.active) << i;
     }
     EXPECT_EQ(drawsTaken(), 6u);
 }
@@ -49,16 +49,16 @@ TEST_F(PlayEnemies, EnemyOnThePlayersCellHitsOnce) {
     EXPECT_EQ(g.play.lives.lives, 2);
     EXPECT_EQ(g.play.lives.deathCountdown, 1.0f);
     EXPECT_EQ(g.play.lives.deathPhase, 1);
-    EXPECT_EQ(g.play.enemies.slots[5].active, 0);
+    EXPECT_FALSE(g.play.enemies.slots[5].active);
     EXPECT_EQ(g.play.enemies.slots[5].x, 0.0f);
-    EXPECT_EQ(g.play.enemies.slots[6].active, 1);  // the countdown already runs
-    EXPECT_EQ(g.play.enemies.slots[2].active, 1);
+    EXPECT_TRUE(g.play.enemies.slots[6].active);  // the countdown already runs
+    EXPECT_TRUE(g.play.enemies.slots[2].active);
     EXPECT_EQ(cell(3, 2, 1), 26);
     EXPECT_EQ(cuesSince(0), std::vector<sound::Cue>{sound::Cue::explosionCue});
 
     play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);  // while dying nothing hits
     EXPECT_EQ(g.play.lives.lives, 2);
-    EXPECT_EQ(g.play.enemies.slots[6].active, 1);
+    EXPECT_TRUE(g.play.enemies.slots[6].active);
 }
 
 TEST_F(PlayEnemies, StepRunsOnlyWhenMoreThanTheIntervalHasPassed) {
@@ -67,16 +67,16 @@ TEST_F(PlayEnemies, StepRunsOnlyWhenMoreThanTheIntervalHasPassed) {
     g.play.timers.lastEnemyStepTime = 0.0f;
     g.play.timers.enemyStepClock = g.play.difficulty.enemyUpdateTime;  // exactly the interval: not yet
     play::enemyStep(g.rt, g.play, g.lattice);
-    EXPECT_EQ(g.play.timers.enemyStepRan, 0);
+    EXPECT_FALSE(g.play.timers.enemyStepRan);
     EXPECT_EQ(g.play.timers.lastEnemyStepTime, 0.0f);
 
     g.play.timers.enemyStepClock = std::nextafter(g.play.difficulty.enemyUpdateTime, 1.0f);
     play::enemyStep(g.rt, g.play, g.lattice);
-    EXPECT_EQ(g.play.timers.enemyStepRan, 1);
+    EXPECT_TRUE(g.play.timers.enemyStepRan);
     EXPECT_EQ(g.play.timers.lastEnemyStepTime, platform::readClock(g.rt));  // fresh, not enemyStepClock
 
     play::enemyStep(g.rt, g.play, g.lattice);  // the next frame: too soon again
-    EXPECT_EQ(g.play.timers.enemyStepRan, 0);
+    EXPECT_FALSE(g.play.timers.enemyStepRan);
 }
 
 struct EnemyMove {
@@ -149,16 +149,16 @@ TEST_F(PlayEnemies, SpawnInAFreeSlot) {
     script({0.5f, 0.51f, 0.5f, 0.2f, 0.99f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
     play::enemyStep(g.rt, g.play, g.lattice);
-    EXPECT_EQ(g.play.enemies.slots[1].active, 0);
+    EXPECT_FALSE(g.play.enemies.slots[1].active);
     const play::EnemySlot& a = g.play.enemies.slots[2];
-    EXPECT_EQ(a.active, 1);
+    EXPECT_TRUE(a.active);
     EXPECT_EQ(a.x, 4.0f);
     EXPECT_EQ(a.y, 2.0f);
     EXPECT_EQ(a.z, 8.0f);
     EXPECT_EQ(cell(4, 2, 8), 50);
     EXPECT_EQ(cell(4, 6, 8), 17);
     const play::EnemySlot& b = g.play.enemies.slots[3];
-    EXPECT_EQ(b.active, 1);
+    EXPECT_TRUE(b.active);
     EXPECT_EQ(b.x, 3.0f);
     EXPECT_EQ(b.y, 2.0f);
     EXPECT_EQ(cell(3, 2, 8), 50);  // over the aim marker
@@ -171,7 +171,7 @@ TEST_F(PlayEnemies, NoSpawnOnThePlayersCellOnTheBackPlane) {
     script({0.9f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
     play::enemyStep(g.rt, g.play, g.lattice);
-    EXPECT_EQ(g.play.enemies.slots[1].active, 0);
+    EXPECT_FALSE(g.play.enemies.slots[1].active);
     EXPECT_EQ(g.play.enemies.slots[1].x, 0.0f);
     EXPECT_EQ(cell(3, 2, 8), 16);
     EXPECT_EQ(drawsTaken(), 12u);

@@ -38,10 +38,10 @@ TEST_F(PlayFiring, ThreeEnemiesInTheColumnScore975) {
     for (int i : {1, 4, 9}) {
         const play::EnemySlot& e = g.play.enemies.slots[i];
         EXPECT_EQ(e.x + e.y + e.z, 0.0f);
-        EXPECT_EQ(e.active, 0);
+        EXPECT_FALSE(e.active);
     }
-    EXPECT_EQ(g.play.enemies.slots[2].active, 1);
-    EXPECT_EQ(g.play.enemies.slots[3].active, 1);
+    EXPECT_TRUE(g.play.enemies.slots[2].active);
+    EXPECT_TRUE(g.play.enemies.slots[3].active);
     // Trail into empty cells only; the player and the explosion keep their codes.
     EXPECT_EQ(cell(3, 2, 1), 16);
     for (float z : {3.0f, 4.0f, 6.0f}) EXPECT_EQ(cell(3, 2, z), 24) << z;
@@ -94,7 +94,7 @@ TEST_F(PlayFiring, NothingWhileDying) {
     EXPECT_EQ(g.cues.total, 0u);
     EXPECT_EQ(g.play.timers.lastShotTime, 7.0f);
     EXPECT_EQ(g.play.scoring.score, 0.0f);
-    EXPECT_EQ(g.play.enemies.slots[1].active, 1);
+    EXPECT_TRUE(g.play.enemies.slots[1].active);
     EXPECT_EQ(cell(3, 2, 2), 11);
     EXPECT_EQ(g.colours.markerDotColour, 1.0f);
 }

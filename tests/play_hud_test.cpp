@@ -17,7 +17,7 @@ protected:
     // the previous frame.
     void textFrame(bool stepped) {
         platform::clearScreen(g.rt);
-        g.play.timers.enemyStepRan = stepped ? 1 : 0;
+        g.play.timers.enemyStepRan = stepped;
         play::drawPlayText(g.rt, g.play, g.stereo);
     }
     int colourAt(int r, int c) const { return platform::cellColour(g.rt.screen.pages[0], r, c); }
@@ -93,7 +93,7 @@ class PlayHudOverlay : public PlayHud {
 protected:
     void SetUp() override {
         PlayHud::SetUp();
-        g.play.toggles.debugOverlayOn = 1.0f;
+        g.play.toggles.debugOverlayOn = true;
         putEnemy(1, 3, 2, 8);
     }
     static std::string slotLine(int i) {
@@ -128,7 +128,7 @@ TEST_F(PlayHudOverlay, RoundsSpawnPAndWrapsALongLine) {
 }
 
 TEST_F(PlayHudOverlay, NothingWhenOff) {
-    g.play.toggles.debugOverlayOn = 0.0f;
+    g.play.toggles.debugOverlayOn = false;
     play::drawDebugOverlay(g.rt, g.play, g.stereo);
     for (int r = 1; r <= 12; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }

@@ -14,7 +14,7 @@ struct KeyCase {
     float dZoom, dSpacing;
     int dFudge;
     float dShiftX, dShiftY, dTextShift;
-    float debugOn, fpsOn;       // toggles after one press from 0
+    bool debugOn, fpsOn;        // toggles after one press from 0
     float dx, dy, dz;           // player move (only while alive)
     bool fires;                 // a shot (only while alive)
 };
@@ -80,9 +80,9 @@ TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     EXPECT_EQ(g.play.toggles.showFpsAtEnd, c.fpsOn);
 
     const float live = dying ? 0.0f : 1.0f;
-    EXPECT_EQ(g.play.player.playerX, p0.playerX + c.dx * live);
-    EXPECT_EQ(g.play.player.playerY, p0.playerY + c.dy * live);
-    EXPECT_EQ(g.play.player.playerZ, p0.playerZ + c.dz * live);
+    EXPECT_EQ(g.play.player.x, p0.x + c.dx * live);
+    EXPECT_EQ(g.play.player.y, p0.y + c.dy * live);
+    EXPECT_EQ(g.play.player.z, p0.z + c.dz * live);
     EXPECT_EQ(s.cameraX, s0.cameraX + 2.0f * c.dx * live);
     EXPECT_EQ(s.cameraY, s0.cameraY + 2.0f * c.dy * live);
     const bool fired = c.fires && !dying;
@@ -102,7 +102,7 @@ TEST_F(PlayKeysToggles, FlipBackOnTheSecondPress) {
     for (int press = 1; press <= 3; ++press) {
         play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('`'));
         play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('!'));
-        const float expected = (press % 2 == 1) ? 1.0f : 0.0f;
+        const bool expected = press % 2 == 1;
         EXPECT_EQ(g.play.toggles.debugOverlayOn, expected);
         EXPECT_EQ(g.play.toggles.showFpsAtEnd, expected);
     }

@@ -39,7 +39,7 @@ protected:
     // The parts of one frame that concern a death, in the frame loop's order.
     FrameSeen frame(bool stepDue) {
         FrameSeen seen{};
-        if (g.play.timers.enemyStepRan == 1) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
+        if (g.play.timers.enemyStepRan) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
         seen.countdownAtTop = g.play.lives.deathCountdown;
         seen.paused = g.play.lives.deathPhase == 2;
         seen.quit = play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo);
@@ -85,7 +85,7 @@ TEST_F(PlayLives, PauseComesInTheFrameAfterTheFifthStep) {
         EXPECT_EQ(g.play.lives.lives, 2);
     }
     EXPECT_EQ(g.play.lives.deathPhase, 0);
-    EXPECT_EQ(g.play.player.playerX, 3.0f);
+    EXPECT_EQ(g.play.player.x, 3.0f);
 }
 
 TEST_F(PlayLives, LastLifeEndsTheGameAfterTheFourthStep) {
@@ -112,9 +112,9 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
 
     play::respawnPlayer(g.play, g.lattice, g.colours, g.stereo);
 
-    EXPECT_EQ(g.play.enemies.slots[2].active, 0);
+    EXPECT_FALSE(g.play.enemies.slots[2].active);
     EXPECT_EQ(g.play.enemies.slots[2].x, 0.0f);
-    EXPECT_EQ(g.play.enemies.slots[3].active, 1);
+    EXPECT_TRUE(g.play.enemies.slots[3].active);
     EXPECT_EQ(cell(5, 4, 3), 13);
     EXPECT_EQ(cell(5, 6, 3), 0);
     EXPECT_EQ(cell(5, 4, 8), 1);
@@ -122,9 +122,9 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
     EXPECT_EQ(cell(3, 6, 1), 17);
     EXPECT_EQ(cell(3, 2, 8), 18);
     EXPECT_EQ(cell(4, 2, 1), 50);
-    EXPECT_EQ(g.play.player.playerX, 3.0f);
-    EXPECT_EQ(g.play.player.playerY, 2.0f);
-    EXPECT_EQ(g.play.player.playerZ, 1.0f);
+    EXPECT_EQ(g.play.player.x, 3.0f);
+    EXPECT_EQ(g.play.player.y, 2.0f);
+    EXPECT_EQ(g.play.player.z, 1.0f);
     EXPECT_EQ(g.colours.playerDotColour, 15);
     EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);
     EXPECT_EQ(g.play.lives.deathPhase, 2);

@@ -23,7 +23,7 @@ Codes codesOf(const view::Lattice& l) {
     std::size_t i = 0;
     for (const auto& plane : l.cells)
         for (const auto& column : plane)
-            for (const auto& c : column) out[i++] = c.cellCode;
+            for (const auto& c : column) out[i++] = c.code;
     return out;
 }
 
@@ -104,9 +104,9 @@ TEST_P(PlayPlayerMoves, WritesItsCellsInOrder) {
 
     play::movePlayer(g.play, g.lattice, g.colours, g.stereo, c.d);
 
-    EXPECT_EQ(g.play.player.playerX, c.ex);
-    EXPECT_EQ(g.play.player.playerY, c.ey);
-    EXPECT_EQ(g.play.player.playerZ, c.ez);
+    EXPECT_EQ(g.play.player.x, c.ex);
+    EXPECT_EQ(g.play.player.y, c.ey);
+    EXPECT_EQ(g.play.player.z, c.ez);
     const bool refused = c.ex == c.x && c.ey == c.y && c.ez == c.z;
     if (refused) {
         EXPECT_EQ(codesOf(g.lattice), before);
@@ -131,9 +131,9 @@ class PlayPlayer : public PlayTest {};
 TEST_F(PlayPlayer, PlaceWritesStartCellShadowAndMarker) {
     g.play.lives.deathCountdown = 3.0f;
     play::placePlayer(g.play, g.lattice);
-    EXPECT_EQ(g.play.player.playerX, 3.0f);
-    EXPECT_EQ(g.play.player.playerY, 2.0f);
-    EXPECT_EQ(g.play.player.playerZ, 1.0f);
+    EXPECT_EQ(g.play.player.x, 3.0f);
+    EXPECT_EQ(g.play.player.y, 2.0f);
+    EXPECT_EQ(g.play.player.z, 1.0f);
     EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);
     EXPECT_EQ(cell(3, 2, 1), P);
     EXPECT_EQ(cell(3, 6, 1), S);
@@ -150,9 +150,9 @@ TEST_F(PlayPlayer, NoMoveWhileDying) {
         play::movePlayer(g.play, g.lattice, g.colours, g.stereo, d);
     }
     EXPECT_EQ(codesOf(g.lattice), before);
-    EXPECT_EQ(g.play.player.playerX, 3.0f);
-    EXPECT_EQ(g.play.player.playerY, 3.0f);
-    EXPECT_EQ(g.play.player.playerZ, 4.0f);
+    EXPECT_EQ(g.play.player.x, 3.0f);
+    EXPECT_EQ(g.play.player.y, 3.0f);
+    EXPECT_EQ(g.play.player.z, 4.0f);
     EXPECT_EQ(g.stereo.cameraX, s0.cameraX);
     EXPECT_EQ(g.stereo.cameraY, s0.cameraY);
 }
@@ -169,7 +169,7 @@ TEST_F(PlayPlayer, SecondMoveOfOneTrailLeavesAnEmptyBackCell) {
 TEST_F(PlayPlayer, TenRightPressesStopAtColumn6) {
     const float x0 = g.stereo.cameraX;
     for (int i = 0; i < 10; ++i) play::movePlayer(g.play, g.lattice, g.colours, g.stereo, Direction::right);
-    EXPECT_EQ(g.play.player.playerX, 6.0f);
+    EXPECT_EQ(g.play.player.x, 6.0f);
     EXPECT_EQ(g.stereo.cameraX, x0 + 6.0f);
 }
 

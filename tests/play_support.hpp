@@ -50,19 +50,19 @@ protected:
         e.x = x;
         e.y = y;
         e.z = z;
-        e.active = 1;
+        e.active = true;
         cell(x, y, z) = view::code::enemy;
         cell(x, 6.0f, z) = view::code::shadow;
     }
 
     // The player moved to a cell with its marks (no camera change), from the start cell.
     void putPlayer(float x, float y, float z) {
-        cell(g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ) = view::depthColourOf(g.lattice, g.play.player.playerZ);
-        cell(g.play.player.playerX, 6.0f, g.play.player.playerZ) = view::code::hiddenFloor;
-        cell(g.play.player.playerX, g.play.player.playerY, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
-        g.play.player.playerX = x;
-        g.play.player.playerY = y;
-        g.play.player.playerZ = z;
+        cell(g.play.player.x, g.play.player.y, g.play.player.z) = view::depthColourOf(g.lattice, g.play.player.z);
+        cell(g.play.player.x, 6.0f, g.play.player.z) = view::code::hiddenFloor;
+        cell(g.play.player.x, g.play.player.y, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
+        g.play.player.x = x;
+        g.play.player.y = y;
+        g.play.player.z = z;
         cell(x, y, z) = view::code::player;
         cell(x, 6.0f, z) = view::code::shadow;
         if (z != 8.0f) cell(x, y, 8.0f) = view::code::aimMarker;

@@ -27,14 +27,14 @@ struct Scene {
         view::resetRendererColours(g.colours, g.lattice);
     }
     const Page& page() const { return g.rt.screen.pages[0]; }
-    int pixel(int x, int y) const { return page().pixels[static_cast<std::size_t>(y) * 640 + x]; }
+    int pixel(int x, int y) const { return page().pixels[static_cast<std::size_t>(y * 640 + x)]; }
     // Every cell set to a code that draws nothing, so single cells can be examined.
     void blank() {
         for (int X = 1; X <= 6; ++X)
             for (int Y = 1; Y <= 6; ++Y)
-                for (int Z = 1; Z <= 8; ++Z) g.lattice.cells[X][Y][Z].cellCode = kDrawsNothing;
+                for (int Z = 1; Z <= 8; ++Z) g.lattice.cells[X][Y][Z].code = kDrawsNothing;
     }
-    std::int16_t& code(int X, int Y, int Z) { return g.lattice.cells[X][Y][Z].cellCode; }
+    std::int16_t& code(int X, int Y, int Z) { return g.lattice.cells[X][Y][Z].code; }
     view::CellProjection at(int X, int Y, int Z) const {
         return view::projectCell(g.stereo, g.screen, g.lattice.cells[X][Y][Z]);
     }
@@ -51,7 +51,7 @@ std::vector<std::string> window(const Page& page, int cx, int cy, int r) {
     for (int y = cy - r; y <= cy + r; ++y) {
         std::string row;
         for (int x = cx - r; x <= cx + r; ++x) {
-            const int c = page.pixels[static_cast<std::size_t>(y) * 640 + x];
+            const int c = page.pixels[static_cast<std::size_t>(y * 640 + x)];
             row += c == 0 ? '.' : "0123456789ABCDEF"[c];
         }
         rows.push_back(row);
@@ -230,7 +230,7 @@ TEST(RendererCentreTest, CellsOnTheBoundariesAreNeitherDrawnNorAged) {
         s.g.stereo.pictureShiftX = c.shift;
         view::updateEyes(s.g.stereo);
         s.code(4, 2, 1) = view::code::shotTrail;
-        s.g.play.timers.trailExpired = 1.0f;
+        s.g.play.timers.trailExpired = true;
         const view::CellProjection p = s.at(4, 2, 1);
         ASSERT_EQ(p.leftScreenX, 160.0f + c.shift);
         ASSERT_EQ(p.rightScreenX, 480.0f + c.shift);
@@ -299,8 +299,8 @@ TEST(RendererFrame, NearerPlanesCoverFartherOnes) {
 struct EffectCase {
     int X, Y, Z;
     std::int16_t before;
-    float trailExpired;
-    std::int16_t enemyStepRan;
+    bool trailExpired;
+    bool enemyStepRan;
     std::int16_t after;
     friend void PrintTo(const EffectCase& c, std::ostream* os) {
         *os << "code " << c.before << " at (" << c.X << "," << c.Y << "," << c.Z << ") expired " << c.trailExpired
@@ -322,17 +322,17 @@ TEST_P(RendererEffects, RightHalfAppliesTheCodesSideEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Renderer, RendererEffects,
-    testing::Values(EffectCase{3, 2, 1, 24, 1.0f, 0, 15}, EffectCase{3, 3, 4, 24, 1.0f, 1, 7},
-                    EffectCase{3, 2, 1, 24, 0.0f, 1, 24}, EffectCase{2, 2, 5, 26, 0.0f, 1, 27},
-                    EffectCase{2, 2, 5, 27, 0.0f, 1, 28}, EffectCase{2, 2, 5, 28, 0.0f, 1, 29},
-                    EffectCase{2, 2, 5, 29, 0.0f, 1, 30}, EffectCase{2, 2, 5, 29, 1.0f, 0, 29},
-                    EffectCase{2, 2, 5, 30, 0.0f, 1, 9}, EffectCase{2, 2, 5, 30, 1.0f, 0, 30},
+    testing::Values(EffectCase{3, 2, 1, 24, true, false, 15}, EffectCase{3, 3, 4, 24, true, true, 7},
+                    EffectCase{3, 2, 1, 24, false, true, 24}, EffectCase{2, 2, 5, 26, false, true, 27},
+                    EffectCase{2, 2, 5, 27, false, true, 28}, EffectCase{2, 2, 5, 28, false, true, 29},
+                    EffectCase{2, 2, 5, 29, false, true, 30}, EffectCase{2, 2, 5, 29, true, false, 29},
+                    EffectCase{2, 2, 5, 30, false, true, 9}, EffectCase{2, 2, 5, 30, true, false, 30},
                     // The back plane of the player's column (player at 3, 2) gets the marker back.
-                    EffectCase{3, 2, 8, 30, 0.0f, 1, 18}, EffectCase{4, 2, 8, 30, 0.0f, 1, 1},
-                    EffectCase{3, 3, 8, 30, 0.0f, 1, 1}, EffectCase{3, 2, 7, 30, 0.0f, 1, 8},
-                    EffectCase{3, 2, 1, 16, 1.0f, 1, 16}, EffectCase{3, 2, 8, 18, 1.0f, 1, 18},
-                    EffectCase{3, 6, 1, 17, 1.0f, 1, 17}, EffectCase{4, 4, 4, 50, 1.0f, 1, 50},
-                    EffectCase{4, 4, 4, 7, 1.0f, 1, 7}));
+                    EffectCase{3, 2, 8, 30, false, true, 18}, EffectCase{4, 2, 8, 30, false, true, 1},
+                    EffectCase{3, 3, 8, 30, false, true, 1}, EffectCase{3, 2, 7, 30, false, true, 8},
+                    EffectCase{3, 2, 1, 16, true, true, 16}, EffectCase{3, 2, 8, 18, true, true, 18},
+                    EffectCase{3, 6, 1, 17, true, true, 17}, EffectCase{4, 4, 4, 50, true, true, 50},
+                    EffectCase{4, 4, 4, 7, true, true, 7}));
 
 // RiftFudge -100 spreads the halves 509.76 pixels apart at plane 1, so a cell can be in one
 // half only: the left half alone never ages a trail or an explosion.
@@ -352,8 +352,8 @@ TEST(RendererEffectsHalf, OnlyTheRightHalfAges) {
             ASSERT_EQ(view::inLeftHalf(p.leftScreenX), c.leftIn);
             ASSERT_EQ(view::inRightHalf(p.rightScreenX), c.rightIn);
             s.code(3, 2, 1) = before;
-            s.g.play.timers.trailExpired = 1.0f;
-            s.g.play.timers.enemyStepRan = 1;
+            s.g.play.timers.trailExpired = true;
+            s.g.play.timers.enemyStepRan = true;
             testing_support::drawFrame(s.g);
             const std::int16_t aged = before == 24 ? 15 : 28;
             EXPECT_EQ(s.code(3, 2, 1), c.rightIn ? aged : before);
@@ -371,8 +371,8 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
         s.code(3, 2, plane) = view::code::enemy;
         s.code(4, 2, plane) = view::code::explosionLast;
         s.code(3, 3, plane) = view::code::shotTrail;
-        s.g.play.timers.trailExpired = 1.0f;
-        s.g.play.timers.enemyStepRan = 1;
+        s.g.play.timers.trailExpired = true;
+        s.g.play.timers.enemyStepRan = true;
         testing_support::drawFrame(s.g);
         EXPECT_EQ(s.litPixels(), 0);
         EXPECT_EQ(s.code(4, 2, plane), view::code::explosionLast);
@@ -387,7 +387,7 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
 TEST(RendererAfterDrawing, FlashEndsWithTheTrail) {
     for (float expired : {0.0f, 1.0f}) {
         Scene s;
-        s.g.play.player.playerZ = 4.0f;
+        s.g.play.player.z = 4.0f;
         s.g.colours.playerDotColour = 15;
         s.g.colours.markerDotColour = 15.0f;
         s.g.play.timers.trailExpired = expired;

@@ -20,7 +20,7 @@ struct TimedGame {
         f.host.now += seconds;
         g.frameRate.frameCount = frames;
     }
-    std::string row(int r) { return platform::rowText(g.rt.screen.pages[g.rt.screen.activePage], r); }
+    std::string row(int r) { return platform::rowText(platform::activePage(g.rt.screen), r); }
 };
 
 TEST(Timing, AverageRateOfTheWholeGame) {
@@ -39,7 +39,7 @@ TEST(Timing, NoTimePassedKeepsThePreviousRate) {
 struct LineCase {
     float frames;
     double seconds;
-    float showFpsAtEnd, debugOverlayOn;
+    bool showFpsAtEnd, debugOverlayOn;
     const char* shown;  // from column 70 of row 2; empty: nothing printed
     friend void PrintTo(const LineCase& c, std::ostream* os) {
         *os << c.frames << " frames in " << c.seconds << " s, toggles " << c.showFpsAtEnd << "/" << c.debugOverlayOn;
@@ -63,7 +63,7 @@ TEST_P(TimingLine, PrintedAtRowTwoColumnSeventyOnce) {
         return;
     }
     EXPECT_EQ(row2, std::string(69, ' ') + shown + std::string(11 - shown.size(), ' '));
-    EXPECT_EQ(platform::cellColour(t.g.rt.screen.pages[t.g.rt.screen.activePage], 2, 70), 12);
+    EXPECT_EQ(platform::cellColour(platform::activePage(t.g.rt.screen), 2, 70), 12);
     for (int r = 1; r <= 25; ++r) {
         if (r == 2) continue;
         EXPECT_EQ(t.row(r), std::string(80, ' ')) << r;
@@ -71,15 +71,15 @@ TEST_P(TimingLine, PrintedAtRowTwoColumnSeventyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, TimingLine,
-                         testing::Values(LineCase{600.0f, 20.0, 1.0f, 0.0f, "30.00 FPS"},
-                                         LineCase{600.0f, 20.0, 0.0f, 1.0f, "30.00 FPS"},
-                                         LineCase{600.0f, 20.0, 1.0f, 1.0f, "30.00 FPS"},
-                                         LineCase{1234.0f, 9.0, 1.0f, 0.0f, "%137.11 FPS"},
-                                         LineCase{600.0f, 20.0, 0.0f, 0.0f, ""}));
+                         testing::Values(LineCase{600.0f, 20.0, true, false, "30.00 FPS"},
+                                         LineCase{600.0f, 20.0, false, true, "30.00 FPS"},
+                                         LineCase{600.0f, 20.0, true, true, "30.00 FPS"},
+                                         LineCase{1234.0f, 9.0, true, false, "%137.11 FPS"},
+                                         LineCase{600.0f, 20.0, false, false, ""}));
 
 TEST(Timing, LineEndsTheRow) {
     TimedGame t(600.0f, 20.0);
-    t.g.play.toggles.showFpsAtEnd = 1.0f;
+    t.g.play.toggles.showFpsAtEnd = true;
     view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
     view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     EXPECT_EQ(t.g.rt.screen.cursorRow, 3);

@@ -88,8 +88,8 @@ void setUpGame(Game& g) {
     scoring.Kills = 0.0f;
     scoring.baseKillValue = 100.0f;
     scoring.killValue = 100;
-    g.play.toggles.debugOverlayOn = 0.0f;
-    g.play.toggles.showFpsAtEnd = 0.0f;
+    g.play.toggles.debugOverlayOn = false;
+    g.play.toggles.showFpsAtEnd = false;
 
     sound::jingleCue(rt, g.cues);
 
@@ -106,7 +106,7 @@ bool runFrame(Game& g) {
     f.frameStartTime = platform::readClock(rt);
     play::startFrameClocks(rt, s.timers, f.frameStartTime);
 
-    if (s.timers.enemyStepRan == 1) play::advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
+    if (s.timers.enemyStepRan) play::advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
     platform::clearScreen(rt);
     view::drawFrame(rt, g.lattice, g.colours, g.stereo, g.screen, s.lives.deathCountdown == 0.0f);

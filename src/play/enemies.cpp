@@ -40,22 +40,22 @@ float stepToward(float v, float target) {
 
 void moveEnemy(const PlayState& s, view::Lattice& lattice, EnemySlot& e, float r) {
     const Player& p = s.player;
-    if (e.z > p.playerZ) {
+    if (e.z > p.z) {
         unmarkEnemy(lattice, e);
-        if (e.z == kBack && e.x == p.playerX && e.y == p.playerY) {
+        if (e.z == kBack && e.x == p.x && e.y == p.y) {
             view::codeAt(lattice, e.x, e.y, e.z) = view::code::aimMarker;
         }
         e.z = e.z - 1.0f;
-    } else if (e.z < p.playerZ) {
+    } else if (e.z < p.z) {
         unmarkEnemy(lattice, e);
         e.z = e.z + 1.0f;
     } else {
         unmarkEnemy(lattice, e);
         // The same draw that granted the move picks the axis; no fall-back to the other.
         if (r < s.difficulty.MoveP / 2.0f) {
-            e.x = stepToward(e.x, p.playerX);
+            e.x = stepToward(e.x, p.x);
         } else {
-            e.y = stepToward(e.y, p.playerY);
+            e.y = stepToward(e.y, p.y);
         }
     }
 }
@@ -63,11 +63,11 @@ void moveEnemy(const PlayState& s, view::Lattice& lattice, EnemySlot& e, float r
 void trySpawn(platform::Runtime& rt, const Player& p, view::Lattice& lattice, EnemySlot& e) {
     const float x = drawIndex(rt, 6.0f);
     const float y = drawIndex(rt, 5.0f);
-    if (x == p.playerX && y == p.playerY && p.playerZ == kBack) return;
+    if (x == p.x && y == p.y && p.z == kBack) return;
     e.x = x;
     e.y = y;
     e.z = kBack;
-    e.active = 1;
+    e.active = true;
     markEnemy(lattice, e);
 }
 
@@ -87,7 +87,7 @@ void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, view::Lattice
         e.x = drawIndex(rt, 6.0f);
         e.y = drawIndex(rt, 5.0f);
         e.z = kBack;
-        e.active = 1;
+        e.active = true;
         markEnemy(lattice, e);
     }
     for (int i = 4; i <= kMaxEnemies; ++i) freeSlot(enemies, i);
@@ -99,13 +99,13 @@ void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, vi
     const Player& p = s.player;
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = s.enemies.slots[i];
-        if (e.x != p.playerX || e.y != p.playerY || e.z != p.playerZ || s.lives.deathCountdown != 0.0f) continue;
+        if (e.x != p.x || e.y != p.y || e.z != p.z || s.lives.deathCountdown != 0.0f) continue;
         sound::playCue(rt, cues, sound::Cue::explosionCue);
         s.lives.deathCountdown = 1.0f;
         s.lives.lives = static_cast<std::int16_t>(s.lives.lives - 1);
         s.lives.deathPhase = 1;
         freeSlot(s.enemies, i);
-        view::codeAt(lattice, p.playerX, p.playerY, p.playerZ) = view::code::explosionFirst;
+        view::codeAt(lattice, p.x, p.y, p.z) = view::code::explosionFirst;
     }
 }
 
@@ -114,19 +114,19 @@ void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, vi
 // reading. The run clock never restarts at midnight, so the steps never stop for good.
 void enemyStep(platform::Runtime& rt, PlayState& s, view::Lattice& lattice) {
     Timers& t = s.timers;
-    t.enemyStepRan = 0;
+    t.enemyStepRan = false;
     const float since = t.enemyStepClock - t.lastEnemyStepTime;
     if (!(since > s.difficulty.enemyUpdateTime)) return;
-    t.enemyStepRan = 1;
+    t.enemyStepRan = true;
     t.lastEnemyStepTime = platform::readClock(rt);
 
     for (int i = 1; i <= kMaxEnemies; ++i) {
         EnemySlot& e = s.enemies.slots[i];
         const float r = platform::rnd(rt);
-        if (e.active == 1) {
+        if (e.active) {
             if (r < s.difficulty.MoveP) moveEnemy(s, lattice, e, r);
             markEnemy(lattice, e);
-        } else if (e.active == 0 && r > s.difficulty.SpawnP) {
+        } else if (!e.active && r > s.difficulty.SpawnP) {
             trySpawn(rt, s.player, lattice, e);
         }
     }
@@ -138,7 +138,7 @@ void freeSlot(Enemies& enemies, int slot) {
     e.x = 0.0f;
     e.y = 0.0f;
     e.z = 0.0f;
-    e.active = 0;
+    e.active = false;
 }
 
 }  // namespace play

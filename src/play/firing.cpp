@@ -42,7 +42,7 @@ void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view
 
     Player& p = state.player;
     for (int z = 1; z <= view::kDepths; ++z) {
-        std::int16_t& c = view::codeAt(l, p.playerX, p.playerY, static_cast<float>(z));
+        std::int16_t& c = view::codeAt(l, p.x, p.y, static_cast<float>(z));
         if (c < view::code::firstContent) c = view::code::shotTrail;
     }
 
@@ -53,7 +53,7 @@ void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = state.enemies.slots[i];
         // Free slots hold 0 and never match: the player's indices are at least 1.
-        if (e.x != p.playerX || e.y != p.playerY) continue;
+        if (e.x != p.x || e.y != p.y) continue;
         s.score = s.score + static_cast<float>(s.killValue);
         raiseKillValue(rt, s);
         s.Kills = s.Kills + 1.0f;

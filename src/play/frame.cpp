@@ -14,19 +14,19 @@ namespace {
 // The ageing of one cell the right half shows at (X, Y, Z).
 void ageCell(const PlayState& s, view::Lattice& lattice, view::LatticeCell& cell, int X, int Y, int Z) {
     namespace code = view::code;
-    const std::int16_t c = cell.cellCode;
+    const std::int16_t c = cell.code;
     if (c == code::shotTrail) {
-        if (s.timers.trailExpired == 1.0f) cell.cellCode = lattice.depthColour[Z];
+        if (s.timers.trailExpired) cell.code = lattice.depthColour[Z];
     } else if (c >= code::explosionFirst && c < code::explosionLast) {
-        if (s.timers.enemyStepRan == 1) cell.cellCode = static_cast<std::int16_t>(c + 1);
+        if (s.timers.enemyStepRan) cell.code = static_cast<std::int16_t>(c + 1);
     } else if (c == code::explosionLast) {
-        if (s.timers.enemyStepRan == 1) {
-            cell.cellCode = lattice.depthColour[Z];
+        if (s.timers.enemyStepRan) {
+            cell.code = lattice.depthColour[Z];
             // QUIRK: this also holds for the player's own cell when the player died on the back
             // plane: it shows the aim marker, not the player, until the respawn.
-            if (Z == view::kBackPlane && static_cast<float>(X) == s.player.playerX &&
-                static_cast<float>(Y) == s.player.playerY) {
-                cell.cellCode = code::aimMarker;
+            if (Z == view::kBackPlane && static_cast<float>(X) == s.player.x &&
+                static_cast<float>(Y) == s.player.y) {
+                cell.code = code::aimMarker;
             }
         }
     }
@@ -40,16 +40,16 @@ bool ages(std::int16_t c) {
 }  // namespace
 
 void startGameClocks(platform::Runtime& rt, Timers& t) {
-    t.trailExpired = 0.0f;
-    t.enemyStepRan = 0;
+    t.trailExpired = false;
+    t.enemyStepRan = false;
     t.lastEnemyStepTime = platform::readClock(rt);
     t.lastShotTime = platform::readClock(rt);
 }
 
 void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime) {
-    t.trailExpired = 0.0f;
+    t.trailExpired = false;
     const float sinceShot = frameStartTime - t.lastShotTime;
-    if (sinceShot > t.shotTrailTime) t.trailExpired = 1.0f;
+    if (sinceShot > t.shotTrailTime) t.trailExpired = true;
     t.enemyStepClock = platform::readClock(rt);
 }
 
@@ -57,12 +57,12 @@ void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime) {
 // QUIRK: trails and explosions age only while the right half shows them.
 void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& stereo,
               const view::ScreenConstants& screen) {
-    if (s.timers.trailExpired != 1.0f && s.timers.enemyStepRan != 1) return;  // nothing can age
+    if (!s.timers.trailExpired && !s.timers.enemyStepRan) return;  // nothing can age
     for (int Z = view::kDepths; Z >= 1; --Z) {
         for (int Y = 1; Y <= view::kRows; ++Y) {
             for (int X = 1; X <= view::kColumns; ++X) {
                 view::LatticeCell& cell = lattice.cells[X][Y][Z];
-                if (!ages(cell.cellCode) || !view::rightHalfShows(stereo, screen, cell)) continue;
+                if (!ages(cell.code) || !view::rightHalfShows(stereo, screen, cell)) continue;
                 ageCell(s, lattice, cell, X, Y, Z);
             }
         }
@@ -71,11 +71,11 @@ void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& st
 
 void afterDrawing(const PlayState& s, view::Lattice& lattice, view::RendererColours& colours) {
     const Player& pl = s.player;
-    if (s.timers.trailExpired == 1.0f) {
+    if (s.timers.trailExpired) {
         colours.markerDotColour = static_cast<float>(lattice.depthColour[view::kBackPlane]);
-        colours.playerDotColour = view::depthColourOf(lattice, pl.playerZ);
+        colours.playerDotColour = view::depthColourOf(lattice, pl.z);
     }
-    std::int16_t& playerCode = view::codeAt(lattice, pl.playerX, pl.playerY, pl.playerZ);
+    std::int16_t& playerCode = view::codeAt(lattice, pl.x, pl.y, pl.z);
     if (playerCode < view::code::firstContent) playerCode = view::code::player;
 }
 

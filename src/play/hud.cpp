@@ -47,7 +47,7 @@ void labelled(platform::Runtime& rt, std::string_view label, float value, bool e
 // force. "Faster enemies!" takes precedence over "Extra life!", which waits.
 void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stereo) {
     Lives& lv = s.lives;
-    const bool stepped = s.timers.enemyStepRan == 1;
+    const bool stepped = s.timers.enemyStepRan;
 
     // QUIRK: a notice in a frame without a step keeps the colour in force (mostly white), so it flashes.
     if (lv.spawnNoticeCount == 0.0f) {
@@ -87,7 +87,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stere
 // row 1, column 1 in white: the tuning and difficulty values, the step time and all ten
 // slots. Long lines wrap as the print service wraps them.
 void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const view::Stereo& s) {
-    if (state.toggles.debugOverlayOn != 1.0f) return;
+    if (!state.toggles.debugOverlayOn) return;
     const Difficulty& d = state.difficulty;
     platform::setTextColour(rt, kWhite);
     platform::locate(rt, 1, 1);
@@ -113,7 +113,7 @@ void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const view:
         labelled(rt, "X ", e.x);
         labelled(rt, "Y ", e.y);
         labelled(rt, "Z ", e.z);
-        platform::printLong(rt, e.active, true);
+        platform::printLong(rt, e.active ? 1 : 0, true);
     }
 }
 

@@ -1,17 +1,8 @@
 // The play key dispatch: one key per frame, compared whole against a fixed table.
-#include <cmath>
-
 #include "play/play.hpp"
 #include "view/stereo.hpp"
 
 namespace play {
-
-namespace {
-
-// A display toggle: 0 becomes 1 and 1 becomes 0.
-float toggled(float old) { return std::fabs(old - 1.0f); }
-
-}  // namespace
 
 // Called by the frame loop once per frame with the upper-cased frame key (also with Escape
 // after a pause left with Escape). Never changes the key; keys outside the table do nothing.
@@ -42,9 +33,9 @@ void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state,
     } else if (k.is('8')) {
         view::shiftDown(s);
     } else if (k.is('`')) {
-        state.toggles.debugOverlayOn = toggled(state.toggles.debugOverlayOn);
+        state.toggles.debugOverlayOn = !state.toggles.debugOverlayOn;
     } else if (k.is('!')) {
-        state.toggles.showFpsAtEnd = toggled(state.toggles.showFpsAtEnd);
+        state.toggles.showFpsAtEnd = !state.toggles.showFpsAtEnd;
     } else if (k.isExtended(platform::scan::left)) {
         movePlayer(state, lattice, colours, stereo, Direction::left);
     } else if (k.isExtended(platform::scan::right)) {

@@ -54,9 +54,9 @@ void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colour
     }
 
     Player& p = s.player;
-    view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
-    view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
-    view::codeAt(l, p.playerX, p.playerY, kBack) = view::depthColourOf(l, kBack);
+    view::codeAt(l, p.x, p.y, p.z) = view::depthColourOf(l, p.z);
+    view::codeAt(l, p.x, kFloor, p.z) = view::code::hiddenFloor;
+    view::codeAt(l, p.x, p.y, kBack) = view::depthColourOf(l, kBack);
 
     stereo.cameraX = stereo.homeCameraX;
     stereo.cameraY = stereo.homeCameraY;

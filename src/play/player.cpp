@@ -16,56 +16,56 @@ constexpr float kCameraStep = 2.0f;  // world units per plane step; cells are 40
 void planeMove(PlayState& s, view::Lattice& l, view::RendererColours& c, view::Stereo& stereo, float dx,
                float dy) {
     Player& p = s.player;
-    const float newX = p.playerX + dx;
-    const float newY = p.playerY + dy;
+    const float newX = p.x + dx;
+    const float newY = p.y + dy;
     if (newX < 1.0f || newX > static_cast<float>(view::kColumns)) return;
     if (newY < 1.0f || newY > static_cast<float>(view::kFloorRow - 1)) return;
     if (s.lives.deathCountdown != 0.0f) return;
 
-    view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
+    view::codeAt(l, p.x, p.y, p.z) = view::depthColourOf(l, p.z);
     // QUIRK: cleared even when an enemy in another row shares this floor cell; its next step redraws it.
-    view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
-    std::int16_t& oldBack = view::codeAt(l, p.playerX, p.playerY, kBack);
+    view::codeAt(l, p.x, kFloor, p.z) = view::code::hiddenFloor;
+    std::int16_t& oldBack = view::codeAt(l, p.x, p.y, kBack);
     if (oldBack == view::code::aimMarker) {
         // While a shot's flash shows, the marker left behind joins the trail and expires with it.
         oldBack = (c.markerDotColour == static_cast<float>(c.flashColour)) ? view::code::shotTrail
                                                                           : view::depthColourOf(l, kBack);
     }
 
-    p.playerX = newX;
-    p.playerY = newY;
+    p.x = newX;
+    p.y = newY;
     view::moveCamera(stereo, dx * kCameraStep, dy * kCameraStep);
 
-    c.playerDotColour = view::depthColourOf(l, p.playerZ);
+    c.playerDotColour = view::depthColourOf(l, p.z);
     c.markerDotColour = 1.0f;
 
-    view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::code::player;
-    view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::shadow;
-    std::int16_t& newBack = view::codeAt(l, p.playerX, p.playerY, kBack);
-    if (p.playerZ != kBack && newBack != view::code::enemy) newBack = view::code::aimMarker;
+    view::codeAt(l, p.x, p.y, p.z) = view::code::player;
+    view::codeAt(l, p.x, kFloor, p.z) = view::code::shadow;
+    std::int16_t& newBack = view::codeAt(l, p.x, p.y, kBack);
+    if (p.z != kBack && newBack != view::code::enemy) newBack = view::code::aimMarker;
 }
 
 // In (dz +1) and out (dz -1) along the depth axis; the camera stays.
 void depthMove(PlayState& s, view::Lattice& l, view::RendererColours& c, float dz) {
     Player& p = s.player;
-    const float newZ = p.playerZ + dz;
+    const float newZ = p.z + dz;
     if (newZ < 1.0f || newZ > kBack) return;
     if (s.lives.deathCountdown != 0.0f) return;
 
-    view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::depthColourOf(l, p.playerZ);
-    view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::hiddenFloor;
+    view::codeAt(l, p.x, p.y, p.z) = view::depthColourOf(l, p.z);
+    view::codeAt(l, p.x, kFloor, p.z) = view::code::hiddenFloor;
 
-    p.playerZ = newZ;
+    p.z = newZ;
 
-    c.playerDotColour = view::depthColourOf(l, p.playerZ);
+    c.playerDotColour = view::depthColourOf(l, p.z);
     c.markerDotColour = 1.0f;
 
-    view::codeAt(l, p.playerX, p.playerY, p.playerZ) = view::code::player;
-    view::codeAt(l, p.playerX, kFloor, p.playerZ) = view::code::shadow;
+    view::codeAt(l, p.x, p.y, p.z) = view::code::player;
+    view::codeAt(l, p.x, kFloor, p.z) = view::code::shadow;
 
     // Only Out brings the marker back; In onto the back plane covers it with the player.
     if (dz < 0.0f) {
-        std::int16_t& back = view::codeAt(l, p.playerX, p.playerY, kBack);
+        std::int16_t& back = view::codeAt(l, p.x, p.y, kBack);
         if (back != view::code::enemy) back = view::code::aimMarker;
     }
 }
@@ -76,9 +76,9 @@ void depthMove(PlayState& s, view::Lattice& l, view::RendererColours& c, float d
 // (3, 2, 1) with its shadow and aim marker; the player is alive. The camera is not touched.
 void placePlayer(PlayState& s, view::Lattice& lattice) {
     Player& p = s.player;
-    p.playerX = kStartX;
-    p.playerY = kStartY;
-    p.playerZ = kStartZ;
+    p.x = kStartX;
+    p.y = kStartY;
+    p.z = kStartZ;
     s.lives.deathCountdown = 0.0f;
     view::codeAt(lattice, kStartX, kStartY, kStartZ) = view::code::player;
     view::codeAt(lattice, kStartX, kFloor, kStartZ) = view::code::shadow;

@@ -12,16 +12,16 @@ constexpr float kStartY = 2.0f;
 constexpr float kStartZ = 1.0f;
 
 struct Player {
-    float playerX = kStartX;
-    float playerY = kStartY;
-    float playerZ = kStartZ;
+    float x = kStartX;
+    float y = kStartY;
+    float z = kStartZ;
 };
 
 struct EnemySlot {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    std::int16_t active = 0;
+    bool active = false;
 };
 
 constexpr int kMaxEnemies = 10;
@@ -59,11 +59,11 @@ struct Difficulty {
 };
 
 struct Toggles {
-    float debugOverlayOn = 0.0f;
-    float showFpsAtEnd = 0.0f;
+    bool debugOverlayOn = false;
+    bool showFpsAtEnd = false;
 };
 // The end screens show the frame rate when either display switch is on.
-inline bool showsFrameRate(const Toggles& t) { return t.showFpsAtEnd == 1.0f || t.debugOverlayOn == 1.0f; }
+inline bool showsFrameRate(const Toggles& t) { return t.showFpsAtEnd || t.debugOverlayOn; }
 
 // How long a shot's trail and flash last, seconds.
 constexpr float kShotTrailTime = 0.15f;
@@ -74,8 +74,8 @@ struct Timers {
     float enemyStepClock = 0.0f;     // the frame's second reading
     float lastEnemyStepTime = 0.0f;
     float lastShotTime = 0.0f;
-    float trailExpired = 0.0f;       // 1: the last shot's trail and flash are over
-    std::int16_t enemyStepRan = 0;   // 1: the enemy step ran at the end of the last frame
+    bool trailExpired = false;  // the last shot's trail and flash are over
+    bool enemyStepRan = false;  // the enemy step ran at the end of the last frame
     float shotTrailTime = kShotTrailTime;  // run-wide
 };
 

@@ -98,7 +98,7 @@ constexpr Item kOtherItems[] = {
 
 template <int Width, int Lines>
 struct Layout {
-    char lines[Lines][Width]{};
+    char lines[static_cast<std::size_t>(Lines)][static_cast<std::size_t>(Width)]{};
     int origin = 0;  // line i is printed on row origin + i
     static constexpr int kWidth = Width;
     static constexpr int kLines = Lines;

@@ -15,7 +15,7 @@ void resetLattice(Lattice& lattice) {
         for (int X = 1; X <= kColumns; ++X) {
             for (int Z = 1; Z <= kDepths; ++Z) {
                 LatticeCell& cell = lattice.cells[X][Y][Z];
-                cell.cellCode = lattice.depthColour[Z];
+                cell.code = lattice.depthColour[Z];
                 cell.x = 40.0f * static_cast<float>(X) - 140.0f;
                 cell.y = 40.0f * static_cast<float>(Y) - 140.0f;
                 cell.z = 40.0f * static_cast<float>(Z - 1);
@@ -23,7 +23,7 @@ void resetLattice(Lattice& lattice) {
         }
     }
     for (int X = 1; X <= kColumns; ++X) {
-        for (int Z = 1; Z <= kDepths; ++Z) lattice.cells[X][kFloorRow][Z].cellCode = code::hiddenFloor;
+        for (int Z = 1; Z <= kDepths; ++Z) lattice.cells[X][kFloorRow][Z].code = code::hiddenFloor;
     }
 }
 

@@ -33,7 +33,7 @@ struct LatticeCell {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    std::int16_t cellCode = 0;
+    std::int16_t code = 0;
 };
 
 // Indices are declared from 0; index 0 of each axis is never used.
@@ -48,7 +48,7 @@ inline int latticeIndex(float v) { return static_cast<int>(std::nearbyint(v)); }
 inline LatticeCell& cellAt(Lattice& l, float X, float Y, float Z) {
     return l.cells[latticeIndex(X)][latticeIndex(Y)][latticeIndex(Z)];
 }
-inline std::int16_t& codeAt(Lattice& l, float X, float Y, float Z) { return cellAt(l, X, Y, Z).cellCode; }
+inline std::int16_t& codeAt(Lattice& l, float X, float Y, float Z) { return cellAt(l, X, Y, Z).code; }
 inline std::int16_t depthColourOf(const Lattice& l, float Z) { return l.depthColour[latticeIndex(Z)]; }
 
 // Depth colours, every cell's coordinates and empty code, then the hidden floor.

@@ -112,9 +112,9 @@ void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColo
             const float sy = p.screenY[Y];
             for (int X = 1; X <= kColumns; ++X) {
                 const LatticeCell& cell = lattice.cells[X][Y][Z];
-                if (inLeftHalf(p.leftScreenX[X])) drawShape(rt, colours, playerShown, cell.cellCode, p.leftScreenX[X], sy);
+                if (inLeftHalf(p.leftScreenX[X])) drawShape(rt, colours, playerShown, cell.code, p.leftScreenX[X], sy);
                 if (inRightHalf(p.rightScreenX[X]))
-                    drawShape(rt, colours, playerShown, cell.cellCode, p.rightScreenX[X], sy);
+                    drawShape(rt, colours, playerShown, cell.code, p.rightScreenX[X], sy);
             }
         }
     }

@@ -122,14 +122,14 @@ struct Frames {
 
     void frame() {
         const play::Lives& lv = g.play.lives;
-        const bool respawnDue = lv.deathCountdown == 5.0f && g.play.timers.enemyStepRan == 1 && lv.lives > 0;
+        const bool respawnDue = lv.deathCountdown == 5.0f && g.play.timers.enemyStepRan && lv.lives > 0;
         if (respawnDue) {
             platform::pushKey(g.rt.keys, Key::ch('x'));
             platform::pushKey(g.rt.keys, pauseAnswer);
         }
         const std::uint64_t readsBefore = host.reads();
         const std::uint64_t before = allocations.load();
-        if (g.play.toggles.debugOverlayOn == 1.0f) ++overlayFrames;
+        if (g.play.toggles.debugOverlayOn) ++overlayFrames;
         counting.store(true);
         over = app::runFrame(g);
         counting.store(false);
@@ -138,7 +138,7 @@ struct Frames {
         allocated += made;
         if (made != 0 && firstAllocatingFrame == 0) firstAllocatingFrame = frames;
         if (host.reads() - readsBefore > 1) ++pauses;
-        if (g.play.timers.enemyStepRan == 1) ++steps;
+        if (g.play.timers.enemyStepRan) ++steps;
     }
     void run(int n) {
         for (int i = 0; i < n && !over; ++i) frame();
@@ -156,7 +156,7 @@ constexpr float kFloor = static_cast<float>(view::kFloorRow);
 // The enemy of a slot off its cell and its slot freed (nothing when the slot is free).
 void takeEnemyAway(app::Game& g, int slot) {
     const play::EnemySlot& e = g.play.enemies.slots[slot];
-    if (e.active != 1) return;
+    if (!e.active) return;
     view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
     view::codeAt(g.lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
     play::freeSlot(g.play.enemies, slot);
@@ -177,10 +177,10 @@ void fillPlayersColumn(app::Game& g, int n) {
     const play::Player& p = g.play.player;
     float z = 8.0f;
     for (int slot = 1; slot <= n; ++slot) {
-        if (z == p.playerZ) z = z - 1.0f;
+        if (z == p.z) z = z - 1.0f;
         if (z < 1.0f) z = 8.0f;
-        if (z == p.playerZ) z = z - 1.0f;
-        putEnemy(g, slot, p.playerX, p.playerY, z);
+        if (z == p.z) z = z - 1.0f;
+        putEnemy(g, slot, p.x, p.y, z);
         z = z - 1.0f;
     }
 }
@@ -239,7 +239,7 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     app::setUpGame(g);
     p.run(200);
     ASSERT_FALSE(p.over);
-    ASSERT_EQ(g.play.toggles.debugOverlayOn, 1.0f);
+    ASSERT_TRUE(g.play.toggles.debugOverlayOn);
     for (int shot = 0; shot < 3; ++shot) {
         fillPlayersColumn(g, 3);
         p.type(kSpace);
@@ -254,12 +254,12 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     EXPECT_TRUE(cueStarted(g.cues, sound::Cue::extraLifeCue));
     EXPECT_TRUE(cueStarted(g.cues, sound::Cue::fasterEnemiesCue));
     p.runSteps(25);  // the three messages run out: the one on row 21 waits for the other
-    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
+    putEnemy(g, 9, g.play.player.x, g.play.player.y, g.play.player.z);
     p.runSteps(8);   // the hit, the dying period, the return and the pause
     ASSERT_GE(p.pauses, 1u);
     ASSERT_FALSE(p.over);
     g.play.lives.lives = 1;
-    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
+    putEnemy(g, 9, g.play.player.x, g.play.player.y, g.play.player.z);
     p.run(2000);
     ASSERT_TRUE(p.over);
     EXPECT_EQ(g.play.lives.deathCountdown, 5.0f);
@@ -270,7 +270,7 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     p.pauseAnswer = kEscape;
     p.type(Key::ch('`'));
     p.run(5);
-    putEnemy(g, 9, g.play.player.playerX, g.play.player.playerY, g.play.player.playerZ);
+    putEnemy(g, 9, g.play.player.x, g.play.player.y, g.play.player.z);
     p.run(2000);
     ASSERT_TRUE(p.over);
     EXPECT_TRUE(g.frame.frameKey.is(platform::kEscape));
