@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         bool inSequence = false;
         if (!psf2) {
             while (pos + 1 < data.size()) {
-                std::uint32_t u = data[pos] | (data[pos + 1] << 8);
+                const auto u = static_cast<std::uint32_t>(data[pos] | (data[pos + 1] << 8));
                 pos += 2;
                 if (u == 0xFFFF) break;
                 if (u == 0xFFFE) inSequence = true;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                 if (b == 0xFE) { inSequence = true; ++pos; continue; }
                 std::uint32_t u = 0;
                 int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-                u = extra == 0 ? b : (b & (0x3F >> extra));
+                u = extra == 0 ? b : static_cast<std::uint32_t>(b & (0x3F >> extra));
                 ++pos;
                 for (int i = 0; i < extra && pos < data.size(); ++i) u = (u << 6) | (data[pos++] & 0x3F);
                 if (!inSequence) glyphOf.emplace(u, g);
