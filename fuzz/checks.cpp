@@ -331,12 +331,15 @@ std::string checkKeyScript(std::string_view input) {
                 break;
             }
             case platform::ScriptAction::shot:
+            case platform::ScriptAction::frame:
             case platform::ScriptAction::text: {
                 const std::string& file = s.files.at(e.file);
                 v.expect(!file.empty() && !isBlank(file.front()) && !isBlank(file.back()) &&
                              file.find('\n') == std::string::npos && file.find('\0') == std::string::npos,
                          "a file name with blanks around it or a line break");
-                rewritten += e.action == platform::ScriptAction::shot ? " shot " : " text ";
+                rewritten += e.action == platform::ScriptAction::shot    ? " shot "
+                             : e.action == platform::ScriptAction::frame ? " frame "
+                                                                         : " text ";
                 rewritten += file;
                 break;
             }

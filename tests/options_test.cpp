@@ -38,7 +38,8 @@ TEST(Options, EveryOptionIsRead) {
     const app::ParseResult r =
         parse({"--headless", "--keys", "k.txt", "--start-time", "86399.5", "--step=0.02", "--max-time", "10",
                "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
-               "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60"});
+               "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60",
+               "--view", "anaglyph"});
     ASSERT_TRUE(r.ok()) << r.error;
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -54,6 +55,9 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_EQ(o.filter, platform::ScaleFilter::smooth);
     EXPECT_EQ(o.aspect, platform::AspectMode::square);
     EXPECT_EQ(o.fpsLimit, 60);
+    EXPECT_EQ(o.view, platform::ViewMode::anaglyph);
+    EXPECT_EQ(app::windowOptions(o).view, platform::ViewMode::anaglyph);
+    EXPECT_EQ(app::headlessOptions(o).view, platform::ViewMode::anaglyph);
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
@@ -66,7 +70,7 @@ TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
         {"--volume", "101"}, {"--volume", "-1"}, {"--volume", "loud"}, {"--seed", "16777216"},
         {"--seed", "-3"}, {"--seed", "1.5"}, {"--start-time", "86400"}, {"--start-time", "nan"},
         {"--headless", "--step", "0"}, {"--headless", "--max-time", "-1"}, {"--filter", "blurry"},
-        {"--aspect", "wide"}, {"--fps-limit", "x"}, {"--mute=1"}, {"--scores", ""},
+        {"--aspect", "wide"}, {"--view", "3d"}, {"--fps-limit", "x"}, {"--mute=1"}, {"--scores", ""},
         {"--keys", "k.txt"},  // a script needs --headless
     };
     for (const auto& args : bad) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/host.hpp"
 #include "platform/host_sdl.hpp"
 #include "platform/runtime.hpp"
+#include "png_reader.hpp"
 
 namespace {
 
@@ -151,6 +153,57 @@ TEST_F(SdlHostTest, F12SavesANewPictureEachTime) {
     EXPECT_FALSE(fs::exists("zarn3d-0004.png"));
     fs::current_path(before);
     EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
+}
+
+// Ctrl+V steps through the view modes (a chord: every plain key may be the game's), and F12
+// saves what the current one shows at its shown shape.
+TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarn3d-sdl-view-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // F12 writes to the current directory
+
+    platform::Page& page = rt->screen.pages[0];
+    for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = i % 640 < 320 ? 12 : 9;
+    const std::uint32_t red = 0xFF5555, blue = 0x5555FF;
+    const auto grey = [](std::uint32_t rgb) {
+        return (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+    };
+    struct Step {
+        const char* mode;
+        int width, height;
+        std::uint32_t topLeft, bottomRight;
+    };
+    const std::uint32_t anaglyph = (grey(red) << 16) | (grey(blue) << 8) | grey(blue);
+    const Step steps[] = {
+        {"sbs", 640, 480, red, blue},
+        {"swap", 640, 480, blue, red},
+        {"anaglyph", 467, 350, anaglyph, anaglyph},
+        {"mono", 467, 350, red, red},
+        {"sbs again", 640, 480, red, blue},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mode);
+        if (n > 0) {
+            ASSERT_TRUE(platform::postSyntheticKeyPress("v", "", false, false, true));
+            host->service(*rt, true);
+            EXPECT_TRUE(drainKeys().empty());  // the chord never reaches the game
+        }
+        ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
+        host->service(*rt, true);
+        char name[32];
+        std::snprintf(name, sizeof name, "zarn3d-%04d.png", ++n);
+        testpng::Decoded d;
+        ASSERT_TRUE(testpng::decode((dir / name).string(), d));
+        EXPECT_EQ(d.width, s.width);
+        EXPECT_EQ(d.height, s.height);
+        EXPECT_EQ(d.at(0, 0), s.topLeft);
+        EXPECT_EQ(d.at(d.width - 1, d.height - 1), s.bottomRight);
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         {"filter = smooth", "", [](const app::Options& o) { return o.filter == platform::ScaleFilter::smooth; }},
         {"filter = blurry", "s.conf:1: filter: bad value 'blurry' (expected nearest, sharp or smooth)", nullptr},
         {"aspect = square", "", [](const app::Options& o) { return o.aspect == platform::AspectMode::square; }},
+        {"view = swap", "", [](const app::Options& o) { return o.view == platform::ViewMode::swap; }},
+        {"view = 3d", "s.conf:1: view: bad value '3d' (expected sbs, swap, anaglyph or mono)", nullptr},
         {"fps_limit = 60", "", [](const app::Options& o) { return o.fpsLimit == 60; }},
         {"fps_limit = -1", "s.conf:1: fps_limit: bad value '-1' (expected an integer from 0 (no limit) to 1000)",
          nullptr},
@@ -148,9 +150,10 @@ TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     end.width = 1024;
     end.height = 768;
     end.volume = 99;  // no host key changes it: never written back
+    end.view = platform::ViewMode::anaglyph;
     const auto changed = app::changedSettings(start, end);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"fullscreen", "true"}, {"mute", "true"}, {"window", "1024x768"}};
+        {"view", "anaglyph"}, {"fullscreen", "true"}, {"mute", "true"}, {"window", "1024x768"}};
     EXPECT_EQ(changed, expected);
 }
 

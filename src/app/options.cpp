@@ -73,7 +73,7 @@ std::string fileName(std::string& out, std::string_view value) {
     return {};
 }
 
-const std::array<OptionSpec, 25> kOptions{{
+const std::array<OptionSpec, 26> kOptions{{
     {"--headless", false, false, "", "run without a window or audio device, on a virtual clock",
      [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
     {"--keys", true, true, "FILE", "key script for the headless run",
@@ -147,6 +147,14 @@ const std::array<OptionSpec, 25> kOptions{{
          if (v == "classic") o.aspect = platform::AspectMode::classic;
          else if (v == "square") o.aspect = platform::AspectMode::square;
          else return badValue(v, "classic or square");
+         return std::string();
+     }},
+    {"--view", true, false, "sbs|swap|anaglyph|mono",
+     "the picture: side by side (default), halves swapped, red/cyan anaglyph, one eye",
+     [](Options& o, std::string_view v) {
+         const auto mode = platform::viewModeFromName(v);
+         if (!mode) return badValue(v, "sbs, swap, anaglyph or mono");
+         o.view = *mode;
          return std::string();
      }},
     {"--fps-limit", true, false, "N", "at most N frames a second (default: unthrottled)",
@@ -306,6 +314,7 @@ platform::WindowOptions windowOptions(const Options& options) {
     w.mute = options.mute;
     w.volume = options.volume;
     w.fpsLimit = options.fpsLimit;
+    w.view = options.view;
     w.width = options.windowWidth;
     w.height = options.windowHeight;
     return w;
@@ -323,6 +332,7 @@ platform::HeadlessOptions headlessOptions(const Options& options) {
     h.wavPath = options.wavFile;
     h.volume = options.volume;
     h.mute = options.mute;
+    h.view = options.view;
     return h;
 }
 

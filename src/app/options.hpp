@@ -40,6 +40,7 @@ struct Options {
     platform::ScaleFilter filter = platform::ScaleFilter::sharp;
     platform::AspectMode aspect = platform::AspectMode::classic;
     int fpsLimit = 0;                     // 0: unthrottled
+    platform::ViewMode view = platform::ViewMode::sbs;  // the picture shown (headless: by frame)
     int windowWidth = 0;                  // 0: the window's default size
     int windowHeight = 0;
     // Settings kept between runs.

@@ -108,6 +108,7 @@ struct SettingKey {
 
 // Each window option under the name of its command-line option, with the same checks.
 const SettingKey kSettingKeys[] = {
+    {"view", [](Options& o, std::string_view v) { return setOptionValue(o, "--view", v); }},
     {"filter", [](Options& o, std::string_view v) { return setOptionValue(o, "--filter", v); }},
     {"aspect", [](Options& o, std::string_view v) { return setOptionValue(o, "--aspect", v); }},
     {"fullscreen", [](Options& o, std::string_view v) { return flagSetter(o.fullscreen, v); }},
@@ -282,6 +283,7 @@ std::vector<std::pair<std::string, std::string>> changedSettings(const platform:
                                                                  const platform::WindowOptions& end) {
     std::vector<std::pair<std::string, std::string>> out;
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    if (end.view != start.view) out.emplace_back("view", std::string(platform::viewModeName(end.view)));
     if (end.fullscreen != start.fullscreen) out.emplace_back("fullscreen", flag(end.fullscreen));
     if (end.mute != start.mute) out.emplace_back("mute", flag(end.mute));
     if ((end.width != start.width || end.height != start.height) && end.width > 0 && end.height > 0)

@@ -19,7 +19,8 @@ namespace {
 constexpr double kTimeSlack = 1e-9;
 }  // namespace
 
-HeadlessHost::HeadlessHost(Runtime& rt, HeadlessOptions options) : options_(std::move(options)) {
+HeadlessHost::HeadlessHost(Runtime& rt, HeadlessOptions options)
+    : options_(std::move(options)), picture_(std::make_unique<Picture>()) {
     rt.clock.startSecondsSinceMidnight = options_.startTime;
     synth_.sampleRate = kSampleRate;
     synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
@@ -71,14 +72,22 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
         pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
         break;
     case ScriptAction::shot:
+    case ScriptAction::frame:
     case ScriptAction::text: {
         const std::string& file = options_.files.at(event.file);
         std::string why;
-        const bool shot = event.action == ScriptAction::shot;
-        const bool written = shot ? writePagePng(visible, file, why) : replaceFile(file, pageText(visible), why);
+        bool written = false;
+        if (event.action == ScriptAction::shot) {
+            written = writePagePng(visible, file, why);
+        } else if (event.action == ScriptAction::frame) {
+            presentPage(visible, options_.view, false, *picture_);
+            written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
+        } else {
+            written = replaceFile(file, pageText(visible), why);
+        }
         if (!written) {
             std::fprintf(stderr, "zarn3d: %s: cannot write the %s: %s\n", shownBytes(file).c_str(),
-                         shot ? "picture" : "text", why.c_str());
+                         event.action == ScriptAction::text ? "text" : "picture", why.c_str());
             outputFailed_ = true;
         }
         break;

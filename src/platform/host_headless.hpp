@@ -1,18 +1,20 @@
 // The headless host: no window, no audio device. A virtual clock advances by a fixed
 // step at every key read, and a key script feeds keys, saves pictures and text dumps of
-// the visible page, and can end the run. Music is played on the virtual clock so the
+// the visible page and the shown picture, and can end the run. Music is played on the virtual clock so the
 // queue drains as it would when heard; its samples are made only for a WAV file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
+#include "platform/present.hpp"
 #include "platform/wav.hpp"
 
 namespace platform {
@@ -22,10 +24,11 @@ struct HeadlessOptions {
     double step = 0.001;         // virtual seconds added at every key read
     double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3
     std::deque<ScriptEvent> events;   // in time order
-    std::vector<std::string> files;   // the names of the shot and text events
+    std::vector<std::string> files;   // the names of the shot, frame and text events
     std::string wavPath;         // empty: no WAV
     int volume = 35;             // 0..100, as heard in the WAV
     bool mute = false;
+    ViewMode view = ViewMode::sbs;  // the picture frame events write
 };
 
 class HeadlessHost : public Host {
@@ -68,6 +71,7 @@ private:
     std::uint64_t framesRendered_ = 0;
     Synth synth_;
     float scratch_[kScratchFrames] = {};
+    std::unique_ptr<Picture> picture_;  // what frame events write
     WavWriter wav_;
     bool wavFailed_ = false;
     bool outputFailed_ = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/host_sdl_present.hpp"
 #include "platform/music.hpp"
@@ -162,6 +163,7 @@ public:
 
     void reportState(WindowOptions& state) const override {
         state.mute = synth_.muted;
+        state.view = options_.view;
         state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         // The size is the player's only when they resized the window themselves.
         if (windowedWidth_ > 0 && (windowedWidth_ != openedWidth_ || windowedHeight_ != openedHeight_)) {
@@ -352,6 +354,11 @@ private:
             if (!k.repeat) toggleMute();
             return;
         }
+        // Ctrl+V: the next view mode, for the same reason.
+        if (sym == SDLK_v && (mod & KMOD_CTRL) != 0) {
+            if (!k.repeat) cycleView();
+            return;
+        }
         Key key = controlKeyFor(sym);
         if (key.empty()) key = extendedKeyFor(sym, mod);
         if (!key.empty()) pushKey(rt.keys, key);
@@ -380,16 +387,32 @@ private:
         dirty_ = true;
     }
 
+    void cycleView() {
+        options_.view = nextViewMode(options_.view);
+        dirty_ = true;
+        std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
+    }
+
     void toggleMute() {
         if (audio_ != 0) SDL_LockAudioDevice(audio_);
         synth_.muted = !synth_.muted;
         if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
     }
 
+    // What the player sees, at its shown shape without the window's size: the view mode's
+    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
     // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
-    static void saveScreenshot(const Screen& screen) {
+    void saveScreenshot(const Screen& screen) {
+        if (shot_ == nullptr) {
+            shot_ = std::make_unique<Picture>();
+            shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
+        }
+        presentPage(visiblePage(screen), options_.view, paused_, *shot_);
+        int width = 0, height = 0;
+        shownSize(*shot_, options_.aspect, width, height);
+        scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
         std::string name, why;
-        if (writeNumberedPng(visiblePage(screen), name, why)) {
+        if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
             std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
         } else {
             std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
@@ -409,7 +432,7 @@ private:
         if (!dirty_ && screen.changes == shownChanges_) return;
         shownChanges_ = screen.changes;
         dirty_ = false;
-        presenter_->show(visiblePage(screen), options_.view, false);
+        presenter_->show(visiblePage(screen), options_.view, paused_);
     }
 
     MusicQueue& music_;
@@ -427,7 +450,11 @@ private:
     double lastPump_ = -1.0;
     double nextBusy_ = 0.0;
     bool dirty_ = true;
+    bool paused_ = false;  // "PAUSED" is shown over the picture
     std::uint32_t shownChanges_ = 0;
+    std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
+    std::vector<std::uint32_t> shotPixels_;
+    ScaleScratch shotScratch_;
     std::uint64_t drainedFrames_ = 0;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
@@ -456,7 +483,7 @@ std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options) {
     return host;
 }
 
-bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt, bool repeat) {
+bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt, bool repeat, bool ctrl) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
     SDL_Event e{};
     if (keyName == "close") {
@@ -479,7 +506,8 @@ bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = sym;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        e.key.keysym.mod = static_cast<Uint16>(KMOD_NUM | (alt ? KMOD_LALT : KMOD_NONE));
+        e.key.keysym.mod =
+            static_cast<Uint16>(KMOD_NUM | (alt ? KMOD_LALT : KMOD_NONE) | (ctrl ? KMOD_LCTRL : KMOD_NONE));
         if (SDL_PushEvent(&e) != 1) return false;
     }
     if (!text.empty()) {

@@ -150,9 +150,10 @@ public:
 
         const std::string_view word = nextWord(rest);
         const bool shot = equalsIgnoringCase(word, "shot");
+        const bool frame = equalsIgnoringCase(word, "frame");
         if (word.empty()) return fail("missing key after the time");
-        if (shot || equalsIgnoringCase(word, "text")) {
-            ev.action = shot ? ScriptAction::shot : ScriptAction::text;
+        if (shot || frame || equalsIgnoringCase(word, "text")) {
+            ev.action = shot ? ScriptAction::shot : (frame ? ScriptAction::frame : ScriptAction::text);
             if (rest.empty()) return fail("missing file name after " + quoted(word));
             ev.file = static_cast<std::uint32_t>(script_.files.size());
             script_.files.emplace_back(rest);

@@ -1,5 +1,6 @@
 // Key scripts for the headless host: timed keys, screenshots, text dumps and quit.
-// One event a line: `T KEY`, `T shot FILE`, `T text FILE`, `T quit`; T is seconds of
+// One event a line: `T KEY`, `T shot FILE` (the visible page), `T frame FILE` (the picture
+// shown in the view mode), `T text FILE`, `T quit`; T is seconds of
 // virtual time since the program started, non-decreasing. Blank lines and lines whose
 // first non-blank character is '#' are ignored.
 // Callers: main (before anything runs), the headless host, the fuzz target. Parsing
@@ -17,7 +18,7 @@
 
 namespace platform {
 
-enum class ScriptAction : std::uint8_t { key, shot, text, quit };
+enum class ScriptAction : std::uint8_t { key, shot, text, quit, frame };
 
 // 24 bytes an event, so a long script takes about twice its size in memory.
 struct ScriptEvent {
@@ -25,12 +26,12 @@ struct ScriptEvent {
     int line = 0;            // line of the script, from 1
     ScriptAction action = ScriptAction::key;
     Key key;                 // action key
-    std::uint32_t file = 0;  // action shot or text: the index of its name in the script's files
+    std::uint32_t file = 0;  // action shot, frame or text: the index of its name in the script's files
 };
 
 struct KeyScript {
     std::deque<ScriptEvent> events;   // in time order
-    std::vector<std::string> files;   // the names of shot and text events
+    std::vector<std::string> files;   // the names of shot, frame and text events
     std::string error;                // "FILE:LINE: reason"; empty when the script is good
     bool ok() const { return error.empty(); }
 };

@@ -1,4 +1,5 @@
-// PNG writer for pages: 640 x 350, 8-bit indexed, the 16 EGA colours as the palette.
+// PNG writer for pages (640 x 350, 8-bit indexed, the 16 EGA colours as the palette) and
+// for shown pictures (8-bit RGB).
 #include "platform/png.hpp"
 
 #include <csetjmp>
@@ -8,6 +9,7 @@
 #include <png.h>
 
 #include "platform/files.hpp"
+#include "platform/present.hpp"
 
 namespace platform {
 
@@ -24,8 +26,32 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 }
 void noFlush(png_structp) {}
 
+// What one file holds: a page (indexed) or a picture (RGB, 0xFFRRGGBB pixels).
+struct Image {
+    const Page* page = nullptr;
+    const std::uint32_t* pixels = nullptr;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+};
+
+// One row of the image in the file's form.
+void fillRow(const Image& image, int y, png_bytep row) {
+    if (image.page != nullptr) {
+        // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
+        const std::uint8_t* src = image.page->pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = src[x] > 15 ? 15 : src[x];
+        return;
+    }
+    const std::uint32_t* src = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    for (int x = 0; x < image.width; ++x) {
+        row[3 * x] = static_cast<png_byte>(src[x] >> 16);
+        row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(src[x]);
+    }
+}
+
 // Only plain values live in this frame: libpng reports errors by longjmp.
-bool writeRows(std::string* bytes, const Page& page, png_bytep row) {
+bool writeRows(std::string* bytes, const Image& image, png_bytep row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -38,19 +64,22 @@ bool writeRows(std::string* bytes, const Page& page, png_bytep row) {
         return false;
     }
     png_set_write_fn(png, bytes, appendBytes, noFlush);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    const bool indexed = image.page != nullptr;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        palette[i].red = static_cast<png_byte>(kEgaPalette[i] >> 16);
-        palette[i].green = static_cast<png_byte>(kEgaPalette[i] >> 8);
-        palette[i].blue = static_cast<png_byte>(kEgaPalette[i]);
+    if (indexed) {
+        png_color palette[16];
+        for (int i = 0; i < 16; ++i) {
+            palette[i].red = static_cast<png_byte>(kEgaPalette[i] >> 16);
+            palette[i].green = static_cast<png_byte>(kEgaPalette[i] >> 8);
+            palette[i].blue = static_cast<png_byte>(kEgaPalette[i]);
+        }
+        png_set_PLTE(png, info, palette, 16);
     }
-    png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint8_t* src = page.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = src[x] > 15 ? 15 : src[x];
+    for (int y = 0; y < image.height; ++y) {
+        fillRow(image, y, row);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
@@ -58,13 +87,42 @@ bool writeRows(std::string* bytes, const Page& page, png_bytep row) {
     return true;
 }
 
+bool encode(const Image& image, std::string& bytes) {
+    bytes.clear();
+    png_byte row[kMaxShownWidth * 3];
+    return writeRows(&bytes, image, row);
+}
+
+Image pictureImage(const std::uint32_t* pixels, int width, int height) {
+    Image image;
+    image.pixels = pixels;
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+// The first free name from zarn3d-0001.png on, created new.
+bool writeNumbered(const std::string& bytes, std::string& name, std::string& why) {
+    char text[32];
+    for (int n = 1; n <= 9999; ++n) {
+        std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
+        name = text;
+        switch (writeNewFile(name, bytes, why)) {
+            case NewFile::written: return true;
+            case NewFile::failed: return false;
+            case NewFile::exists: break;
+        }
+    }
+    why = "no free screenshot name";
+    return false;
+}
+
 }  // namespace
 
 bool encodePagePng(const Page& page, std::string& bytes) {
-    bytes.clear();
-    // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
-    png_byte row[kScreenWidth];
-    return writeRows(&bytes, page, row);
+    Image image;
+    image.page = &page;
+    return encode(image, bytes);
 }
 
 bool writePagePng(const Page& page, const std::string& path, std::string& why) {
@@ -82,18 +140,27 @@ bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
         why = "cannot encode the picture";
         return false;
     }
-    char text[32];
-    for (int n = 1; n <= 9999; ++n) {
-        std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
-        name = text;
-        switch (writeNewFile(name, bytes, why)) {
-            case NewFile::written: return true;
-            case NewFile::failed: return false;
-            case NewFile::exists: break;
-        }
+    return writeNumbered(bytes, name, why);
+}
+
+bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
+                     std::string& why) {
+    std::string bytes;
+    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
+        why = "cannot encode the picture";
+        return false;
     }
-    why = "no free screenshot name";
-    return false;
+    return replaceFile(path, bytes, why);
+}
+
+bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, std::string& name,
+                             std::string& why) {
+    std::string bytes;
+    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    return writeNumbered(bytes, name, why);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Saving a page as a 640 x 350 PNG in the standard EGA palette.
+// Saving a page as a 640 x 350 PNG in the standard EGA palette, and a shown picture as RGB.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,11 @@ bool writePagePng(const Page& page, const std::string& path, std::string& why);
 // Saves the page as a new file zarn3d-NNNN.png in the current folder, the first free number
 // from 0001, never overwriting anything. False with the reason in why; name is the name used.
 bool writeNumberedPng(const Page& page, std::string& name, std::string& why);
+// The same for a width x height picture of 0xFFRRGGBB pixels, rows width apart (width at
+// most kMaxShownWidth), as 8-bit RGB.
+bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
+                     std::string& why);
+bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, std::string& name,
+                             std::string& why);
 
 }  // namespace platform

@@ -85,11 +85,11 @@ void pausedLabel(Picture& out, int cx, int cy) {
     }
 }
 
-// Blends two pixels, a's share 0..256: red and blue together, then green.
+// Blends two pixels, a's share 0..256, rounding to nearest: red and blue together, then green.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
     const std::uint32_t rest = 256u - share;
-    const std::uint32_t rb = (((a & 0xFF00FFu) * share + (b & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
-    const std::uint32_t g = (((a & 0x00FF00u) * share + (b & 0x00FF00u) * rest) >> 8) & 0x00FF00u;
+    const std::uint32_t rb = (((a & 0xFF00FFu) * share + (b & 0xFF00FFu) * rest + 0x800080u) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((a & 0x00FF00u) * share + (b & 0x00FF00u) * rest + 0x008000u) >> 8) & 0x00FF00u;
     return kOpaque | rb | g;
 }
 
