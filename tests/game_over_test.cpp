@@ -144,6 +144,30 @@ TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
 
 // The frames draw on the pages in turn; whichever page the last one drew on, the result
 // page and the table page are both written over the last picture.
+// Escape in the pause after a death ends the game over the pause's two lines: with a score
+// of 0 the result row keeps the last letter of "YOU DIED", and the table page shows the line
+// under "HIGH SCORES" (the result reads as a quit: the countdown stands at 0).
+TEST(GameOverAfterPlay, EscapeInTheDeathPauseLeavesItsLinesShowing) {
+    auto game = std::make_unique<app::Game>();
+    app::Game& g = *game;
+    PageHost host;
+    g.rt.host = &host;
+    g.scores.load = false;
+    g.scores.save = false;
+    app::startUpWithHeadset(g, screens::HeadsetKind::other);
+    g.play.lives.deathPhase = 2;  // as a respawn leaves it: the pause is due in the next frame
+    host.pending = {Key::ch(' '), Key::ch(27), Key::ch('q')};  // title, pause, game over
+    EXPECT_FALSE(app::playOneGame(g));
+    EXPECT_EQ(g.record.framesDrawn, 1u);
+    const auto row = [&](int page, int r) { return platform::rowText(g.rt.screen.pages[static_cast<std::size_t>(page)], r); };
+    EXPECT_EQ(row(0, 11), rowWith({{17, "YOU QUIT"}, {57, "YOU QUIT"}}));
+    EXPECT_EQ(row(0, 12), rowWith({{16, "Score 0 D"}, {56, "Score 0 D"}}));
+    EXPECT_EQ(row(0, 13), rowWith({{12, " 0 enemies killed!"}, {52, " 0 enemies killed!"}}));
+    EXPECT_EQ(row(1, 11), rowWith({{16, "HIGH SCORES"}, {56, "HIGH SCORES"}}));
+    EXPECT_EQ(row(1, 12), rowWith({{17, "YOU DIED"}, {57, "YOU DIED"}}));
+    EXPECT_EQ(row(1, 13), rowWith({{16, "ASS - 15000 "}, {56, "ASS - 15000 "}}));
+}
+
 TEST(GameOverAfterPlay, BothPagesStartFromTheLastPicture) {
     for (int frames = 1; frames <= 3; ++frames) {
         SCOPED_TRACE(frames);

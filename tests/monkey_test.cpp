@@ -259,7 +259,7 @@ public:
     int forcedCount = 0, forcedNext = 0;
     // Set while a whole game runs inside playOneGame: checks at each frame's key read.
     const app::Game* watched = nullptr;
-    float watchedFrame = 0.0f;
+    std::uint64_t watchedFrame = 0;
     bool watchBroken = false;
     Broken watchWhy;
 

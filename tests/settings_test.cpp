@@ -213,15 +213,15 @@ TEST(KeptTuning, AppliedAsTheTuningKeysLeaveIt) {
         view::applyStereoPresets(tuned, c, kind);
         view::zoomIn(tuned);
         view::spacingUp(tuned);
-        view::fudgeOut(tuned);
-        view::shiftLeft(tuned, c);  // after the balance: the columns follow it
-        view::shiftLeft(tuned, c);
+        EXPECT_TRUE(view::fudgeOut(tuned));
+        EXPECT_TRUE(view::shiftLeft(tuned, c));  // after the balance: the columns follow it
+        EXPECT_TRUE(view::shiftLeft(tuned, c));
         view::shiftDown(tuned);
         view::updateEyes(tuned);
 
         view::Stereo applied;
         view::applyStereoPresets(applied, c, kind);
-        view::applyTuning(applied, c, view::tuningOf(tuned));
+        EXPECT_TRUE(view::applyTuning(applied, c, view::tuningOf(tuned)));
         EXPECT_EQ(view::tuningOf(applied), view::tuningOf(tuned));
         EXPECT_EQ(applied.LeyeX, tuned.LeyeX);
         EXPECT_EQ(applied.ReyeX, tuned.ReyeX);

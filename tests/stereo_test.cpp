@@ -91,7 +91,7 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
         view::applyStereoPresets(s, g.screen, kind);
         view::moveCamera(s, -6.0f, 2.0f);
         view::spacingUp(s);
-        view::fudgeOut(s);
+        EXPECT_TRUE(view::fudgeOut(s));
         view::shiftUp(s);
         view::updateEyes(s);
         for (int X = 1; X <= 6; ++X)
@@ -208,11 +208,11 @@ TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
         {"zoomOut", [](S& s, const C&) { view::zoomOut(s); }, [](S& s) { s.Zoom = -300.0f; }},
         {"spacingDown", [](S& s, const C&) { view::spacingDown(s); }, [](S& s) { s.Spacing = -5.0f; }},
         {"spacingUp", [](S& s, const C&) { view::spacingUp(s); }, [](S& s) { s.Spacing = -3.0f; }},
-        {"fudgeIn", [](S& s, const C&) { view::fudgeIn(s); }, [](S& s) { s.RiftFudge = 2; }},
-        {"fudgeOut", [](S& s, const C&) { view::fudgeOut(s); }, [](S& s) { s.RiftFudge = -2; }},
-        {"shiftLeft", [](S& s, const C& c) { view::shiftLeft(s, c); },
+        {"fudgeIn", [](S& s, const C&) { EXPECT_TRUE(view::fudgeIn(s)); }, [](S& s) { s.RiftFudge = 2; }},
+        {"fudgeOut", [](S& s, const C&) { EXPECT_TRUE(view::fudgeOut(s)); }, [](S& s) { s.RiftFudge = -2; }},
+        {"shiftLeft", [](S& s, const C& c) { EXPECT_TRUE(view::shiftLeft(s, c)); },
          [](S& s) { s.pictureShiftX = -8.0f; s.textShift = -1.0f; s.leftTextColumn = 19.0f; s.rightTextColumn = 59; }},
-        {"shiftRight", [](S& s, const C& c) { view::shiftRight(s, c); },
+        {"shiftRight", [](S& s, const C& c) { EXPECT_TRUE(view::shiftRight(s, c)); },
          [](S& s) { s.pictureShiftX = 8.0f; s.textShift = 1.0f; s.leftTextColumn = 21.0f; s.rightTextColumn = 61; }},
         {"shiftUp", [](S& s, const C&) { view::shiftUp(s); }, [](S& s) { s.pictureShiftY = -5.0f; }},
         {"shiftDown", [](S& s, const C&) { view::shiftDown(s); }, [](S& s) { s.pictureShiftY = 5.0f; }},
@@ -248,10 +248,10 @@ TEST(Stereo, FudgeReachesTheTextOnlyAtTheNextHorizontalShift) {
     const view::ScreenConstants c;
     view::Stereo s;
     view::applyStereoPresets(s, c, view::HeadsetKind::other);
-    view::fudgeIn(s);
+    EXPECT_TRUE(view::fudgeIn(s));
     EXPECT_EQ(s.leftTextColumn, 20.0f);
     EXPECT_EQ(s.rightTextColumn, 60);
-    view::shiftLeft(s, c);
+    EXPECT_TRUE(view::shiftLeft(s, c));
     EXPECT_EQ(s.leftTextColumn, 19.0f);  // floor(162 / 8) - 1
     EXPECT_EQ(s.rightTextColumn, 58);    // floor(478 / 8) - 1
     EXPECT_EQ(view::leftColumn(s, 4), 23);

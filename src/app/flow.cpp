@@ -4,6 +4,7 @@
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
 #include "platform/clock.hpp"
+#include "platform/int16.hpp"
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
 #include "play/play.hpp"
@@ -49,7 +50,7 @@ void setRunConstants(Game& g) {
 void applyHeadset(Game& g) {
     view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
     const auto& kept = g.keptTuning[static_cast<std::size_t>(view::presetIndex(g.headsetKind))];
-    if (kept) view::applyTuning(g.stereo, g.screen, *kept);
+    if (kept) platform::trapOverflow(g.rt, view::applyTuning(g.stereo, g.screen, *kept));
     play::createEnemySlots(g.play.enemies);
 }
 
@@ -93,7 +94,7 @@ void setUpGame(Game& g) {
 
     sound::jingleCue(rt, g.cues);
 
-    g.frameRate.frameCount = 0.0f;
+    g.frameRate.frameCount = 0;
     g.frameRate.gameStartTime = platform::readClock(rt);
     play::startGameClocks(rt, g.play.timers);
 }
@@ -127,7 +128,7 @@ bool runFrame(Game& g) {
     play::checkPlayerHit(rt, g.cues, s, g.lattice);
     play::enemyStep(rt, s, g.lattice);
     view::updateEyes(g.stereo);
-    g.frameRate.frameCount = g.frameRate.frameCount + 1.0f;
+    ++g.frameRate.frameCount;
     ++g.record.framesDrawn;
 
     return f.frameKey.is(platform::kEscape) || (s.lives.lives == 0 && s.lives.deathCountdown == 5.0f);

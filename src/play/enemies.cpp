@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/clock.hpp"
+#include "platform/int16.hpp"
 #include "platform/runtime.hpp"
 #include "platform/random.hpp"
 #include "play/play.hpp"
@@ -102,7 +103,7 @@ void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, vi
         if (e.x != p.x || e.y != p.y || e.z != p.z || s.lives.deathCountdown != 0.0f) continue;
         sound::playCue(rt, cues, sound::Cue::explosionCue);
         s.lives.deathCountdown = 1.0f;
-        s.lives.lives = static_cast<std::int16_t>(s.lives.lives - 1);
+        platform::storeInt16(rt, s.lives.lives, s.lives.lives - 1);
         s.lives.deathPhase = 1;
         freeSlot(s.enemies, i);
         view::codeAt(lattice, p.x, p.y, p.z) = view::code::explosionFirst;

@@ -1,9 +1,9 @@
 // The shot along the player's column: trail, flash, the hits in slot order and the score.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "platform/clock.hpp"
+#include "platform/int16.hpp"
 #include "platform/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
@@ -16,17 +16,11 @@ namespace {
 
 constexpr float kChainFactor = 2.5f;
 
-// killValue = floor(killValue * 2.5) as a 16-bit integer. A result that does not fit is
-// the classic overflow: the trap records error 6 and the assignment is skipped.
+// killValue = floor(killValue * 2.5) as a 16-bit integer.
+// QUIRK: the 7th kill of one shot overflows; killValue stays 24405 for the rest of the shot.
 void raiseKillValue(platform::Runtime& rt, Scoring& s) {
     const float next = std::floor(static_cast<float>(s.killValue) * kChainFactor);
-    if (next > static_cast<float>(std::numeric_limits<std::int16_t>::max()) ||
-        next < static_cast<float>(std::numeric_limits<std::int16_t>::min())) {
-        // QUIRK: the 7th kill of one shot overflows; killValue stays 24405 for the rest of the shot.
-        platform::trap(rt, platform::err::overflow);
-        return;
-    }
-    s.killValue = static_cast<std::int16_t>(next);
+    platform::storeInt16(rt, s.killValue, next);
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view
         applyKillRamp(rt, cues, state);
     }
 
-    s.killValue = static_cast<std::int16_t>(std::nearbyint(s.baseKillValue));
+    platform::storeInt16(rt, s.killValue, std::nearbyint(s.baseKillValue));
 }
 
 }  // namespace play

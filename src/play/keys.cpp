@@ -1,4 +1,5 @@
 // The play key dispatch: one key per frame, compared whole against a fixed table.
+#include "platform/int16.hpp"
 #include "play/play.hpp"
 #include "view/stereo.hpp"
 
@@ -21,13 +22,13 @@ void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state,
     } else if (k.is(']')) {
         view::spacingUp(s);
     } else if (k.is('(')) {
-        view::fudgeIn(s);
+        platform::trapOverflow(rt, view::fudgeIn(s));
     } else if (k.is(')')) {
-        view::fudgeOut(s);
+        platform::trapOverflow(rt, view::fudgeOut(s));
     } else if (k.is('7')) {
-        view::shiftLeft(s, screen);
+        platform::trapOverflow(rt, view::shiftLeft(s, screen));
     } else if (k.is('0')) {
-        view::shiftRight(s, screen);
+        platform::trapOverflow(rt, view::shiftRight(s, screen));
     } else if (k.is('9')) {
         view::shiftUp(s);
     } else if (k.is('8')) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/graphics.hpp"
+#include "platform/int16.hpp"
 #include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "play/play.hpp"
@@ -101,7 +102,7 @@ void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s) {
     }
     if (killsMod(s.scoring, 12) == 0) {
         sound::playCue(rt, cues, sound::Cue::extraLifeCue);
-        lv.lives = static_cast<std::int16_t>(lv.lives + 1);
+        platform::storeInt16(rt, lv.lives, lv.lives + 1);
         lv.extraLifeNoticeCount = 1.0f;
     }
     if (killsMod(s.scoring, 17) == 0 && d.MoveP < 0.3f) {

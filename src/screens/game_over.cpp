@@ -50,6 +50,8 @@ platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, co
     // QUIRK: only a countdown standing exactly at 5 reads as a death; an Escape during the
     // countdown of the last life reads as a quit.
     view::printStereo(rt, stereo, 11, -3, s.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
+    // QUIRK: after Escape in the death pause its two lines stay under the result: a score of
+    // 0 ("Score 0 ", one column short) leaves the "D" of "YOU DIED" showing, "Score 0 D".
     printScore(rt, s.scoring, view::leftColumn(stereo, -4));
     printScore(rt, s.scoring, view::rightColumn(stereo, -4));
     printKills(rt, s.scoring, view::leftColumn(stereo, -8));
@@ -59,6 +61,8 @@ platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, co
     view::showFramesPerSecond(rt, rate, rateShown);
 
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 0);
+    // QUIRK: the table writes no row 12, so after Escape in the death pause "YOU DIED" shows
+    // under "HIGH SCORES".
     if (!scoreQualifies(table, s.scoring.score)) {
         platform::setTextColour(rt, 15);
         drawHighScoreTable(rt, table, stereo);

@@ -3,6 +3,7 @@
 // intermediate stored as float, so every picture is reproducible pixel for pixel.
 #include "view/stereo.hpp"
 
+#include "platform/int16.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -48,7 +49,7 @@ void applyStereoPresets(Stereo& s, const ScreenConstants& c, HeadsetKind headset
     s.textShift = p.textShift;
     s.homeCameraX = s.cameraX;
     s.homeCameraY = s.cameraY;
-    updateTextColumns(s, c);
+    (void)updateTextColumns(s, c);  // the presets' columns always fit
     updateEyes(s);
 }
 
@@ -56,15 +57,16 @@ Tuning tuningOf(const Stereo& s) {
     return {s.Zoom, s.Spacing, s.RiftFudge, s.pictureShiftX, s.pictureShiftY, s.textShift};
 }
 
-void applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t) {
+bool applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t) {
     s.Zoom = t.Zoom;
     s.Spacing = t.Spacing;
     s.RiftFudge = t.RiftFudge;
     s.pictureShiftX = t.pictureShiftX;
     s.pictureShiftY = t.pictureShiftY;
     s.textShift = t.textShift;
-    updateTextColumns(s, c);
+    const bool stored = updateTextColumns(s, c);
     updateEyes(s);
+    return stored;
 }
 
 void updateEyes(Stereo& s) {
@@ -73,7 +75,7 @@ void updateEyes(Stereo& s) {
 }
 
 // The 1-based text columns of the left and right copies of every stereo text.
-void updateTextColumns(Stereo& s, const ScreenConstants& c) {
+bool updateTextColumns(Stereo& s, const ScreenConstants& c) {
     const float fudge = static_cast<float>(s.RiftFudge);
     const float leftCentre = c.halfScreenWidth / 2.0f + fudge;
     const float leftFloor = std::floor(leftCentre * 0.125f);
@@ -81,8 +83,7 @@ void updateTextColumns(Stereo& s, const ScreenConstants& c) {
     const float rightCentre = 3.0f * c.halfScreenWidth / 2.0f - fudge;
     const float rightFloor = std::floor(rightCentre * 0.125f);
     const float right = std::nearbyint(rightFloor + s.textShift);
-    // A 16-bit overflow is trapped: the assignment is skipped and the old column stays.
-    if (right >= -32768.0f && right <= 32767.0f) s.rightTextColumn = static_cast<std::int16_t>(right);
+    return platform::storeInt16(s.rightTextColumn, right);
 }
 
 namespace {
@@ -156,18 +157,18 @@ void zoomOut(Stereo& s) { s.Zoom = s.Zoom - 50.0f; }
 void spacingDown(Stereo& s) { s.Spacing = s.Spacing - 1.0f; }
 void spacingUp(Stereo& s) { s.Spacing = s.Spacing + 1.0f; }
 // QUIRK: the text columns are not recomputed; texts stay put until the next horizontal shift.
-void fudgeIn(Stereo& s) { s.RiftFudge = static_cast<std::int16_t>(s.RiftFudge + 2); }
-void fudgeOut(Stereo& s) { s.RiftFudge = static_cast<std::int16_t>(s.RiftFudge - 2); }
+bool fudgeIn(Stereo& s) { return platform::storeInt16(s.RiftFudge, s.RiftFudge + 2); }
+bool fudgeOut(Stereo& s) { return platform::storeInt16(s.RiftFudge, s.RiftFudge - 2); }
 // One 8-pixel step of the picture and one text column, so picture and text stay together.
-void shiftLeft(Stereo& s, const ScreenConstants& c) {
+bool shiftLeft(Stereo& s, const ScreenConstants& c) {
     s.pictureShiftX = s.pictureShiftX - 8.0f;
     s.textShift = s.textShift - 1.0f;
-    updateTextColumns(s, c);
+    return updateTextColumns(s, c);
 }
-void shiftRight(Stereo& s, const ScreenConstants& c) {
+bool shiftRight(Stereo& s, const ScreenConstants& c) {
     s.pictureShiftX = s.pictureShiftX + 8.0f;
     s.textShift = s.textShift + 1.0f;
-    updateTextColumns(s, c);
+    return updateTextColumns(s, c);
 }
 void shiftUp(Stereo& s) { s.pictureShiftY = s.pictureShiftY - 5.0f; }
 void shiftDown(Stereo& s) { s.pictureShiftY = s.pictureShiftY + 5.0f; }

@@ -79,9 +79,12 @@ struct Tuning {
 Tuning tuningOf(const Stereo& s);
 // Sets the tuning and what follows from it, the text columns and the eyes, so the texts
 // and the picture stand where those values put them.
-void applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t);
+// False when the right text column overflowed (see updateTextColumns).
+[[nodiscard]] bool applyTuning(Stereo& s, const ScreenConstants& c, const Tuning& t);
 void updateEyes(Stereo& s);
-void updateTextColumns(Stereo& s, const ScreenConstants& c);
+// The right column is a 16-bit integer: a value that does not fit is an overflow, the
+// column keeps its value and the result is false for the caller to trap.
+[[nodiscard]] bool updateTextColumns(Stereo& s, const ScreenConstants& c);
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell);
 void projectPlane(const Stereo& s, const ScreenConstants& c, const Lattice& l, int Z, PlaneProjection& out);
 
@@ -89,10 +92,12 @@ void zoomIn(Stereo& s);
 void zoomOut(Stereo& s);
 void spacingDown(Stereo& s);
 void spacingUp(Stereo& s);
-void fudgeIn(Stereo& s);
-void fudgeOut(Stereo& s);
-void shiftLeft(Stereo& s, const ScreenConstants& c);
-void shiftRight(Stereo& s, const ScreenConstants& c);
+// The steps that store a 16-bit integer return false on an overflow: that store is
+// skipped and the value kept, for the caller to trap.
+[[nodiscard]] bool fudgeIn(Stereo& s);
+[[nodiscard]] bool fudgeOut(Stereo& s);
+[[nodiscard]] bool shiftLeft(Stereo& s, const ScreenConstants& c);
+[[nodiscard]] bool shiftRight(Stereo& s, const ScreenConstants& c);
 void shiftUp(Stereo& s);
 void shiftDown(Stereo& s);
 

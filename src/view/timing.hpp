@@ -1,12 +1,15 @@
 // Frame timing: the average frame rate of a game and its line on the end screens.
 #pragma once
 
+#include <cstdint>
+
 namespace platform { struct Runtime; }
 
 namespace view {
 
 struct FrameRate {
-    float frameCount = 0.0f;     // frames of the current game
+    // Frames of the current game, counted whole: a float counter would stop at 2^24.
+    std::uint64_t frameCount = 0;
     float gameStartTime = 0.0f;  // clock reading at the start of the game's frame loop
     float framesPerSecond = 0.0f;
 };
