@@ -31,7 +31,8 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.filter, platform::ScaleFilter::sharp);
     EXPECT_EQ(o.aspect, platform::AspectMode::classic);
     EXPECT_EQ(o.fpsLimit, 0);
-    EXPECT_FALSE(o.help || o.version || o.fullscreen);
+    EXPECT_EQ(o.windowWidth, 0);
+    EXPECT_FALSE(o.help || o.version || o.fullscreen || o.keepTuning || o.resetTuning);
 }
 
 TEST(Options, EveryOptionIsRead) {
@@ -39,7 +40,7 @@ TEST(Options, EveryOptionIsRead) {
         parse({"--headless", "--keys", "k.txt", "--start-time", "86399.5", "--step=0.02", "--max-time", "10",
                "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
                "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60",
-               "--view", "anaglyph"});
+               "--view", "anaglyph", "--window", "800x600", "--config", "my.conf", "--reset-tuning"});
     ASSERT_TRUE(r.ok()) << r.error;
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -58,6 +59,11 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_EQ(o.view, platform::ViewMode::anaglyph);
     EXPECT_EQ(app::windowOptions(o).view, platform::ViewMode::anaglyph);
     EXPECT_EQ(app::headlessOptions(o).view, platform::ViewMode::anaglyph);
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_EQ(app::windowOptions(o).width, 800);
+    EXPECT_EQ(o.configFile, "my.conf");
+    EXPECT_TRUE(o.resetTuning);
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
@@ -71,6 +77,8 @@ TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
         {"--seed", "-3"}, {"--seed", "1.5"}, {"--start-time", "86400"}, {"--start-time", "nan"},
         {"--headless", "--step", "0"}, {"--headless", "--max-time", "-1"}, {"--filter", "blurry"},
         {"--aspect", "wide"}, {"--view", "3d"}, {"--fps-limit", "x"}, {"--mute=1"}, {"--scores", ""},
+        {"--window", "800"}, {"--window", "80x600"}, {"--window", "800x99999"}, {"--config", ""},
+        {"--reset-tuning=1"},
         {"--keys", "k.txt"},  // a script needs --headless
     };
     for (const auto& args : bad) {
