@@ -346,6 +346,7 @@ bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string&
             std::string to(PATH_MAX, '\0');
             const ssize_t n = ::readlink(current.c_str(), to.data(), to.size());
             if (n < 0) return fail.fromErrno("cannot read the link");
+            if (static_cast<std::size_t>(n) >= to.size()) return fail("a link too long to follow", ENAMETOOLONG);
             to.resize(static_cast<std::size_t>(n));
             current = (!to.empty() && to[0] == '/') ? to : folder + "/" + to;
             continue;
@@ -509,9 +510,19 @@ bool LineReader::refill() {
     do {
         n = ::read(fd_, buffer_ + end_, want);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return n == 0 ? false : (failed_ = true, false);
+    if (n < 0) {
+        failed_ = true;
+        why_ = "read error: " + reasonOf(errno);
+        return false;
+    }
+    if (n == 0) return false;
+    if (static_cast<std::uintmax_t>(n) > remaining_) {  // the file grew past the limit while read
+        failed_ = true;
+        why_ = "grew larger than the limit while read";
+        return false;
+    }
     end_ += static_cast<std::size_t>(n);
-    remaining_ -= std::min<std::uintmax_t>(remaining_, static_cast<std::uintmax_t>(n));
+    remaining_ -= static_cast<std::uintmax_t>(n);
     return true;
 }
 
@@ -537,7 +548,7 @@ bool LineReader::next(std::string_view& line, std::string& why) {
         scanned = end_ - start_;  // after the move to the front
         if (!refill()) {
             if (failed_) {
-                why = "read error: " + reasonOf(errno);
+                why = why_;
                 return false;
             }
             atEnd_ = true;

@@ -107,6 +107,7 @@ private:
     bool failed_ = false;
     bool atEnd_ = false;
     std::uintmax_t remaining_ = 0;  // bytes still allowed
+    std::string why_;               // why refill failed
     std::size_t start_ = 0, end_ = 0;
     char buffer_[2 * kMaxInputLine + 2] = {};
 };
