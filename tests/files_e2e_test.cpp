@@ -126,9 +126,21 @@ TEST(FilesE2E, MaxTimeEndsAReplay) {
     std::string seeds;
     for (int i = 0; i < 50; ++i) seeds += "s 1\n";
     dir.write("long.demo", kHeader + seeds + "k - x1000000000000\nc 43200 x1000000000000\nend\n");
-    const Outcome r = dir.run("--headless --replay long.demo --max-time 2");
+    const Outcome r = dir.run("--headless --replay long.demo --max-time 0.2");
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("virtual time limit of 2 s reached"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virtual time limit of 0.2 s reached"), std::string::npos) << r.err;
+}
+
+// A replay's time is its demo's clock, not the host's step: a minute of play read at a
+// microsecond a read still meets a 30-second limit, and replays whole under the default.
+TEST(FilesE2E, AReplayIsTimedByItsRecordedClock) {
+    testing_support::RunDir dir;
+    const std::string demo = ZARN3D_DEMO_DIR "/combat.demo";
+    const Outcome limited = dir.run("--headless --replay " + demo + " --step 0.000001 --max-time 30");
+    EXPECT_EQ(limited.status, 3) << limited.err;
+    EXPECT_NE(limited.err.find("virtual time limit of 30 s reached"), std::string::npos) << limited.err;
+    const Outcome whole = dir.run("--headless --replay " + demo + " --step 0.000001");
+    EXPECT_EQ(whole.status, 0) << whole.err;
 }
 
 #ifdef ZARN3D_HAVE_SDL

@@ -53,11 +53,6 @@ std::optional<long long> toInteger(std::string_view s) {
     return v;
 }
 
-// The smallest --step: a microsecond is far finer than any clock the game reads (ticks of
-// 1/18.2 s, or the fine clock's frame-to-frame gaps), while the default hour of virtual
-// time is still reached within 3.6e9 key reads, so a run with any step ends.
-constexpr double kMinStep = 1e-6;
-
 std::string badValue(std::string_view value, std::string_view expected) {
     std::string s = "bad value '";
     s.append(platform::shownBytes(value));
@@ -89,11 +84,11 @@ const std::array<OptionSpec, 26> kOptions{{
     {"--step", true, true, "S", "virtual seconds added at every key read (default 0.001)",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
-         if (!s || *s < kMinStep || *s > 3600.0) return badValue(v, "seconds from 0.000001 to 3600");
+         if (!s || *s < platform::kMinStep || *s > 3600.0) return badValue(v, "seconds from 0.000001 to 3600");
          o.step = *s;
          return std::string();
      }},
-    {"--max-time", true, true, "S", "end the headless run (a replay too) with status 3 after S virtual seconds (default 3600)",
+    {"--max-time", true, true, "S", "end the headless run with status 3 after S virtual seconds (default 3600; a replay: on its demo's clock)",
      [](Options& o, std::string_view v) {
          const auto s = toReal(v);
          if (!s || *s <= 0.0) return badValue(v, "seconds above 0");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/demo.hpp"
 #include "platform/files.hpp"
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
@@ -47,6 +48,15 @@ bool HeadlessHost::finish() {
 
 double HeadlessHost::elapsed() { return now_; }
 
+// A replay's time is the clock its session saw, so a recording replays under the same limit
+// however fast it read its keys; at least the finest step a read, so a demo whose clock stands
+// still cannot run for ever.
+double HeadlessHost::limitTime(const Runtime& rt) const {
+    if (rt.demo == nullptr || rt.demo->mode != Demo::Mode::replay) return now_;
+    const double recorded = static_cast<double>(rt.demo->lastClock) - rt.clock.startSecondsSinceMidnight;
+    return std::max(recorded, static_cast<double>(reads_) * kMinStep);
+}
+
 void HeadlessHost::service(Runtime& rt, bool) {
     ++reads_;
     // A product, not a running sum: the clock does not drift over millions of reads.
@@ -59,7 +69,7 @@ void HeadlessHost::service(Runtime& rt, bool) {
 
     renderUntil(rt, now_);
 
-    if (now_ >= options_.maxTime) {
+    if (limitTime(rt) >= options_.maxTime) {
         std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
         throw ProgramExit{3};
     }

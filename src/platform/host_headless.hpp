@@ -19,10 +19,16 @@
 
 namespace platform {
 
+// The smallest step of the virtual clock: a microsecond is far finer than any clock the game
+// reads (ticks of 1/18.2 s, or the fine clock's frame-to-frame gaps), while the default hour
+// of virtual time is still reached within 3.6e9 key reads, so a run with any step ends.
+constexpr double kMinStep = 1e-6;
+
 struct HeadlessOptions {
     double startTime = kDefaultStartSeconds;  // seconds since midnight at the start of the run
     double step = 0.001;         // virtual seconds added at every key read
-    double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3
+    double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3;
+                                 // in a replay, time is the demo's clock (below)
     std::deque<ScriptEvent> events;   // in time order
     std::vector<std::string> files;   // the names of the shot, frame and text events
     std::string wavPath;         // empty: no WAV
@@ -61,6 +67,7 @@ public:
     std::uint64_t framesRendered() const { return framesRendered_; }
 
 private:
+    double limitTime(const Runtime& rt) const;
     void runEvent(Runtime& rt, const ScriptEvent& event);
     void renderUntil(Runtime& rt, double seconds);
 
