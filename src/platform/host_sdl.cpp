@@ -33,6 +33,9 @@ constexpr double kPumpInterval = 0.002;  // busy calls pump events at most this 
 constexpr double kDefaultRefresh = 60.0;
 // --fps-limit sleeps to this close to its deadline, then spins the rest.
 constexpr double kSpinAtMost = 0.0001;
+// An idle wait with nothing new to show wakes this often, for screens that watch the clock
+// (its ticks are 55 ms apart).
+constexpr double kIdleWake = 0.05;
 
 // Extended keys the game knows, by SDL key code.
 Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
@@ -196,7 +199,7 @@ public:
     void service(Runtime& rt, bool idle) override {
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);
-        if (idle || now - lastPump_ >= kPumpInterval) {
+        if (idle || (now - lastPump_ >= kPumpInterval && !presenter_->handingOver())) {
             lastPump_ = now;
             pumpEvents(rt);
             if (audio_ == 0) drainSilently(now);
@@ -298,9 +301,11 @@ private:
         return now;
     }
 
-    // Blocks until an event arrives or the next refresh is due, then handles what came.
+    // Blocks until an event arrives or the next refresh is due (with nothing new to show,
+    // kIdleWake at most), then handles what came.
     void waitForEvent(Runtime& rt) {
-        const double wait = nextPresent_ - elapsed();
+        const bool nothingNew = !dirty_ && rt.screen.changes == shownChanges_;
+        const double wait = nothingNew ? kIdleWake : nextPresent_ - elapsed();
         if (wait <= 0.0) return;
         const int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
         SDL_Event e;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -181,6 +182,9 @@ struct WindowPresenter::Shared {
     bool mailPaused = false;
     bool hasMail = false;
     bool stop = false;
+    // True while the thread hands a picture to the window system, which holds the display
+    // connection until the server has taken it.
+    std::atomic<bool> handingOver{false};
 
     // The thread's own.
     // An SDL thread, so SDL frees what it keeps per thread (its error text) at the end.
@@ -302,7 +306,9 @@ void WindowPresenter::Shared::drawGl() {
     }
     gl.Uniform2f(blockAt, bx, by);
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    handingOver.store(true, std::memory_order_relaxed);
     SDL_GL_SwapWindow(window);
+    handingOver.store(false, std::memory_order_release);
 }
 
 void WindowPresenter::Shared::drawSurface() {
@@ -333,7 +339,9 @@ void WindowPresenter::Shared::drawSurface() {
     for (const SDL_Rect& bar : bars) {
         if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
     }
+    handingOver.store(true, std::memory_order_relaxed);
     SDL_UpdateWindowSurface(window);
+    handingOver.store(false, std::memory_order_release);
 }
 
 void WindowPresenter::Shared::run() {
@@ -393,6 +401,8 @@ WindowPresenter::~WindowPresenter() {
     shared_->wake.notify_one();
     SDL_WaitThread(shared_->thread, nullptr);
 }
+
+bool WindowPresenter::handingOver() const { return shared_->handingOver.load(std::memory_order_acquire); }
 
 void WindowPresenter::show(const Page& page, ViewMode mode, bool paused) {
     {

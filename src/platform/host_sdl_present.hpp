@@ -40,6 +40,9 @@ public:
     // Hands a copy of the page to the thread and returns at once. The thread shows the
     // latest page handed over: one not yet shown when another arrives is skipped.
     void show(const Page& page, ViewMode mode, bool paused);
+    // True while the thread is handing a picture to the window system. Pumping events
+    // meanwhile waits for the same display connection, so a busy game thread pumps later.
+    bool handingOver() const;
 
     struct Shared;
 
