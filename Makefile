@@ -1,8 +1,11 @@
 # The user's entry points. Each one installs what the build needs first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
+PORT ?= 8000
+# Debian's emscripten finds its JavaScript tools (acorn) here.
+export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -24,6 +27,22 @@ test: deps
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) web-test
+
+# The browser build: build/web/ holds the page, its script and its wasm.
+web: deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+serve: web
+	@echo "zarn3d: serving build/web/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
+
+# The browser build's tests, where its tools are installed.
+web-test:
+	@if command -v emcmake >/dev/null 2>&1 && command -v node >/dev/null 2>&1; then \
+	  cmake --preset web && cmake --build --preset web -j $(JOBS) && ctest --preset web -j $(JOBS); \
+	else echo "web-test: emscripten or node not installed; browser build tests skipped"; fi
 
 # The Debian package, in build/release/package/.
 package: deps

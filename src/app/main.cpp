@@ -1,14 +1,29 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
-// the standard streams and, when built with one, the window host.
+// the standard streams and, when built with one, the window host (or the page's).
 #include "app/session.hpp"
 #ifdef ZARN3D_HAVE_SDL
 #include "platform/host_sdl.hpp"
+#endif
+#ifdef ZARN3D_HAVE_WEB
+#include <cstdio>
+#include <string_view>
+
+#include "platform/host_web.hpp"
 #endif
 
 int main(int argc, char** argv) {
     app::SessionIo io;
     io.wallClockStart = app::wallClockSecondsSinceMidnight();
-#ifdef ZARN3D_HAVE_SDL
+#if defined(ZARN3D_HAVE_WEB)
+    // The headless host never yields: in a page it would hold the tab until its run ended.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--headless") {
+            std::fprintf(stderr, "zarn3d: --headless is not available in a page\n");
+            return 2;
+        }
+    }
+    io.makeWindowHost = &platform::makeWebHost;
+#elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
 #endif
     return app::runCommandLine(argc, argv, io);

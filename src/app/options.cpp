@@ -10,6 +10,7 @@
 
 #include "app/game.hpp"
 #include "platform/clock.hpp"
+#include "platform/compat.hpp"
 #include "platform/files.hpp"
 #include "platform/version.hpp"
 
@@ -41,7 +42,7 @@ std::string scoresNote() { return "default ~/.local/share/zarn3d/" + std::string
 std::optional<double> toReal(std::string_view s) {
     if (s.empty() || s.front() == '+' ) return std::nullopt;
     double v = 0.0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto [end, ec] = platform::fromChars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }

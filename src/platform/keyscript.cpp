@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include "platform/compat.hpp"
 #include <cmath>
 #include <cstdio>
 
@@ -90,7 +90,7 @@ std::optional<double> parseTime(std::string_view word) {
     }
     if (digits == 0 || points > 1) return std::nullopt;
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, ec] = fromChars(word.data(), word.data() + word.size(), value);
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
         return std::nullopt;
     }

@@ -1,12 +1,15 @@
 // PNG writer for pages (640 x 350, 8-bit indexed, the 16 EGA colours as the palette) and
-// for shown pictures (8-bit RGB).
+// for shown pictures (8-bit RGB). A build without libpng (the browser's) keeps the palette
+// and refuses to encode.
 #include "platform/png.hpp"
 
 #include <csetjmp>
 #include <cstdio>
 #include <string>
 
+#ifdef ZARN3D_HAVE_PNG
 #include <png.h>
+#endif
 
 #include "platform/files.hpp"
 #include "platform/present.hpp"
@@ -19,13 +22,6 @@ const std::uint32_t kEgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0
 
 namespace {
 
-void quietWarning(png_structp, png_const_charp) {}
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-void noFlush(png_structp) {}
-
 // What one file holds: a page (indexed) or a picture (RGB, 0xFFRRGGBB pixels).
 struct Image {
     const Page* page = nullptr;
@@ -33,6 +29,14 @@ struct Image {
     int width = kScreenWidth;
     int height = kScreenHeight;
 };
+
+#ifdef ZARN3D_HAVE_PNG
+void quietWarning(png_structp, png_const_charp) {}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void noFlush(png_structp) {}
 
 // One row of the image in the file's form.
 void fillRow(const Image& image, int y, png_bytep row) {
@@ -92,6 +96,12 @@ bool encode(const Image& image, std::string& bytes) {
     png_byte row[kMaxShownWidth * 3];
     return writeRows(&bytes, image, row);
 }
+#else
+bool encode(const Image&, std::string& bytes) {
+    bytes.clear();
+    return false;
+}
+#endif
 
 Image pictureImage(const std::uint32_t* pixels, int width, int height) {
     Image image;

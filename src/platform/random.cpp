@@ -1,7 +1,7 @@
 // The random number service.
 #include "platform/random.hpp"
 
-#include <bit>
+#include "platform/compat.hpp"
 
 #include "platform/demo.hpp"
 #include "platform/runtime.hpp"
@@ -33,7 +33,7 @@ void randomize(Runtime& rt, float clockReading) {
         // become the upper two bytes of the seed.
         // QUIRK: the seed's low byte survives a reseed, as in the classic runtime, so equal
         // clock readings can still give different sequences.
-        const auto bits = std::bit_cast<std::uint32_t>(clockReading);
+        const auto bits = bitCast<std::uint32_t>(clockReading);
         const std::uint32_t mixed = (bits >> 16) ^ (bits & 0xFFFFu);
         live = ((mixed << 8) | (rt.random.seed & 0xFFu)) & kSeedMask;
     }

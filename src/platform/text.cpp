@@ -9,7 +9,7 @@
 #include "platform/cp437.hpp"
 
 #include <array>
-#include <charconv>
+#include "platform/compat.hpp"
 #include <cmath>
 #include <cstring>
 
@@ -161,8 +161,7 @@ void sevenDigits(float v, char digits[7], int& exp10) {
     }
     // std::to_chars gives exactly what printf's "%.6e" gives, without printf's cost.
     char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, static_cast<double>(v),
-                                   std::chars_format::scientific, 6);
+    const auto end = toCharsScientific(buf, buf + sizeof buf - 1, static_cast<double>(v), 6);
     *end.ptr = '\0';
     // buf: "d.dddddde+XX" (two or three exponent digits)
     digits[0] = buf[0];

@@ -1,0 +1,183 @@
+// The browser host: shows the visible page on the canvas, takes keys from the page,
+// keeps Web Audio's queue filled from the synth, and gives the browser its turn.
+// The only file with emscripten calls; the page side is web/page.js (zarn3dPage).
+//
+// The program's loops block, as on the desktop; built with ASYNCIFY, every key read can
+// hand the browser its turn (zarn_web_yield) and resume where it was. That happens at
+// each picture shown (about 60 times a second) and in every read of a waiting screen, so
+// events are handled and the canvas is painted while the game goes on.
+#include "platform/host_web.hpp"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/music.hpp"
+#include "platform/png.hpp"
+#include "platform/runtime.hpp"
+#include "platform/screen.hpp"
+#include "platform/services.hpp"
+#include "platform/text.hpp"
+
+// --- the page side ------------------------------------------------------------------
+
+EM_JS(void, zarn_web_start, (int square), { zarn3dPage.start(square !== 0); });
+EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
+EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
+EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int bytes),
+      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + bytes)); });
+EM_JS(int, zarn_web_audio_room, (), { return zarn3dPage.audioRoom(); });
+EM_JS(void, zarn_web_audio_queue, (const float* samples, int frames),
+      { zarn3dPage.audioQueue(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames)); });
+EM_JS(void, zarn_web_stats, (double elapsed, double busyReads), {
+    zarn3dPage.stats.elapsed = elapsed;
+    zarn3dPage.stats.busyReads = busyReads;
+});
+EM_JS(void, zarn_web_end, (), { zarn3dPage.end(); });
+EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs); });
+
+namespace platform {
+namespace {
+
+constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
+constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
+constexpr std::size_t kPagePixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
+constexpr int kMuteCode = 0x1000;
+constexpr int kExtendedCode = 0x100;
+
+const Screen* shownScreen = nullptr;  // for the page's text reader
+
+class WebHost final : public Host {
+public:
+    WebHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t rgb = kEgaPalette[i];
+            // Canvas pixels are R, G, B, A in memory order.
+            palette_[static_cast<std::size_t>(i)] =
+                0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+        }
+        synth_.sampleRate = kSampleRate;
+        synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
+        synth_.muted = options_.mute;
+        shownScreen = &rt.screen;
+        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
+        start_ = zarn_web_now();
+    }
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+    ~WebHost() override {
+        shownScreen = nullptr;
+        zarn_web_end();
+    }
+
+    double elapsed() override { return zarn_web_now() - start_; }
+
+    void service(Runtime& rt, bool idle) override {
+        if (!idle) ++busyReads_;
+        double now = elapsed();
+        if (!idle && options_.fpsLimit > 0) now = pace(now);
+        if (now >= nextPresent_) {
+            nextPresent_ += kPresentInterval;
+            if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;  // fell behind: resync
+            present(rt.screen);
+            feedAudio(now);
+            zarn_web_stats(now, static_cast<double>(busyReads_));
+            zarn_web_yield(0);
+            takeKeys(rt);
+        } else if (idle && rt.keys.count == 0) {
+            feedAudio(now);
+            zarn_web_yield(kIdleRestMs);
+            takeKeys(rt);
+        }
+    }
+
+private:
+    // --fps-limit: busy calls at most fpsLimit per second, resting in the browser.
+    double pace(double now) {
+        const double period = 1.0 / options_.fpsLimit;
+        while (now < nextBusy_) {
+            const int ms = static_cast<int>((nextBusy_ - now) * 1000.0);
+            zarn_web_yield(std::max(ms, 0));
+            now = elapsed();
+        }
+        nextBusy_ = std::max(nextBusy_ + period, now);
+        return now;
+    }
+
+    void takeKeys(Runtime& rt) {
+        for (int code = zarn_web_next_key(); code >= 0; code = zarn_web_next_key()) {
+            if (code == kMuteCode) {
+                synth_.muted = !synth_.muted;
+            } else if (code >= kExtendedCode) {
+                pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)));
+            } else if (code > 0) {
+                pushKey(rt.keys, Key::ch(static_cast<char>(code)));
+            }
+        }
+    }
+
+    // Keeps the page's sound queue filled; until the sound runs, the queue plays out in
+    // time unheard, as with no audio device on the desktop.
+    void feedAudio(double now) {
+        const int room = zarn_web_audio_room();
+        if (room < 0) {
+            const auto due = static_cast<std::uint64_t>(now * kSampleRate);
+            while (drainedFrames_ < due) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - drainedFrames_, kAudioChunk));
+                renderAudio(music_, synth_, chunk_.data(), n);
+                drainedFrames_ += n;
+            }
+            return;
+        }
+        for (int i = 0; i < room; ++i) {
+            renderAudio(music_, synth_, chunk_.data(), kAudioChunk);
+            zarn_web_audio_queue(chunk_.data(), static_cast<int>(kAudioChunk));
+        }
+        drainedFrames_ = static_cast<std::uint64_t>(now * kSampleRate);
+    }
+
+    // Shows the visible page when it changed.
+    void present(const Screen& screen) {
+        const Page& page = visiblePage(screen);
+        if (!first_ && std::memcmp(shown_.data(), page.pixels.data(), kPagePixels) == 0) return;
+        first_ = false;
+        std::memcpy(shown_.data(), page.pixels.data(), kPagePixels);
+        for (std::size_t i = 0; i < kPagePixels; ++i) rgba_[i] = palette_[page.pixels[i] & 15u];
+        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), static_cast<int>(kPagePixels * 4));
+    }
+
+    MusicQueue& music_;
+    WindowOptions options_;
+    Synth synth_;
+    double start_ = 0.0;
+    double nextPresent_ = 0.0;
+    double nextBusy_ = 0.0;
+    bool first_ = true;
+    std::uint64_t busyReads_ = 0;
+    std::uint64_t drainedFrames_ = 0;
+    std::array<std::uint32_t, 16> palette_{};
+    std::array<std::uint8_t, kPagePixels> shown_{};
+    std::array<std::uint32_t, kPagePixels> rgba_{};
+    std::array<float, kAudioChunk> chunk_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makeWebHost(Runtime& rt, const WindowOptions& options) {
+    return std::make_unique<WebHost>(rt, options);
+}
+
+}  // namespace platform
+
+// The page's text reader: the visible page as 25 rows of text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zarn3d_page_text() {
+    static std::string text;
+    text = platform::shownScreen ? platform::pageText(platform::visiblePage(*platform::shownScreen)) : std::string();
+    return text.c_str();
+}

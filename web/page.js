@@ -1,0 +1,282 @@
+// The page side of the browser host (placed before the program's own script): options
+// from the address, the canvas and its layout, keys, full screen, Web Audio, the storage
+// the files live in, and a timeline of what happened when, for tests and measurements.
+// The C++ side (src/platform/host_web.cpp) calls into zarn3dPage; nothing here reaches
+// outside the page.
+
+var zarn3dPage = (function () {
+  'use strict';
+  const kSampleRate = 48000;
+  const kChunkFrames = 1024;      // frames per queued buffer
+  const kQueueSeconds = 0.08;     // sound kept queued ahead of the playing position
+  const kRingBuffers = 12;        // more than the queue ever holds, so none is reused while it plays
+  const kStorage = '/zarn3d';     // the IndexedDB-backed folder: home, settings, data
+
+  const P = {
+    timeline: [],   // {t: ms since navigation, what, ...}
+    keys: [],       // key codes waiting for the program
+    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0 },
+    hiddenTotal: 0, // ms the page spent hidden
+    hiddenSince: document.hidden ? performance.now() : -1,
+    audio: null,    // {ctx, ring, next, at}
+    ended: false,
+  };
+
+  function mark(what, extra) {
+    P.timeline.push(Object.assign({ t: performance.now(), what: what }, extra || {}));
+  }
+  P.mark = mark;
+
+  // --- options: ?args=--seed%207%20--mute ------------------------------------------
+  function argsFromAddress() {
+    const text = new URLSearchParams(window.location.search).get('args') || '';
+    return text.split(/\s+/).filter(function (s) { return s.length > 0; });
+  }
+
+  // --- the picture -----------------------------------------------------------------
+  let canvas = null, context = null, image = null, aspect = 4 / 3;
+
+  function layout() {
+    if (!canvas) return;
+    const stage = document.getElementById('stage');
+    const w = stage.clientWidth, h = stage.clientHeight - lineHeight();
+    let cw = w, ch = Math.round(w / aspect);
+    if (ch > h) { ch = h; cw = Math.round(h * aspect); }
+    canvas.style.width = Math.max(cw, 1) + 'px';
+    canvas.style.height = Math.max(ch, 1) + 'px';
+  }
+
+  function lineHeight() {
+    const line = document.getElementById('line');
+    return line && line.style.display !== 'none' ? line.offsetHeight : 0;
+  }
+
+  P.start = function (square) {
+    canvas = document.getElementById('screen');
+    context = canvas.getContext('2d', { alpha: false });
+    image = context.createImageData(canvas.width, canvas.height);
+    aspect = square ? canvas.width / canvas.height : 4 / 3;
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    layout();
+  };
+
+  P.present = function (rgba) {
+    image.data.set(rgba);
+    context.putImageData(image, 0, 0);
+    if (P.stats.presents++ === 0) mark('first-frame');
+  };
+
+  function toggleFullscreen() {
+    const stage = document.getElementById('stage');
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  }
+
+  // --- the clock: stops while the page is hidden ------------------------------------
+  P.now = function () {
+    const t = P.hiddenSince >= 0 ? P.hiddenSince : performance.now();
+    return (t - P.hiddenTotal) / 1000;
+  };
+
+  let resumeOnShow = null;
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      if (P.hiddenSince < 0) P.hiddenSince = performance.now();
+      mark('hidden');
+      P.sync();  // the tab may be closed while it is in the background
+    } else {
+      if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
+      P.hiddenSince = -1;
+      mark('shown');
+      if (resumeOnShow) { const go = resumeOnShow; resumeOnShow = null; go(); }
+    }
+  });
+  window.addEventListener('pagehide', function () { P.sync(); });
+
+  // The program's turn ends here; it goes on after the browser's (events, painting).
+  // idleMs 0: at once; hidden: when the page is shown again.
+  const channel = new MessageChannel();
+  let wake = null;
+  channel.port1.onmessage = function () { const go = wake; wake = null; if (go) go(); };
+  P.yield = function (idleMs) {
+    return new Promise(function (resolve) {
+      const go = function () {
+        if (document.hidden) { resumeOnShow = resolve; return; }
+        resolve();
+      };
+      if (idleMs > 0) {
+        setTimeout(go, idleMs);
+      } else {
+        wake = go;
+        channel.port2.postMessage(0);
+      }
+    });
+  };
+
+  // --- keys --------------------------------------------------------------------------
+  // Codes for the program: 1..255 a character, 0x100 + scan code an extended key,
+  // 0x1000 the mute switch.
+  const kExtended = 0x100, kMute = 0x1000;
+  const kNamed = {
+    ArrowUp: kExtended + 72, ArrowDown: kExtended + 80, ArrowLeft: kExtended + 75, ArrowRight: kExtended + 77,
+    Home: kExtended + 71, End: kExtended + 79, PageUp: kExtended + 73, PageDown: kExtended + 81,
+    Insert: kExtended + 82, Delete: kExtended + 83,
+    F1: kExtended + 59, F2: kExtended + 60, F3: kExtended + 61, F4: kExtended + 62, F5: kExtended + 63,
+    F6: kExtended + 64, F7: kExtended + 65, F8: kExtended + 66, F9: kExtended + 67, F10: kExtended + 68,
+    Escape: 27, Enter: 13, Backspace: 8, Tab: 9,
+  };
+
+  function codeFor(e) {
+    if (e.ctrlKey && !e.altKey && (e.key === 'm' || e.key === 'M')) return kMute;
+    if (e.ctrlKey || e.metaKey || e.altKey) return 0;
+    if (Object.prototype.hasOwnProperty.call(kNamed, e.key)) return kNamed[e.key];
+    if (e.key.length === 1) {
+      const c = e.key.charCodeAt(0);
+      if (c >= 32 && c < 127) return c;
+    }
+    return 0;
+  }
+
+  window.addEventListener('keydown', function (e) {
+    startSound('key');
+    if (e.altKey && e.key === 'Enter') {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    const code = codeFor(e);
+    if (code === 0) return;  // the browser keeps its own keys (F11, F12, shortcuts)
+    e.preventDefault();      // arrows and Space scroll, Backspace goes back, Tab moves the focus
+    if (code === kMute && e.repeat) return;
+    P.keys.push(code);
+  });
+  window.addEventListener('mousedown', function () { startSound('click'); });
+  window.addEventListener('touchstart', function () { startSound('touch'); });
+
+  P.nextKey = function () { return P.keys.length > 0 ? P.keys.shift() : -1; };
+
+  // --- sound -------------------------------------------------------------------------
+  // Browsers let a page make sound only after a key or a click.
+  function startSound(cause) {
+    if (P.audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    mark('gesture', { cause: cause });
+    let ctx;
+    try {
+      ctx = new Context({ sampleRate: kSampleRate, latencyHint: 'interactive' });
+    } catch (err) {
+      return;
+    }
+    const ring = [];
+    for (let i = 0; i < kRingBuffers; ++i) ring.push(ctx.createBuffer(1, kChunkFrames, kSampleRate));
+    P.audio = { ctx: ctx, ring: ring, at: 0, next: 0 };
+    mark('audio', { state: ctx.state });
+    ctx.onstatechange = function () {
+      mark('audio', { state: ctx.state });
+      if (ctx.state === 'running') hideLine();
+    };
+    if (ctx.state === 'running') hideLine();
+    ctx.resume().catch(function () {});
+  }
+
+  function hideLine() {
+    const line = document.getElementById('line');
+    if (line && !P.ended) line.style.display = 'none';
+    layout();
+  }
+
+  // Buffers to queue now to keep the queue full; -1 while there is no running sound.
+  P.audioRoom = function () {
+    const a = P.audio;
+    if (!a || a.ctx.state !== 'running') return -1;
+    const now = a.ctx.currentTime;
+    if (a.next < now) a.next = now + 0.005;  // ran dry (a pause, a slow stretch): start anew
+    const lead = a.next - now;
+    if (lead >= kQueueSeconds) return 0;
+    return Math.ceil((kQueueSeconds - lead) * kSampleRate / kChunkFrames);
+  };
+
+  P.audioQueue = function (samples) {
+    const a = P.audio;
+    const buffer = a.ring[a.at];
+    a.at = (a.at + 1) % a.ring.length;
+    buffer.copyToChannel(samples, 0);
+    const source = a.ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(a.ctx.destination);
+    source.start(a.next);
+    a.next += kChunkFrames / kSampleRate;
+    if (P.stats.chunks++ === 0) mark('sound-queued');
+  };
+
+  // --- storage: files survive visits and browser restarts ------------------------------
+  let syncing = false, syncAgain = false;
+  P.sync = function () {
+    if (typeof FS === 'undefined' || !P.storageReady) return;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      P.stats.syncs++;
+      mark('synced', { ok: !err });
+      if (syncAgain) { syncAgain = false; P.sync(); }
+    });
+  };
+
+  function mountStorage() {
+    FS.mkdir(kStorage);
+    FS.mount(IDBFS, {}, kStorage);
+    addRunDependency('zarn3d-storage');
+    FS.syncfs(true, function (err) {
+      if (err) console.error('zarn3d: the saved files could not be read: ' + err);
+      ['home', 'config', 'data'].forEach(function (d) {
+        const path = kStorage + '/' + d;
+        if (!FS.analyzePath(path).exists) FS.mkdir(path);
+      });
+      ENV.HOME = kStorage + '/home';
+      ENV.XDG_CONFIG_HOME = kStorage + '/config';
+      ENV.XDG_DATA_HOME = kStorage + '/data';
+      FS.chdir(kStorage + '/home');
+      // Every save replaces its file by renaming a finished copy over it: that is the
+      // moment to make it durable.
+      const rename = FS.rename;
+      FS.rename = function (from, to) {
+        rename(from, to);
+        if (String(to).indexOf(kStorage + '/') === 0) P.sync();
+      };
+      P.storageReady = true;
+      mark('storage-ready');
+      removeRunDependency('zarn3d-storage');
+    });
+  }
+
+  // The text of the page shown, as a screen reader would read it (rows of 80).
+  P.pageText = function () { return UTF8ToString(_zarn3d_page_text()); };
+
+  // The program's file system, for tests and the browser's console.
+  P.fileSystem = function () { return FS; };
+
+  P.end = function () {
+    P.ended = true;
+    mark('ended');
+    const line = document.getElementById('line');
+    if (line) {
+      line.textContent = 'The game has ended. Reload the page to play again.';
+      line.style.display = '';
+    }
+    layout();
+    P.sync();
+  };
+
+  Module['arguments'] = argsFromAddress();
+  Module['preRun'] = [mountStorage];
+  Module['print'] = function (text) { console.log(text); };
+  Module['printErr'] = function (text) { console.error(text); };
+  window.zarn3d = P;
+  return P;
+})();

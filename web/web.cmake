@@ -1,0 +1,33 @@
+# The browser program and the node program (emscripten). Included by the top level.
+#
+# zarn3d (web): the page's program, with the browser host, files in IndexedDB; written with
+#   index.html into ZARN3D_WEB_DIR, which any static web server can serve.
+# zarn3d_node: the same game with the headless host on node and the real files, so demos
+#   replay there as on the desktop (run through the zarn3d-node script).
+set(ZARN3D_WEB_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page, its script and its wasm go")
+set(ZARN3D_NODE "node" CACHE STRING "node, to run the node program")
+
+# Blocking loops stay as they are; the browser gets its turn at key reads.
+set(ZARN3D_WEB_LINK -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
+
+add_executable(zarn3d src/app/main.cpp src/platform/host_web.cpp)
+target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
+target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
+target_link_libraries(zarn3d PRIVATE zarn3d_game)
+target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js")
+set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
+                      LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
+add_custom_command(TARGET zarn3d POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html)
+
+add_executable(zarn3d_node src/app/main.cpp)
+target_compile_options(zarn3d_node PRIVATE ${ZARN3D_WARNINGS})
+target_link_libraries(zarn3d_node PRIVATE zarn3d_game)
+target_link_options(zarn3d_node PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zarn3d-node
+     CONTENT "#!/bin/sh\n# The node program, run as the desktop one is.\nexec ${ZARN3D_NODE} --no-experimental-fetch \"$<TARGET_FILE:zarn3d_node>\" \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+enable_testing()
+add_subdirectory(tests/web)
