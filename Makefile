@@ -5,7 +5,7 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test web-measure clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -37,6 +37,11 @@ web: deps
 serve: web
 	@echo "zarn3d: serving build/web/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
 	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
+
+# The browser build beside the desktop one: frame rates, load time, size (a measurement).
+web-measure: release web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	node --no-experimental-fetch bench/web_measure.js
 
 # The browser build's tests, where its tools are installed.
 web-test:

@@ -1,0 +1,274 @@
+// The browser build in Debian's Chromium, headless, driven by puppeteer-core against a
+// local server: a whole session as a player has it (menu, choice, title, play with a move
+// and shots, game over, initials, table), the canvas's pixels, the sound starting with
+// the first key, the clock stopping while the page is hidden, and the table read back
+// after the browser is closed and started again with the same profile.
+//
+// node browser_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
+// Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, serve, sleep, until, findChromium } = require('./browser_support.js');
+
+const kSkip = 77;
+const argv = process.argv.slice(2);
+const option = (name) => {
+  const i = argv.indexOf(name);
+  return i >= 0 ? argv[i + 1] : undefined;
+};
+const pageDir = option('--page');
+const modules = option('--modules');
+const geometryTool = option('--geometry');
+
+function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(kSkip);
+}
+
+// Colours as the canvas holds them (the page's 16 colours).
+const kYellow = [0xff, 0xff, 0x55];
+const kBlack = [0, 0, 0];
+
+let checks = 0;
+function ok(what) {
+  ++checks;
+  console.log(`ok ${checks} - ${what}`);
+}
+
+// Canvas pixels at the listed points, as [r, g, b].
+function pixels(page, points) {
+  return page.evaluate((pts) => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return pts.map(([x, y]) => {
+      const i = 4 * (y * c.width + x);
+      return [data[i], data[i + 1], data[i + 2]];
+    });
+  }, points);
+}
+
+// For every text cell of the given rows: how many of its 8 x 14 canvas pixels are lit.
+function litCells(page, rows) {
+  return page.evaluate((rs) => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return rs.map((r) => {
+      const counts = [];
+      for (let col = 0; col < 80; ++col) {
+        let lit = 0;
+        for (let y = (r - 1) * 14; y < r * 14; ++y)
+          for (let x = col * 8; x < col * 8 + 8; ++x) {
+            const i = 4 * (y * c.width + x);
+            if (data[i] || data[i + 1] || data[i + 2]) ++lit;
+          }
+        counts.push(lit);
+      }
+      return counts;
+    });
+  }, rows);
+}
+
+const text = (page) => page.evaluate(() => zarn3d.pageText());
+const timeline = (page) => page.evaluate(() => zarn3d.timeline);
+const stats = (page) => page.evaluate(() => Object.assign({}, zarn3d.stats));
+
+async function waitForText(page, wanted, what, ms = 10000) {
+  return until(async () => (await text(page)).includes(wanted), `${what}: "${wanted}" never shown`, ms);
+}
+
+// The score on the play screen's "Player 1" line.
+async function playScore(page) {
+  const m = (await text(page)).match(/Player 1\s+(\d+)/);
+  return m ? Number(m[1]) : null;
+}
+
+async function main() {
+  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
+  const chromium = findChromium();
+  if (!chromium) skip('no chromium on PATH');
+  let puppeteer;
+  try {
+    puppeteer = require(path.resolve(modules || '.', 'puppeteer-core'));
+  } catch (err) {
+    skip('puppeteer-core is not installed');
+  }
+  const where = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', geometryTool, '3,2,1', '3,2,8'],
+                                        { encoding: 'utf8' }));
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-browser-'));
+  const profile = path.join(work, 'profile');
+  const server = await serve(pageDir);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  let browser = null;
+  try {
+    // --- first visit: a table the first kill enters ------------------------------------
+    browser = await launch(puppeteer, chromium, profile);
+    let page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(address + '?args=--seed%207');
+    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+    await page.evaluate(() => {
+      zarn3d.fileSystem().writeFile('/zarn3d/home/ZARN3D.HI', ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
+      zarn3d.sync();
+    });
+    await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
+    await page.close();
+
+    // --- the session ----------------------------------------------------------------------
+    page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(address + '?args=--seed%207');
+    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+    const menu = await text(page);
+    assert.ok(menu.includes('   Select your VR headset'), menu);
+    assert.ok(menu.includes('    3. Other '), menu);
+    ok('the menu is shown');
+
+    // The menu's text where the page's text says it is: every letter of its rows lit,
+    // every blank cell dark.
+    const rows = menu.split('\n');
+    const lit = await litCells(page, [3, 6]);
+    [3, 6].forEach((r, i) => {
+      for (let col = 0; col < 80; ++col) {
+        const blank = rows[r - 1][col] === ' ';
+        assert.equal(lit[i][col] === 0, blank, `row ${r} column ${col + 1} ('${rows[r - 1][col]}'): ${lit[i][col]} lit pixels`);
+      }
+    });
+    ok('the menu text is drawn in its cells on the canvas');
+
+    // No sound before the first key: the page says so.
+    assert.ok(!(await timeline(page)).some((e) => e.what === 'audio'), 'sound started before any key');
+    assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display !== 'none'), true);
+    ok('before the first key there is no sound, and the line says how to start it');
+
+    await page.keyboard.press('3');
+    await until(async () => (await stats(page)).chunks > 5, 'no sound queued after the first key');
+    const t1 = await timeline(page);
+    const gesture = t1.findIndex((e) => e.what === 'gesture');
+    const running = t1.findIndex((e) => e.what === 'audio' && e.state === 'running');
+    assert.ok(gesture >= 0 && running > gesture, JSON.stringify(t1));
+    assert.equal(t1[gesture].cause, 'key');
+    const heard = await page.evaluate(async () => {
+      const a = zarn3d.audio.ctx;
+      const before = a.currentTime;
+      await new Promise((r) => setTimeout(r, 300));
+      return { state: a.state, advanced: a.currentTime - before };
+    });
+    assert.equal(heard.state, 'running');
+    assert.ok(heard.advanced > 0.1, `the sound clock moved ${heard.advanced} s in 0.3 s`);
+    assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display), 'none');
+    ok('the first key starts the sound and it keeps running');
+
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    ok('the title is shown');
+    await page.keyboard.press('Space');
+    await until(async () => (await playScore(page)) === 0, 'play never started');
+    await sleep(300);
+
+    // The player's triangle at its projected place in both halves: the front of column (3, 2).
+    const triangle = (cx, cy) => [[cx, cy - 5], [cx + 4, cy + 4], [cx - 4, cy + 4], [cx, cy + 4]];
+    const expectTriangle = async (cell, what) => {
+      for (const half of ['left', 'right']) {
+        const [x, y] = where[cell][half];
+        const got = await pixels(page, triangle(x, y));
+        got.forEach((c, i) => assert.deepEqual(c, kYellow, `${what}, ${half} half, dot ${i} at ${triangle(x, y)[i]}`));
+      }
+    };
+    await expectTriangle('3,2,1', 'the player at the start');
+    ok('the player is drawn at its projected place');
+
+    // A move: seven steps in, onto the back plane.
+    for (let i = 0; i < 7; ++i) await page.keyboard.press('a');
+    await sleep(300);
+    await expectTriangle('3,2,8', 'the player after seven steps in');
+    for (const half of ['left', 'right']) {
+      const [x, y] = where['3,2,1'][half];
+      assert.notDeepEqual((await pixels(page, [[x, y - 5]]))[0], kYellow, `the player left the front (${half})`);
+    }
+    ok('a move takes the player to its new place');
+
+    // Shots, until one kills.
+    await until(async () => {
+      await page.keyboard.press('Space');
+      return (await playScore(page)) > 0;
+    }, 'no shot ever scored', 30000, 20);
+    const score = await playScore(page);
+    ok(`shots score (${score})`);
+
+    // Game over, the initials, the table.
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'YOU QUIT', 'game over');
+    ok('the game is over');
+    // The result stays up a while; then a key leads to the initials.
+    await sleep(2500);
+    await page.keyboard.press('Space');
+    await waitForText(page, 'Enter your initials!', 'initials');
+    const syncsBefore = (await stats(page)).syncs;
+    for (const k of ['x', 'y', 'z', 'w']) await page.keyboard.press(k);
+    await waitForText(page, 'HIGH SCORES', 'table');
+    const table = await text(page);
+    assert.ok(table.includes(`ASS - ${score} `), table);
+    ok('the initials enter the table');
+    await until(async () => (await stats(page)).syncs > syncsBefore, 'the saved table never synced', 5000);
+    ok('the save is synced to the browser storage');
+
+    // --- the hidden page stops the clock --------------------------------------------------
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await until(() => page.evaluate(() => document.hidden), 'the page never became hidden');
+    const hiddenAt = await stats(page);
+    const clockAt = await page.evaluate(() => zarn3d.now());
+    await sleep(1000);
+    const clockLater = await page.evaluate(() => zarn3d.now());
+    const stillAt = await stats(page);
+    assert.ok(clockLater - clockAt < 0.01, `the clock moved ${clockLater - clockAt} s while hidden`);
+    assert.equal(stillAt.presents, hiddenAt.presents, 'pictures were shown while hidden');
+    assert.equal(stillAt.elapsed, hiddenAt.elapsed, 'the program ran while hidden');
+    await page.bringToFront();
+    await other.close();
+    await until(async () => (await stats(page)).elapsed > hiddenAt.elapsed, 'the program never resumed');
+    const resumed = await stats(page);
+    assert.ok(resumed.elapsed - hiddenAt.elapsed < 0.9, `the clock jumped ${resumed.elapsed - hiddenAt.elapsed} s`);
+    ok('a hidden page stops the clock, and the game goes on when shown');
+    await browser.close();
+    browser = null;
+
+    // --- the browser started again with the same profile --------------------------------
+    browser = await launch(puppeteer, chromium, profile);
+    page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(address + '?args=--seed%207');
+    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+    const saved = await page.evaluate(() => zarn3d.fileSystem().readFile('/zarn3d/home/ZARN3D.HI', { encoding: 'utf8' }));
+    assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
+    // And the game shows it: a game quit at once shows the table after its result.
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    await page.keyboard.press('Space');
+    await until(async () => (await playScore(page)) === 0, 'play never started');
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'HIGH SCORES', 'table after a restart');
+    assert.ok((await text(page)).includes(`ASS - ${score} `));
+    ok('the table is read back after the browser was closed and started again');
+    await browser.close();
+    browser = null;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`${checks} passed, 0 failed`);
+}
+
+main().catch((err) => {
+  console.error(err && err.stack ? err.stack : err);
+  console.log(`${checks} passed, 1 failed`);
+  process.exit(1);
+});
