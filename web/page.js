@@ -15,7 +15,7 @@ var zarn3dPage = (function () {
   const P = {
     timeline: [],   // {t: ms since navigation, what, ...}
     keys: [],       // key codes waiting for the program
-    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0 },
+    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0 },
     hiddenTotal: 0, // ms the page spent hidden
     hiddenSince: document.hidden ? performance.now() : -1,
     audio: null,    // {ctx, ring, next, at}
@@ -206,6 +206,9 @@ var zarn3dPage = (function () {
     const buffer = a.ring[a.at];
     a.at = (a.at + 1) % a.ring.length;
     buffer.copyToChannel(samples, 0);
+    let peak = P.stats.peak;
+    for (let i = 0; i < samples.length; ++i) peak = Math.max(peak, Math.abs(samples[i]));
+    P.stats.peak = peak;  // the loudest sample queued since the last reset
     const source = a.ctx.createBufferSource();
     source.buffer = buffer;
     source.connect(a.ctx.destination);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/game.hpp"
+#include "platform/compat.hpp"
 #include "platform/host.hpp"
 #include "platform/files.hpp"
 #include "platform/user_dirs.hpp"
@@ -141,14 +142,14 @@ const TuningKey kTuningKeys[] = {
 // Shortest text that reads back as the same float.
 std::string realText(float v) {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const auto [end, ec] = platform::toCharsShortest(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 // A finite float the tuning keys could reach; false otherwise.
 bool readReal(std::string_view s, float& out) {
     float v = 0.0f;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto [end, ec] = platform::fromChars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
     out = v;
     return true;

@@ -1,8 +1,9 @@
 // The browser build in Debian's Chromium, headless, driven by puppeteer-core against a
 // local server: a whole session as a player has it (menu, choice, title, play with a move
 // and shots, game over, initials, table), the canvas's pixels, the sound starting with
-// the first key, the clock stopping while the page is hidden, and the table read back
-// after the browser is closed and started again with the same profile.
+// the first key and Ctrl+M muting it, the clock stopping while the page is hidden, the table
+// read back after the browser is closed and started again with the same profile, full
+// screen on Alt+Enter and the button, and --version/--help in the console.
 //
 // node browser_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -32,6 +33,9 @@ function skip(why) {
 
 // Colours as the canvas holds them (the page's 16 colours).
 const kYellow = [0xff, 0xff, 0x55];
+// The table in the page's storage: the data folder ($XDG_DATA_HOME/zarn3d) the page sets.
+const kScoreFolder = '/zarn3d/data/zarn3d';
+const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
 const kBlack = [0, 0, 0];
 
 let checks = 0;
@@ -112,10 +116,12 @@ async function main() {
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(address + '?args=--seed%207');
     await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
-    await page.evaluate(() => {
-      zarn3d.fileSystem().writeFile('/zarn3d/home/ZARN3D.HI', ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
+    await page.evaluate((folder, file) => {
+      const fs = zarn3d.fileSystem();
+      fs.mkdirTree(folder);
+      fs.writeFile(file, ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
       zarn3d.sync();
-    });
+    }, kScoreFolder, kScoreFile);
     await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
     await page.close();
 
@@ -201,6 +207,30 @@ async function main() {
     const score = await playScore(page);
     ok(`shots score (${score})`);
 
+    // Shots are heard; after Ctrl+M they are not, and Ctrl+M again brings them back.
+    const loudness = async (ms) => {
+      await page.evaluate(() => { zarn3d.stats.peak = 0; });
+      const end = Date.now() + ms;
+      while (Date.now() < end) {
+        await page.keyboard.press('Space');
+        await sleep(40);
+      }
+      return page.evaluate(() => zarn3d.stats.peak);
+    };
+    const mute = async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('m');
+      await page.keyboard.up('Control');
+      await sleep(300);  // the synth fades rather than clicks
+    };
+    assert.ok((await loudness(600)) > 0.01, 'shots make no sound');
+    await mute();
+    const muted = await loudness(600);
+    assert.ok(muted < 1e-4, `muted, the peak is ${muted}`);
+    await mute();
+    assert.ok((await loudness(600)) > 0.01, 'the sound stays off after Ctrl+M again');
+    ok('Ctrl+M switches the sound off and on');
+
     // Game over, the initials, the table.
     await page.keyboard.press('Escape');
     await waitForText(page, 'YOU QUIT', 'game over');
@@ -245,7 +275,7 @@ async function main() {
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(address + '?args=--seed%207');
     await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
-    const saved = await page.evaluate(() => zarn3d.fileSystem().readFile('/zarn3d/home/ZARN3D.HI', { encoding: 'utf8' }));
+    const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
     assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
     await page.keyboard.press('3');
@@ -257,6 +287,33 @@ async function main() {
     await waitForText(page, 'HIGH SCORES', 'table after a restart');
     assert.ok((await text(page)).includes(`ASS - ${score} `));
     ok('the table is read back after the browser was closed and started again');
+
+    // Alt+Enter switches full screen on and off, as in the window; so does the button.
+    const altEnter = async () => {
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+    };
+    const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await altEnter();
+    await until(fullScreen, 'Alt+Enter: no full screen');
+    await altEnter();
+    await until(async () => !(await fullScreen()), 'Alt+Enter: full screen stays');
+    await page.click('#full');
+    await until(fullScreen, 'the button: no full screen');
+    ok('Alt+Enter and the button switch full screen');
+    await page.close();
+
+    // --version and --help from the address print in the page's console.
+    for (const [args, wanted] of [['--version', /^zarn3d \d+\.\d+\.\d+/], ['--help', /usage:/]]) {
+      const info = await browser.newPage();
+      const said = [];
+      info.on('console', (m) => said.push(m.text()));
+      await info.goto(address + '?args=' + encodeURIComponent(args));
+      await until(async () => said.some((t) => wanted.test(t)), `${args}: nothing in the console (${said})`);
+      await info.close();
+    }
+    ok('--version and --help print in the console');
     await browser.close();
     browser = null;
   } finally {
