@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     view::Stereo stereo;
-    view::applyStereoPresets(stereo, view::ScreenConstants{}, 3);
+    view::applyStereoPresets(stereo, view::ScreenConstants{}, view::HeadsetKind::other);
     view::Lattice lattice;
     view::resetLattice(lattice);
     std::printf("{");
