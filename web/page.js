@@ -245,12 +245,20 @@ var zarn3dPage = (function () {
       ENV.XDG_CONFIG_HOME = kStorage + '/config';
       ENV.XDG_DATA_HOME = kStorage + '/data';
       FS.chdir(kStorage + '/home');
-      // Every save replaces its file by renaming a finished copy over it: that is the
-      // moment to make it durable.
+      // A save is complete when a finished copy is renamed over its file (or, where that
+      // cannot be done, when the file rewritten in place is closed): that is the moment to
+      // make it durable.
+      const inStorage = function (path) { return String(path).indexOf(kStorage + '/') === 0; };
       const rename = FS.rename;
       FS.rename = function (from, to) {
         rename(from, to);
-        if (String(to).indexOf(kStorage + '/') === 0) P.sync();
+        if (inStorage(to)) P.sync();
+      };
+      const close = FS.close;
+      FS.close = function (stream) {
+        const written = (stream.flags & 3) !== 0 && inStorage(stream.path);  // O_WRONLY or O_RDWR
+        close(stream);
+        if (written) P.sync();
       };
       P.storageReady = true;
       mark('storage-ready');

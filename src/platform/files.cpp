@@ -10,11 +10,13 @@
 #include <string>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include "platform/runtime.hpp"
 
@@ -55,9 +57,29 @@ bool trustedIn(const struct stat& folder, uid_t owner) {
 
 // Kernel file systems whose names are views of the system, not files to replace.
 bool onSystemView(const std::string& folder) {
+#ifdef __linux__
     struct statfs fs {};
     if (::statfs(folder.c_str(), &fs) != 0) return false;
     return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+#else
+    (void)folder;  // the browser's file system has no such views
+    return false;
+#endif
+}
+
+// Renames within a folder only while the new name is free.
+int renameIfFree(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+    // The browser's file system: no other process can take the name between the two steps.
+    struct stat st {};
+    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from, folder, to);
+#endif
 }
 
 const char* kindOf(mode_t mode) {
@@ -165,7 +187,7 @@ public:
     bool renameTo(const std::string& target, bool replace) {
         SignalsHeld held;
         const int r = replace ? ::renameat(folder_, name_.c_str(), folder_, target.c_str())
-                              : ::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE);
+                              : renameIfFree(folder_, name_.c_str(), target.c_str());
         if (r != 0) return false;
         disarm();
         return true;

@@ -21,7 +21,7 @@
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
-#include "platform/services.hpp"
+#include "platform/keys.hpp"
 #include "platform/text.hpp"
 
 // --- the page side ------------------------------------------------------------------
