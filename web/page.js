@@ -51,17 +51,26 @@ var zarn3dPage = (function () {
     return line && line.style.display !== 'none' ? line.offsetHeight : 0;
   }
 
-  P.start = function (square) {
+  let square = false;
+  P.start = function (squarePixels) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
-    image = context.createImageData(canvas.width, canvas.height);
-    aspect = square ? canvas.width / canvas.height : 4 / 3;
+    square = squarePixels;
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     layout();
   };
 
-  P.present = function (rgba) {
+  // A picture of width x height canvas pixels (the view mode sets the width); classic
+  // shows every picture at 4:3, square keeps its pixels square.
+  P.present = function (rgba, width, height) {
+    if (!image || image.width !== width || image.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      image = context.createImageData(width, height);
+      aspect = square ? width / height : 4 / 3;
+      layout();
+    }
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
     if (P.stats.presents++ === 0) mark('first-frame');

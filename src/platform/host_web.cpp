@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/music.hpp"
-#include "platform/png.hpp"
+#include "platform/present.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
 #include "platform/keys.hpp"
@@ -29,8 +28,8 @@
 EM_JS(void, zarn_web_start, (int square), { zarn3dPage.start(square !== 0); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
-EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int bytes),
-      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + bytes)); });
+EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height),
+      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(int, zarn_web_audio_room, (), { return zarn3dPage.audioRoom(); });
 EM_JS(void, zarn_web_audio_queue, (const float* samples, int frames),
       { zarn3dPage.audioQueue(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames)); });
@@ -46,7 +45,6 @@ namespace {
 
 constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
 constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
-constexpr std::size_t kPagePixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
 constexpr int kMuteCode = 0x1000;
 constexpr int kExtendedCode = 0x100;
@@ -56,12 +54,6 @@ const Screen* shownScreen = nullptr;  // for the page's text reader
 class WebHost final : public Host {
 public:
     WebHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {
-        for (int i = 0; i < 16; ++i) {
-            const std::uint32_t rgb = kEgaPalette[i];
-            // Canvas pixels are R, G, B, A in memory order.
-            palette_[static_cast<std::size_t>(i)] =
-                0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-        }
         synth_.sampleRate = kSampleRate;
         synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
         synth_.muted = options_.mute;
@@ -78,14 +70,25 @@ public:
 
     double elapsed() override { return zarn_web_now() - start_; }
 
+    // A replay keeps its recorded pace: the page goes on meanwhile.
+    void waitForClock(Runtime& rt, double reading) override {
+        for (;;) {
+            const double now = elapsed();
+            const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
+            if (wait <= 0.0) return;
+            if (now >= nextPresent_) presentNow(rt.screen, now);
+            feedAudio(now);
+            zarn_web_yield(static_cast<int>(std::min(wait, kPresentInterval) * 1000.0));
+            takeKeys(rt);
+        }
+    }
+
     void service(Runtime& rt, bool idle) override {
         if (!idle) ++busyReads_;
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);
         if (now >= nextPresent_) {
-            nextPresent_ += kPresentInterval;
-            if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;  // fell behind: resync
-            present(rt.screen);
+            presentNow(rt.screen, now);
             feedAudio(now);
             zarn_web_stats(now, static_cast<double>(busyReads_));
             zarn_web_yield(0);
@@ -142,14 +145,21 @@ private:
         drainedFrames_ = static_cast<std::uint64_t>(now * kSampleRate);
     }
 
-    // Shows the visible page when it changed.
-    void present(const Screen& screen) {
-        const Page& page = visiblePage(screen);
-        if (!first_ && std::memcmp(shown_.data(), page.pixels.data(), kPagePixels) == 0) return;
+    // Shows the visible page when a service changed a page since it was last shown.
+    void presentNow(const Screen& screen, double now) {
+        nextPresent_ += kPresentInterval;
+        if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;  // fell behind: resync
+        if (!first_ && screen.changes == shownChanges_) return;
         first_ = false;
-        std::memcpy(shown_.data(), page.pixels.data(), kPagePixels);
-        for (std::size_t i = 0; i < kPagePixels; ++i) rgba_[i] = palette_[page.pixels[i] & 15u];
-        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), static_cast<int>(kPagePixels * 4));
+        shownChanges_ = screen.changes;
+        presentPage(visiblePage(screen), options_.view, false, picture_);
+        // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
+        const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = picture_.pixels[i];
+            rgba_[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
+        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
     }
 
     MusicQueue& music_;
@@ -159,11 +169,11 @@ private:
     double nextPresent_ = 0.0;
     double nextBusy_ = 0.0;
     bool first_ = true;
+    std::uint32_t shownChanges_ = 0;
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;
-    std::array<std::uint32_t, 16> palette_{};
-    std::array<std::uint8_t, kPagePixels> shown_{};
-    std::array<std::uint32_t, kPagePixels> rgba_{};
+    Picture picture_;
+    std::array<std::uint32_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight> rgba_{};
     std::array<float, kAudioChunk> chunk_{};
 };
 

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// The window's options apply as far as a page can follow them: aspect, mute, volume and
-// the busy-call limit; full screen needs a key or a click in a page, so it is not applied
-// at start. Host keys, never passed to the game: Alt+Enter full screen, Ctrl+M mute.
+// The window's options apply as far as a page can follow them: view mode (through the
+// shared presenter), aspect, mute, volume and the busy-call limit; full screen needs a key
+// or a click in a page, so it is not applied at start, and the page sizes the picture. Host keys, never passed to the game: Alt+Enter full screen, Ctrl+M mute.
 // The program pauses (its clock stops) while the page is hidden.
 std::unique_ptr<Host> makeWebHost(Runtime& rt, const WindowOptions& options);
 
