@@ -29,7 +29,7 @@ std::string shortestFallback(float v) {
 TEST(Compat, ShortestFloatTextMatchesToChars) {
     std::mt19937 bits(20240);
     for (int i = 0; i < 50000; ++i) {
-        const std::uint32_t u = bits();
+        const auto u = static_cast<std::uint32_t>(bits());
         float v;
         std::memcpy(&v, &u, sizeof v);
         if (!std::isfinite(v)) continue;
