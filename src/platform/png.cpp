@@ -134,12 +134,6 @@ bool encodePagePng(const Page& page, std::string& bytes) {
     image.page = &page;
     return encode(image, bytes);
 }
-#else
-bool encodePagePng(const Page&, std::string& bytes) {
-    bytes.clear();
-    return false;
-}
-#endif
 
 bool writePagePng(const Page& page, const std::string& path, std::string& why) {
     std::string bytes;
