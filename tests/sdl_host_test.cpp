@@ -4,19 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/game.hpp"
+#include "platform/graphics.hpp"
 #include "platform/host.hpp"
 #include "platform/host_sdl.hpp"
 #include "platform/runtime.hpp"
 #include "png_reader.hpp"
+#include "screens/screens.hpp"
 
 namespace {
 
@@ -25,11 +33,26 @@ using platform::Key;
 class SdlHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A home of its own: nothing here may read or write the user's.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        home = std::filesystem::temp_directory_path() /
+               ("zarn3d_sdl_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host = platform::makeSdlHost(*rt, platform::WindowOptions{});
+        host = platform::makeSdlHost(*rt, options());
         ASSERT_NE(host, nullptr);
     }
+    void TearDown() override {
+        host.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    virtual platform::WindowOptions options() const { return {}; }
+    std::filesystem::path home;
     std::vector<Key> drainKeys() {
         std::vector<Key> keys;
         for (Key k = platform::popKey(rt->keys); !k.empty(); k = platform::popKey(rt->keys)) keys.push_back(k);
@@ -204,6 +227,66 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
+}
+
+// Drives a window host the way a player at the keyboard would: before each key read the
+// game makes, `events` may queue window-system events for that read (numbered from 0).
+class PlayerAtSdl : public platform::Host {
+public:
+    PlayerAtSdl(platform::Host& window, std::function<void(int)> events)
+        : window_(window), events_(std::move(events)) {}
+    double elapsed() override { return window_.elapsed(); }
+    void service(platform::Runtime& rt, bool idle) override {
+        if (reads > 20000) throw platform::ProgramExit{99};  // a runaway wait ends the test
+        events_(reads++);
+        window_.service(rt, idle);
+    }
+    int reads = 0;
+
+private:
+    platform::Host& window_;
+    std::function<void(int)> events_;
+};
+
+// The end of a game with Escape and Space held down: the key-down events repeat (Space's
+// with its typed text) while the result page, the initials entry and the table wait for
+// keys. Only the real presses count, so the result page stays until Space is pressed, the
+// initials take four real keys and the program goes on with Space.
+TEST_F(SdlHostTest, HeldKeysRunThroughNoPrompt) {
+    auto game = std::make_unique<app::Game>();
+    app::Game& g = *game;
+    g.scores.save = false;
+    g.play.scoring.score = 20000.0f;  // qualifies for the table
+    g.stereo.leftTextColumn = 20.0f;
+    g.stereo.rightTextColumn = 60;
+    int resultPageLeftAt = -1;
+    PlayerAtSdl player(*host, [&](int read) {
+        const bool held = read < 300 || (read > 300 && read < 600) || (read > 604 && read < 900);
+        if (held) {
+            ASSERT_TRUE(platform::postSyntheticKeyPress("esc", "", false, true));
+            ASSERT_TRUE(platform::postSyntheticKeyPress("space", " ", false, true));
+        }
+        if (read == 300 || read == 900) {
+            ASSERT_TRUE(platform::postSyntheticKeyPress("space", " "));
+        }
+        if (read >= 600 && read <= 603) {
+            const std::string letter(1, static_cast<char>('a' + (read - 600)));
+            ASSERT_TRUE(platform::postSyntheticKeyPress(letter, letter));
+        }
+    });
+    g.rt.host = &player;
+    platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);  // as the frame loop leaves it
+    const Key resultKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    resultPageLeftAt = player.reads;
+    ASSERT_TRUE(screens::scoreQualifies(g.scores, g.play.scoring.score));
+    const Key tableKey = screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score);
+    g.rt.host = nullptr;
+
+    EXPECT_EQ(resultKey, Key::ch(' '));
+    EXPECT_EQ(resultPageLeftAt, 301);    // the read that found the real Space
+    EXPECT_EQ(player.reads, 901);        // the table waited for the second one
+    EXPECT_EQ(tableKey, Key::ch(' '));   // play again, not quit
+    EXPECT_EQ(g.scores.highScores[0], 20000);
 }
 
 }  // namespace

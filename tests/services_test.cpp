@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/runtime.hpp"
 #include "platform/clock.hpp"
@@ -37,6 +38,52 @@ TEST(ServicesKeys, ReadKeyGivesTheHostItsTurnFirst) {
     EXPECT_EQ(platform::readKey(f.g().rt, platform::KeyWait::idle), Key::extended(platform::scan::left));
     EXPECT_TRUE(platform::readKey(f.g().rt).empty());
     EXPECT_EQ(f.host.reads, 3);
+}
+
+// Auto-repeated keys reach busy reads only: an idle read drops them, both those waiting
+// and those the host brings in, and keeps the order of the pressed keys among them.
+TEST(ServicesKeys, IdleReadsDropRepeatedKeysBusyReadsTakeThem) {
+    using platform::KeyOrigin;
+    using platform::KeyWait;
+    struct Pushed { char c; KeyOrigin origin; };
+    struct Case {
+        const char* name;
+        KeyWait wait;
+        std::vector<Pushed> waiting;
+        std::string expected;  // the keys the reads return, in order
+    };
+    const Case cases[] = {
+        {"busy takes all", KeyWait::busy,
+         {{'a', KeyOrigin::press}, {'b', KeyOrigin::repeat}, {'c', KeyOrigin::repeat}}, "abc"},
+        {"idle keeps presses", KeyWait::idle,
+         {{'r', KeyOrigin::repeat}, {'a', KeyOrigin::press}, {'r', KeyOrigin::repeat},
+          {'b', KeyOrigin::press}, {'r', KeyOrigin::repeat}}, "ab"},
+        {"idle, repeats only", KeyWait::idle, {{'r', KeyOrigin::repeat}, {'r', KeyOrigin::repeat}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::Fixture f;
+        // Start the ring part-way, so the kept keys wrap around its end.
+        f.g().rt.keys.head = 13;
+        for (const Pushed& p : c.waiting) platform::pushKey(f.g().rt.keys, Key::ch(p.c), p.origin);
+        std::string got;
+        for (Key k = platform::readKey(f.g().rt, c.wait); !k.empty(); k = platform::readKey(f.g().rt, c.wait))
+            got += k.bytes[0];
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(f.g().rt.keys.count, 0u);
+    }
+    // A repeat the host brings in during an idle read is dropped at once.
+    class RepeatingHost : public platform::Host {
+    public:
+        double elapsed() override { return 0.0; }
+        void service(platform::Runtime& rt, bool) override {
+            platform::pushKey(rt.keys, Key::ch(' '), KeyOrigin::repeat);
+        }
+    } repeating;
+    auto rt = freshRuntime();
+    rt->host = &repeating;
+    EXPECT_TRUE(platform::readKey(*rt, KeyWait::idle).empty());
+    EXPECT_EQ(platform::readKey(*rt, KeyWait::busy), Key::ch(' '));
 }
 
 // --- clock ----------------------------------------------------------------------

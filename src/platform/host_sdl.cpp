@@ -325,7 +325,7 @@ private:
         switch (e.type) {
             case SDL_QUIT: throw ProgramExit{0};
             case SDL_KEYDOWN: keyDown(rt, e.key); break;
-            case SDL_TEXTINPUT: typed(rt, e.text.text); break;
+            case SDL_TEXTINPUT: typed(rt, e.text.text, textOrigin_); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
@@ -341,6 +341,10 @@ private:
         const SDL_Keycode sym = k.keysym.sym;
         const Uint16 mod = k.keysym.mod;
         const bool alt = (mod & KMOD_ALT) != 0;
+        // The text a key types follows its key-down event and carries no repeat mark of
+        // its own: it takes this one's.
+        const KeyOrigin origin = k.repeat != 0 ? KeyOrigin::repeat : KeyOrigin::press;
+        textOrigin_ = origin;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
             if (!k.repeat) toggleFullscreen();
             return;
@@ -366,14 +370,14 @@ private:
         }
         Key key = controlKeyFor(sym);
         if (key.empty()) key = extendedKeyFor(sym, mod);
-        if (!key.empty()) pushKey(rt.keys, key);
+        if (!key.empty()) pushKey(rt.keys, key, origin);
     }
 
     // Typed text, UTF-8: ASCII printables only.
-    static void typed(Runtime& rt, const char* text) {
+    static void typed(Runtime& rt, const char* text, KeyOrigin origin) {
         for (const char* p = text; *p != '\0'; ++p) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c >= 32 && c < 127) pushKey(rt.keys, Key::ch(static_cast<char>(c)));
+            if (c >= 32 && c < 127) pushKey(rt.keys, Key::ch(static_cast<char>(c)), origin);
         }
     }
 
@@ -463,6 +467,7 @@ private:
     std::uint64_t drainedFrames_ = 0;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
+    KeyOrigin textOrigin_ = KeyOrigin::press;  // of the latest key-down, for its text
     std::array<float, kAudioFrames> scratch_{};
 };
 

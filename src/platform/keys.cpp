@@ -7,10 +7,12 @@
 
 namespace platform {
 
-bool pushKey(KeyBuffer& buffer, Key key) {
+bool pushKey(KeyBuffer& buffer, Key key, KeyOrigin origin) {
     if (key.empty()) return true;
     if (buffer.count >= KeyBuffer::kCapacity) return false;
-    buffer.keys[(buffer.head + buffer.count) % KeyBuffer::kCapacity] = key;
+    const std::size_t at = (buffer.head + buffer.count) % KeyBuffer::kCapacity;
+    buffer.keys[at] = key;
+    buffer.origins[at] = origin;
     ++buffer.count;
     return true;
 }
@@ -23,8 +25,22 @@ Key popKey(KeyBuffer& buffer) {
     return k;
 }
 
+void dropRepeats(KeyBuffer& buffer) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < buffer.count; ++i) {
+        const std::size_t from = (buffer.head + i) % KeyBuffer::kCapacity;
+        if (buffer.origins[from] == KeyOrigin::repeat) continue;
+        const std::size_t to = (buffer.head + kept) % KeyBuffer::kCapacity;
+        buffer.keys[to] = buffer.keys[from];
+        buffer.origins[to] = buffer.origins[from];
+        ++kept;
+    }
+    buffer.count = kept;
+}
+
 Key readKey(Runtime& rt, KeyWait wait) {
     if (rt.host) rt.host->service(rt, wait == KeyWait::idle);
+    if (wait == KeyWait::idle) dropRepeats(rt.keys);
     return demoKey(rt, popKey(rt.keys));
 }
 

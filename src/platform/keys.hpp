@@ -12,16 +12,24 @@ namespace platform {
 
 struct Runtime;
 
+// Where a key comes from: a real press, or the auto-repeat of a key held down (the
+// keyboard's, or a gamepad's held direction or button).
+enum class KeyOrigin : std::uint8_t { press, repeat };
+
 // 15 keys in order, like the PC's buffer; a key typed into a full buffer is dropped.
+// Each key keeps its origin, so a screen can tell a held key from a typed one.
 struct KeyBuffer {
     static constexpr std::size_t kCapacity = 15;
     std::array<Key, kCapacity> keys{};
+    std::array<KeyOrigin, kCapacity> origins{};
     std::size_t head = 0;
     std::size_t count = 0;
 };
 // Host side: returns false when the buffer was full and the key dropped.
-bool pushKey(KeyBuffer& buffer, Key key);
+bool pushKey(KeyBuffer& buffer, Key key, KeyOrigin origin = KeyOrigin::press);
 Key popKey(KeyBuffer& buffer);
+// Removes the auto-repeated keys, keeping the order of the others.
+void dropRepeats(KeyBuffer& buffer);
 
 // How a key read is used: a busy loop (the frame loop) or a screen waiting for a key,
 // where the windowed host may rest about a millisecond when nothing waits.
@@ -29,6 +37,9 @@ enum class KeyWait : std::uint8_t { busy, idle };
 
 // The classic key read: "" when none waits. Gives the host its turn first (events,
 // presenting the visible page, script events). May throw ProgramExit from the host.
+// Only busy reads (play) take auto-repeated keys: an idle read drops them, waiting or
+// new, so a key held through the end of a game runs through no prompt; a key really
+// pressed ahead of a screen still counts there.
 Key readKey(Runtime& rt, KeyWait wait = KeyWait::busy);
 
 }  // namespace platform
