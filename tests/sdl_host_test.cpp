@@ -22,6 +22,7 @@
 #include "platform/graphics.hpp"
 #include "platform/host.hpp"
 #include "platform/host_sdl.hpp"
+#include "platform/keyscript.hpp"
 #include "platform/runtime.hpp"
 #include "png_reader.hpp"
 #include "screens/screens.hpp"
@@ -227,6 +228,57 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
+}
+
+// Keys waiting in the buffer, each as its script name with "+" when auto-repeated.
+std::vector<std::string> drainNamed(platform::KeyBuffer& keys) {
+    std::vector<std::string> out;
+    while (keys.count > 0) {
+        const bool repeat = keys.origins[keys.head] == platform::KeyOrigin::repeat;
+        out.push_back(platform::keyName(platform::popKey(keys)) + (repeat ? "+" : ""));
+    }
+    return out;
+}
+
+// SDL's virtual joystick as a pad plugged in while the game runs: its buttons and stick
+// become the game's keys, a held direction repeats, and after it is unplugged and another
+// plugged in, the new one works.
+TEST_F(SdlHostTest, VirtualGamepadPlugsInAndGivesGameKeys) {
+    using platform::PadButton;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int pad = platform::attachVirtualPad();
+        ASSERT_GE(pad, 0);
+        host->service(*rt, true);  // the hot-plug event
+        struct Press { PadButton button; const char* key; };
+        for (const Press& p : {Press{PadButton::a, "space"}, Press{PadButton::start, "esc"},
+                               Press{PadButton::rightShoulder, "a"}, Press{PadButton::leftShoulder, "z"},
+                               Press{PadButton::dpadUp, "up"}}) {
+            ASSERT_TRUE(platform::setVirtualPadButton(pad, p.button, true));
+            host->service(*rt, true);
+            ASSERT_TRUE(platform::setVirtualPadButton(pad, p.button, false));
+            host->service(*rt, true);
+            EXPECT_EQ(drainNamed(rt->keys), std::vector<std::string>{p.key});
+        }
+        // The stick held left for 0.6 s: one press, then repeats from 0.4 s on.
+        ASSERT_TRUE(platform::setVirtualPadStick(pad, -1.0f, 0.0f));
+        const double t0 = host->elapsed();
+        std::vector<std::string> keys;
+        while (host->elapsed() - t0 < 0.6) {
+            host->service(*rt, false);
+            for (const std::string& k : drainNamed(rt->keys)) keys.push_back(k);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(platform::setVirtualPadStick(pad, 0.0f, 0.0f));
+        host->service(*rt, false);
+        ASSERT_GE(keys.size(), 2u);
+        EXPECT_EQ(keys[0], "left");
+        for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(keys[i], "left+");
+        EXPECT_LE(keys.size(), 1u + 5u);  // at most one repeat per 0.05 s after 0.4 s
+        ASSERT_TRUE(platform::detachVirtualPad(pad));
+        host->service(*rt, true);
+        EXPECT_TRUE(drainNamed(rt->keys).empty());
+    }
 }
 
 // Drives a window host the way a player at the keyboard would: before each key read the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host_sdl_present.hpp"
+#include "platform/gamepad.hpp"
 #include "platform/music.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
@@ -86,6 +87,16 @@ Key controlKeyFor(SDL_Keycode sym) {
     }
 }
 
+// SDL's controller buttons are the mapping's, in the same order.
+static_assert(static_cast<int>(PadButton::count) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1);
+static_assert(static_cast<int>(PadButton::leftShoulder) == SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+
+constexpr std::size_t kMaxPads = 8;
+// An axis as -1..1.
+float axisValue(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+    return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f, -1.0f, 1.0f);
+}
+
 class SdlHost final : public Host {
 public:
     SdlHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {}
@@ -95,6 +106,10 @@ public:
     ~SdlHost() override {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads music_
         presenter_.reset();  // its thread draws in the window
+        for (SDL_GameController*& pad : pads_) {
+            if (pad != nullptr) SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         if (sdlStarted_) SDL_Quit();
     }
@@ -114,6 +129,11 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
+        // Pads already plugged in arrive as added devices, like those plugged in later.
+        // Without the subsystem the game runs on the keyboard alone.
+        // Pads work while another window has the focus (when focus loss does not pause).
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
         int width = options_.width, height = options_.height;
         if (width <= 0 || height <= 0) defaultWindowSize(width, height);
@@ -319,6 +339,7 @@ private:
         SDL_PumpEvents();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(rt, e);
+        readPads(rt);
     }
 
     void handleEvent(Runtime& rt, const SDL_Event& e) {
@@ -333,8 +354,65 @@ private:
                 }
                 dirty_ = true;
                 break;
+            case SDL_CONTROLLERDEVICEADDED: padAdded(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: padRemoved(e.cdevice.which); break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button < static_cast<Uint8>(PadButton::count))
+                    padInput_.pressed |= padBit(static_cast<PadButton>(e.cbutton.button));
+                break;
             default: break;
         }
+    }
+
+    // --- gamepads: SDL's game controllers through the shared mapping ---------------
+
+    void padAdded(int deviceIndex) {
+        for (SDL_GameController*& pad : pads_) {
+            if (pad != nullptr) {
+                // Already open (plugged in before the start, reported once more).
+                if (SDL_JoystickGetDeviceInstanceID(deviceIndex) ==
+                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)))
+                    return;
+            }
+        }
+        for (SDL_GameController*& pad : pads_) {
+            if (pad == nullptr) {
+                pad = SDL_GameControllerOpen(deviceIndex);
+                return;
+            }
+        }
+    }
+
+    void padRemoved(SDL_JoystickID instance) {
+        bool left = false;
+        for (SDL_GameController*& pad : pads_) {
+            if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == instance) {
+                SDL_GameControllerClose(pad);
+                pad = nullptr;
+            }
+            left = left || pad != nullptr;
+        }
+        if (!left) resetPad(padState_);  // nothing held stays held
+    }
+
+    // All pads as one: a button held on any, each stick axis from the pad that leans most.
+    void readPads(Runtime& rt) {
+        PadInput& in = padInput_;
+        in.held = 0;
+        in.stickX = in.stickY = 0.0f;
+        for (SDL_GameController* pad : pads_) {
+            if (pad == nullptr) continue;
+            for (int b = 0; b < static_cast<int>(PadButton::count); ++b) {
+                if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)) != 0)
+                    in.held |= padBit(static_cast<PadButton>(b));
+            }
+            const float x = axisValue(pad, SDL_CONTROLLER_AXIS_LEFTX);
+            const float y = axisValue(pad, SDL_CONTROLLER_AXIS_LEFTY);
+            if (std::fabs(x) > std::fabs(in.stickX)) in.stickX = x;
+            if (std::fabs(y) > std::fabs(in.stickY)) in.stickY = y;
+        }
+        padResult_ = updatePad(padState_, in, elapsed(), rt.keys);
+        in.pressed = 0;
     }
 
     void keyDown(Runtime& rt, const SDL_KeyboardEvent& k) {
@@ -468,6 +546,10 @@ private:
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
     KeyOrigin textOrigin_ = KeyOrigin::press;  // of the latest key-down, for its text
+    std::array<SDL_GameController*, kMaxPads> pads_{};
+    PadInput padInput_;
+    PadState padState_;
+    PadResult padResult_;
     std::array<float, kAudioFrames> scratch_{};
 };
 
@@ -529,6 +611,59 @@ bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool
         if (SDL_PushEvent(&t) != 1) return false;
     }
     return true;
+}
+
+namespace {
+std::array<SDL_Joystick*, kMaxPads> virtualPads{};
+
+SDL_Joystick* virtualPad(int pad) {
+    if (pad < 0 || pad >= static_cast<int>(kMaxPads)) return nullptr;
+    return virtualPads[static_cast<std::size_t>(pad)];
+}
+}  // namespace
+
+int attachVirtualPad() {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return -1;
+    std::size_t slot = 0;
+    while (slot < kMaxPads && virtualPads[slot] != nullptr) ++slot;
+    if (slot == kMaxPads) return -1;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = static_cast<Uint16>(PadButton::count);
+    desc.button_mask = (1u << desc.nbuttons) - 1u;
+    desc.axis_mask = (1u << desc.naxes) - 1u;
+    desc.name = "zarn3d test pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    if (device < 0) return -1;
+    virtualPads[slot] = SDL_JoystickOpen(device);
+    return virtualPads[slot] != nullptr ? static_cast<int>(slot) : -1;
+}
+
+bool setVirtualPadButton(int pad, PadButton button, bool down) {
+    SDL_Joystick* js = virtualPad(pad);
+    return js != nullptr &&
+           SDL_JoystickSetVirtualButton(js, static_cast<int>(button), down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
+bool setVirtualPadStick(int pad, float x, float y) {
+    SDL_Joystick* js = virtualPad(pad);
+    auto raw = [](float v) { return static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); };
+    return js != nullptr && SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, raw(x)) == 0 &&
+           SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, raw(y)) == 0;
+}
+
+bool detachVirtualPad(int pad) {
+    SDL_Joystick* js = virtualPad(pad);
+    if (js == nullptr) return false;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(js);
+    SDL_JoystickClose(js);
+    virtualPads[static_cast<std::size_t>(pad)] = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) return SDL_JoystickDetachVirtual(i) == 0;
+    }
+    return false;
 }
 
 }  // namespace platform

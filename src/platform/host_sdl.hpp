@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/gamepad.hpp"
 #include "platform/host.hpp"
 #include "platform/present.hpp"
 
@@ -43,5 +44,13 @@ std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options);
 // Returns false when no SDL host is running or the name is unknown.
 bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt = false,
                            bool repeat = false, bool ctrl = false);
+
+// Tests only: SDL's virtual joystick as a standard pad. Plugging one in (and out again)
+// reaches the host as hot-plug events; its buttons and left stick (-1..1) change at the
+// next service(). attachVirtualPad returns a handle, or -1 when no SDL host is running.
+int attachVirtualPad();
+bool setVirtualPadButton(int pad, PadButton button, bool down);
+bool setVirtualPadStick(int pad, float x, float y);
+bool detachVirtualPad(int pad);
 
 }  // namespace platform
