@@ -343,6 +343,9 @@ std::string checkKeyScript(std::string_view input) {
                 rewritten += file;
                 break;
             }
+            case platform::ScriptAction::pause:
+                rewritten += " pause";
+                break;
             case platform::ScriptAction::quit:
                 rewritten += " quit";
                 break;

@@ -510,4 +510,39 @@ TEST(GameE2E, ScoresLiveInTheDataFolderByDefault) {
     EXPECT_FALSE(std::filesystem::exists(dir / "ZARN3D.HI"));
 }
 
+// --- 4. pauses ------------------------------------------------------------------------------
+
+// A game paused for five seconds in the middle of play comes out as the same game played
+// straight through: the summary is the one of the session without the pause (whose later
+// keys come five seconds earlier), and the recording of the paused session replays to it.
+TEST(GameE2E, APausedSessionPlaysAndReplaysAsTheSameGame) {
+    RunDir dir;
+    constexpr int kPauseAt = 1500, kPauseFor = 5000;
+    auto session = [&](bool paused) {
+        const auto t = [&](int ms) { return paused && ms > kPauseAt ? ms + kPauseFor : ms; };
+        Script script;
+        script.startGame();
+        for (int ms = 600; ms < 607; ++ms) script.at(t(ms), "a");
+        for (int ms = 700; ms < 3000; ++ms) script.at(t(ms), ms % 3 == 0 ? "left" : "space");
+        script.at(t(3500), "esc").at(t(4000), "q");
+        if (paused) script.at(kPauseAt, "pause").at(kPauseAt + kPauseFor, "pause");
+        return script;
+    };
+    const std::string common = " --seed " + std::string(kSeed) + " --max-time 30 --scores '" +
+                               (dir / "ZARN3D.HI").string() + "'";
+    dir.write("straight.keys", session(false).text());
+    dir.write("paused.keys", session(true).text());
+    const Outcome straight = dir.run("--headless --keys straight.keys --record straight.demo" + common);
+    const Outcome paused = dir.run("--headless --keys paused.keys --record paused.demo" + common);
+    ASSERT_EQ(straight.status, 0) << straight.err;
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    ASSERT_NE(straight.out.find("games=1 "), std::string::npos) << straight.out;
+    EXPECT_EQ(paused.out, straight.out);
+    EXPECT_TRUE(dir.read("paused.demo") == dir.read("straight.demo")) << "the demos differ";
+
+    const Outcome replay = dir.run("--headless --replay paused.demo");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, paused.out);
+}
+
 }  // namespace

@@ -251,3 +251,53 @@ TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
 }
 
 }  // namespace
+
+namespace {
+
+// `pause` stops the game's clock and the music; the script's time goes on within the
+// read that paused, so a later `pause` resumes; a key typed while paused resumes and
+// is dropped; the time limit counts the script's time.
+TEST_F(HeadlessHost, PauseStopsTheGamesClockWhileTheScriptGoesOn) {
+    using platform::ScriptAction;
+    platform::HeadlessOptions o;
+    o.events = {event(0.010, ScriptAction::pause), event(1.010, ScriptAction::pause),
+                event(1.020, ScriptAction::pause), event(1.500, ScriptAction::key, Key::ch('x')),
+                event(1.600, ScriptAction::key, Key::ch('y'))};
+    o.maxTime = 10.0;
+    platform::HeadlessHost host(*rt, o);
+    for (int i = 0; i < 9; ++i) host.service(*rt, false);
+    EXPECT_FALSE(host.paused());
+    host.service(*rt, false);  // pauses at 0.010 and comes back at 1.010, resumed
+    EXPECT_FALSE(host.paused());
+    EXPECT_EQ(host.reads(), 1010u);
+    EXPECT_NEAR(host.elapsed(), 0.010, 1e-12);
+    EXPECT_EQ(host.framesRendered(), 480u);  // the music's 10 ms, nothing of the pause
+    host.service(*rt, false);
+    EXPECT_NEAR(host.elapsed(), 0.011, 1e-12);
+
+    // Paused at 1.020 again; the key at 1.500 resumes and goes no further, 'y' arrives.
+    for (int i = 0; i < 9; ++i) host.service(*rt, false);
+    EXPECT_EQ(host.reads(), 1500u);
+    EXPECT_NEAR(host.elapsed(), 0.020, 1e-12);
+    EXPECT_EQ(rt->keys.count, 0u);
+    for (int i = 0; i < 100; ++i) host.service(*rt, false);
+    EXPECT_NEAR(host.elapsed(), 0.120, 1e-12);
+    EXPECT_EQ(platform::popKey(rt->keys), Key::ch('y'));
+    EXPECT_EQ(host.framesRendered(), 5760u);  // 0.120 s at 48 kHz
+
+    // A pause that never ends meets the time limit of the script's time.
+    platform::HeadlessOptions endless;
+    endless.events = {event(0.005, ScriptAction::pause)};
+    endless.maxTime = 2.0;
+    platform::HeadlessHost stuck(*rt, endless);
+    for (int i = 0; i < 4; ++i) stuck.service(*rt, false);
+    try {
+        stuck.service(*rt, false);
+        FAIL() << "no time limit";
+    } catch (const platform::ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+    }
+    EXPECT_EQ(stuck.reads(), 2000u);
+}
+
+}  // namespace

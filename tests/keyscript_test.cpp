@@ -21,10 +21,11 @@ TEST(KeyScript, ParsesEveryKindOfEvent) {
         "2 F10\n"
         "3 shot out dir/pic.png\n"
         "3 text page.txt\n"
+        "3.5 PAUSE\n"
         "4 quit";
     const platform::KeyScript s = platform::parseKeyScript(text, "k.txt");
     ASSERT_TRUE(s.ok()) << s.error;
-    ASSERT_EQ(s.events.size(), 10u);
+    ASSERT_EQ(s.events.size(), 11u);
     EXPECT_EQ(s.events[0].key, Key::ch(platform::kSpace));
     EXPECT_EQ(s.events[0].line, 3);
     EXPECT_EQ(s.events[1].time, 0.5);
@@ -38,8 +39,9 @@ TEST(KeyScript, ParsesEveryKindOfEvent) {
     EXPECT_EQ(s.files.at(s.events[7].file), "out dir/pic.png");
     EXPECT_EQ(s.events[8].action, ScriptAction::text);
     EXPECT_EQ(s.files.at(s.events[8].file), "page.txt");
-    EXPECT_EQ(s.events[9].action, ScriptAction::quit);
-    EXPECT_EQ(s.events[9].time, 4.0);
+    EXPECT_EQ(s.events[9].action, ScriptAction::pause);
+    EXPECT_EQ(s.events[10].action, ScriptAction::quit);
+    EXPECT_EQ(s.events[10].time, 4.0);
 }
 
 TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
@@ -55,6 +57,7 @@ TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
         {"1 shot\n", "k.txt:1: missing file name after 'shot'"},
         {"1 text   \n", "k.txt:1: missing file name after 'text'"},
         {"1 quit now\n", "k.txt:1: unexpected text after 'quit'"},
+        {"1 pause 2\n", "k.txt:1: unexpected text after 'pause'"},
         {"1 a b\n", "k.txt:1: unexpected text after the key"},
         {"1 f11\n", "k.txt:1: unknown key 'f11'"},
     };

@@ -32,6 +32,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.aspect, platform::AspectMode::classic);
     EXPECT_EQ(o.fpsLimit, 0);
     EXPECT_EQ(o.windowWidth, 0);
+    EXPECT_TRUE(o.pauseOnFocusLoss);
     EXPECT_FALSE(o.help || o.version || o.fullscreen || o.keepTuning || o.resetTuning);
 }
 
@@ -40,7 +41,8 @@ TEST(Options, EveryOptionIsRead) {
         parse({"--headless", "--keys", "k.txt", "--start-time", "86399.5", "--step=0.02", "--max-time", "10",
                "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
                "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60",
-               "--view", "anaglyph", "--window", "800x600", "--config", "my.conf", "--reset-tuning"});
+               "--view", "anaglyph", "--window", "800x600", "--config", "my.conf", "--reset-tuning",
+               "--no-focus-pause"});
     ASSERT_TRUE(r.ok()) << r.error;
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -64,6 +66,8 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_EQ(app::windowOptions(o).width, 800);
     EXPECT_EQ(o.configFile, "my.conf");
     EXPECT_TRUE(o.resetTuning);
+    EXPECT_FALSE(o.pauseOnFocusLoss);
+    EXPECT_FALSE(app::windowOptions(o).pauseOnFocusLoss);
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "platform/host.hpp"
 #include "platform/host_sdl.hpp"
 #include "platform/keyscript.hpp"
+#include "platform/music.hpp"
 #include "platform/runtime.hpp"
 #include "png_reader.hpp"
 #include "screens/screens.hpp"
@@ -279,6 +282,93 @@ TEST_F(SdlHostTest, VirtualGamepadPlugsInAndGivesGameKeys) {
         host->service(*rt, true);
         EXPECT_TRUE(drainNamed(rt->keys).empty());
     }
+}
+
+// A pause, made by a key or by the window losing the focus, holds the game inside the
+// host's key read until something resumes it: the game's clock stands still, the music
+// does not advance, and the key that resumed goes no further.
+TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
+    struct Case {
+        const char* pause;   // key name posted to pause
+        const char* resume;  // key name posted to resume; "pad" presses Back on a pad
+        const char* text;    // the resuming key's text
+        bool ctrl;           // both keys with Ctrl held
+    };
+    const Case cases[] = {
+        {"pause", "pause", "", false}, {"p", "p", "", true}, {"focus-lost", "pause", "", false},
+        {"pause", "x", "x", false}, {"focus-lost", "left", "", false}, {"pause", "pad", "", false},
+    };
+    const int pad = platform::attachVirtualPad();
+    ASSERT_GE(pad, 0);
+    host->service(*rt, true);
+    platform::playMusic(*rt, "MBT60L1O2CC");  // 8 s: far longer than the test
+    ASSERT_EQ(rt->music.count, 2u);
+    // Seconds of music still to play.
+    auto musicLeft = [&] {
+        std::lock_guard<std::mutex> hold(rt->music.lock);
+        return rt->music.queuedSeconds - rt->music.playedOfHead;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ctrl ? "ctrl+" : "") + c.pause + " / " + c.resume);
+        ASSERT_TRUE(platform::postSyntheticKeyPress(c.pause, "", false, false, c.ctrl));
+        double early = -1.0, late = -2.0;
+        std::thread player([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            early = musicLeft();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            late = musicLeft();
+            if (std::string_view(c.resume) == "pad") {
+                platform::setVirtualPadButton(pad, platform::PadButton::back, true);
+            } else {
+                platform::postSyntheticKeyPress(c.resume, c.text, false, false, c.ctrl);
+            }
+        });
+        const double before = host->elapsed();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        host->service(*rt, true);  // a screen's read: it always takes the events
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double gameTime = host->elapsed() - before;
+        player.join();
+        platform::setVirtualPadButton(pad, platform::PadButton::back, false);
+        host->service(*rt, true);
+        EXPECT_GE(wall, 0.29) << "the read came back before the resume";
+        // At least 0.2 s of the 0.3 s held out of the game's clock, however slow the machine
+        // is around the pause (presenting, a loaded test run).
+        EXPECT_GE(wall - gameTime, 0.2) << "the clock ran on while paused";
+        EXPECT_EQ(early, late) << "the music went on while paused";
+        EXPECT_TRUE(drainKeys().empty());
+    }
+    // And it plays when not paused.
+    const double left = musicLeft();
+    const double t0 = host->elapsed();
+    while (host->elapsed() - t0 < 2.0 && musicLeft() > left - 0.1) host->service(*rt, true);
+    EXPECT_LT(musicLeft(), left - 0.1);
+    platform::detachVirtualPad(pad);
+}
+
+// With pausing on focus loss turned off, losing the focus does not hold the game.
+class SdlHostNoFocusPause : public SdlHostTest {
+protected:
+    platform::WindowOptions options() const override {
+        platform::WindowOptions o;
+        o.pauseOnFocusLoss = false;
+        return o;
+    }
+};
+
+TEST_F(SdlHostNoFocusPause, LosingTheFocusKeepsPlaying) {
+    ASSERT_TRUE(platform::postSyntheticKeyPress("focus-lost", ""));
+    std::atomic<bool> back{false};
+    std::thread rescue([&] {  // a wrongly held read is freed, and the check below fails
+        for (int i = 0; i < 200 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!back) platform::postSyntheticKeyPress("pause", "");
+    });
+    const auto wallBefore = std::chrono::steady_clock::now();
+    host->service(*rt, true);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    back = true;
+    rescue.join();
+    EXPECT_LT(wall, 1.5);
 }
 
 // Drives a window host the way a player at the keyboard would: before each key read the

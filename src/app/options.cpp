@@ -69,7 +69,7 @@ std::string fileName(std::string& out, std::string_view value) {
     return {};
 }
 
-const std::array<OptionSpec, 26> kOptions{{
+const std::array<OptionSpec, 27> kOptions{{
     {"--headless", false, false, "", "run without a window or audio device, on a virtual clock",
      [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
     {"--keys", true, true, "FILE", "key script for the headless run",
@@ -177,6 +177,8 @@ const std::array<OptionSpec, 26> kOptions{{
      [](Options& o, std::string_view v) { return fileName(o.configFile, v); }},
     {"--reset-tuning", false, false, "", "start from the headset's preset, not the kept stereo tuning",
      [](Options& o, std::string_view) { o.resetTuning = true; return std::string(); }},
+    {"--no-focus-pause", false, false, "", "keep playing when the window loses the focus",
+     [](Options& o, std::string_view) { o.pauseOnFocusLoss = false; return std::string(); }},
     {"--help", false, false, "", "show this help",
      [](Options& o, std::string_view) { o.help = true; return std::string(); }},
     {"-h", false, false, "", "",
@@ -313,6 +315,7 @@ platform::WindowOptions windowOptions(const Options& options) {
     w.view = options.view;
     w.width = options.windowWidth;
     w.height = options.windowHeight;
+    w.pauseOnFocusLoss = options.pauseOnFocusLoss;
     return w;
 }
 

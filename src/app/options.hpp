@@ -47,6 +47,7 @@ struct Options {
     std::string configFile;               // --config; empty: the user's settings file
     bool keepTuning = false;              // keep the stereo tuning for the next run
     bool resetTuning = false;             // --reset-tuning: this run starts from the preset
+    bool pauseOnFocusLoss = true;         // --no-focus-pause turns it off
     // Informational.
     bool help = false;
     bool version = false;

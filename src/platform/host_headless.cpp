@@ -48,38 +48,51 @@ bool HeadlessHost::finish() {
 
 double HeadlessHost::elapsed() { return now_; }
 
+// The script's time, paused time included, so a pause that never ends meets the limit too.
 // A replay's time is the clock its session saw, so a recording replays under the same limit
 // however fast it read its keys; at least the finest step a read, so a demo whose clock stands
 // still cannot run for ever.
 double HeadlessHost::limitTime(const Runtime& rt) const {
-    if (rt.demo == nullptr || rt.demo->mode != Demo::Mode::replay) return now_;
+    const double scriptTime = static_cast<double>(reads_) * options_.step;
+    if (rt.demo == nullptr || rt.demo->mode != Demo::Mode::replay) return scriptTime;
     const double recorded = static_cast<double>(rt.demo->lastClock) - rt.clock.startSecondsSinceMidnight;
     return std::max(recorded, static_cast<double>(reads_) * kMinStep);
 }
 
 void HeadlessHost::service(Runtime& rt, bool) {
-    ++reads_;
-    // A product, not a running sum: the clock does not drift over millions of reads.
-    now_ = static_cast<double>(reads_) * options_.step;
+    do {
+        ++reads_;
+        if (paused_) ++pausedSteps_;
+        // Products, not running sums: the clocks do not drift over millions of reads.
+        const double scriptNow = static_cast<double>(reads_) * options_.step;
+        now_ = static_cast<double>(reads_ - pausedSteps_) * options_.step;
 
-    const std::deque<ScriptEvent>& events = options_.events;
-    while (nextEvent_ < events.size() && events[nextEvent_].time <= now_ + kTimeSlack) {
-        runEvent(rt, events[nextEvent_++]);
-    }
+        const std::deque<ScriptEvent>& events = options_.events;
+        while (nextEvent_ < events.size() && events[nextEvent_].time <= scriptNow + kTimeSlack) {
+            runEvent(rt, events[nextEvent_++]);
+        }
 
-    renderUntil(rt, now_);
+        renderUntil(rt, now_);
 
-    if (limitTime(rt) >= options_.maxTime) {
-        std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
-        throw ProgramExit{3};
-    }
+        if (limitTime(rt) >= options_.maxTime) {
+            std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
+            throw ProgramExit{3};
+        }
+    } while (paused_);
 }
 
 void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
     const Page& visible = visiblePage(rt.screen);
     switch (event.action) {
     case ScriptAction::key:
-        pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
+        if (paused_) {
+            paused_ = false;  // a key resumes and goes no further
+        } else {
+            pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
+        }
+        break;
+    case ScriptAction::pause:
+        paused_ = !paused_;
         break;
     case ScriptAction::shot:
     case ScriptAction::frame:

@@ -1,7 +1,10 @@
 // The headless host: no window, no audio device. A virtual clock advances by a fixed
 // step at every key read, and a key script feeds keys, saves pictures and text dumps of
-// the visible page and the shown picture, and can end the run. Music is played on the virtual clock so the
-// queue drains as it would when heard; its samples are made only for a WAV file.
+// the visible page and the shown picture, pauses and resumes the game, and can end the
+// run. Music is played on the virtual clock so the queue drains as it would when heard;
+// its samples are made only for a WAV file. While paused, the script's time goes on step
+// by step inside one key read and the game's clock stands still (the WAV holds no paused
+// time).
 #pragma once
 
 #include <cstddef>
@@ -57,11 +60,15 @@ public:
     // by the destructor. False when the WAV could not be written whole.
     bool finish();
 
+    // The game's clock: the script's time less the time spent paused.
     double elapsed() override;
     // Advances the virtual clock by one step, runs the script events that are due,
-    // renders the music of the interval. Throws ProgramExit{0} at a scripted quit and
-    // ProgramExit{3} (after a message on stderr) when the time limit is reached.
+    // renders the music of the interval; while paused, goes on stepping the script's
+    // time until it resumes. A key typed while paused resumes and is dropped. Throws
+    // ProgramExit{0} at a scripted quit and ProgramExit{3} (after a message on stderr)
+    // when the time limit (on the script's time) is reached.
     void service(Runtime& rt, bool idle) override;
+    bool paused() const { return paused_; }
 
     std::uint64_t reads() const { return reads_; }
     std::uint64_t framesRendered() const { return framesRendered_; }
@@ -72,7 +79,9 @@ private:
     void renderUntil(Runtime& rt, double seconds);
 
     HeadlessOptions options_;
-    std::uint64_t reads_ = 0;
+    std::uint64_t reads_ = 0;         // steps of the script's time
+    std::uint64_t pausedSteps_ = 0;   // of them, spent paused
+    bool paused_ = false;
     double now_ = 0.0;
     std::size_t nextEvent_ = 0;
     std::uint64_t framesRendered_ = 0;

@@ -37,6 +37,7 @@ constexpr double kSpinAtMost = 0.0001;
 // An idle wait with nothing new to show wakes this often, for screens that watch the clock
 // (its ticks are 55 ms apart).
 constexpr double kIdleWake = 0.05;
+constexpr int kPausedWaitMs = 100;  // longest rest on the event queue while paused
 
 // Extended keys the game knows, by SDL key code.
 Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
@@ -195,8 +196,10 @@ public:
         }
     }
 
+    // Paused time is left out: the game's clock stands still while paused.
     double elapsed() override {
-        return static_cast<double>(SDL_GetPerformanceCounter() - startCounter_) / counterFrequency_;
+        const Uint64 now = paused_ ? pausedAt_ : SDL_GetPerformanceCounter();
+        return static_cast<double>(now - startCounter_ - pausedTotal_) / counterFrequency_;
     }
 
     // The windowed replay's pace: the window stays live (events, presents) while it waits,
@@ -207,6 +210,7 @@ public:
             const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
             if (wait <= 0.0) return;
             pumpEvents(rt);
+            if (paused_) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
             presentIfDue(rt.screen, now);
             std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
@@ -222,10 +226,12 @@ public:
         if (idle || (now - lastPump_ >= kPumpInterval && !presenter_->handingOver())) {
             lastPump_ = now;
             pumpEvents(rt);
+            if (paused_) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
         }
         presentIfDue(rt.screen, now);
         if (idle && rt.keys.count == 0) waitForEvent(rt);
+        if (paused_) holdWhilePaused(rt);  // paused by an event the wait took
     }
 
 private:
@@ -292,6 +298,10 @@ private:
 
     static void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(userdata);
+        if (self->paused_) {  // silence; the queue waits where it is
+            std::memset(stream, 0, static_cast<std::size_t>(len));
+            return;
+        }
         renderAudio(self->music_, self->synth_, reinterpret_cast<float*>(stream),
                     static_cast<std::size_t>(len) / sizeof(float));
     }
@@ -346,9 +356,17 @@ private:
         switch (e.type) {
             case SDL_QUIT: throw ProgramExit{0};
             case SDL_KEYDOWN: keyDown(rt, e.key); break;
-            case SDL_TEXTINPUT: typed(rt, e.text.text, textOrigin_); break;
+            case SDL_TEXTINPUT:
+                // The text of a key pressed while paused goes nowhere, like its key.
+                if (!paused_ && !swallowText_) typed(rt, e.text.text, textOrigin_);
+                swallowText_ = false;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
+                if (options_.pauseOnFocusLoss &&
+                    (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+                    setPaused(true);
+                }
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
                     updateRefresh();
                 }
@@ -411,8 +429,40 @@ private:
             if (std::fabs(x) > std::fabs(in.stickX)) in.stickX = x;
             if (std::fabs(y) > std::fabs(in.stickY)) in.stickY = y;
         }
-        padResult_ = updatePad(padState_, in, elapsed(), rt.keys);
+        // While paused the pad's keys go nowhere; Back or any other press resumes.
+        padScratch_.count = 0;
+        padResult_ = updatePad(padState_, in, elapsed(), paused_ ? padScratch_ : rt.keys);
         in.pressed = 0;
+        if (paused_ ? padResult_.pressed : padResult_.pauseToggled) setPaused(!paused_);
+    }
+
+    // --- pause -----------------------------------------------------------------------
+
+    // The clock stops (elapsed() leaves the paused time out) and the sound falls silent
+    // with its queue kept, so the game sees nothing of the pause.
+    void setPaused(bool on) {
+        if (on == paused_) return;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (on) {
+            pausedAt_ = now;
+        } else {
+            pausedTotal_ += now - pausedAt_;
+        }
+        if (audio_ != 0) SDL_LockAudioDevice(audio_);
+        paused_ = on;
+        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
+        dirty_ = true;  // the sign comes or goes
+    }
+
+    // While paused the game gets no turn: the host handles events and shows the picture
+    // with the sign, resting on the event queue, until resumed (or the window is closed).
+    void holdWhilePaused(Runtime& rt) {
+        while (paused_) {
+            present(rt.screen);
+            SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
+            pumpEvents(rt);
+        }
+        present(rt.screen);
     }
 
     void keyDown(Runtime& rt, const SDL_KeyboardEvent& k) {
@@ -423,6 +473,7 @@ private:
         // its own: it takes this one's.
         const KeyOrigin origin = k.repeat != 0 ? KeyOrigin::repeat : KeyOrigin::press;
         textOrigin_ = origin;
+        swallowText_ = false;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
             if (!k.repeat) toggleFullscreen();
             return;
@@ -446,8 +497,22 @@ private:
             if (!k.repeat) cycleView();
             return;
         }
+        // Pause, or Ctrl+P for keyboards without a Pause key.
+        if (sym == SDLK_PAUSE || (sym == SDLK_p && (mod & KMOD_CTRL) != 0)) {
+            if (!k.repeat) setPaused(!paused_);
+            return;
+        }
         Key key = controlKeyFor(sym);
         if (key.empty()) key = extendedKeyFor(sym, mod);
+        if (paused_) {
+            // While paused, a game key or a printable key resumes and goes no further.
+            const bool typesText = sym >= SDLK_SPACE && sym < SDLK_DELETE;
+            if (!key.empty() || typesText) {
+                if (!k.repeat) setPaused(false);
+                swallowText_ = true;
+            }
+            return;
+        }
         if (!key.empty()) pushKey(rt.keys, key, origin);
     }
 
@@ -537,7 +602,6 @@ private:
     double lastPump_ = -1.0;
     double nextBusy_ = 0.0;
     bool dirty_ = true;
-    bool paused_ = false;  // "PAUSED" is shown over the picture
     std::uint32_t shownChanges_ = 0;
     std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
     std::vector<std::uint32_t> shotPixels_;
@@ -550,6 +614,11 @@ private:
     PadInput padInput_;
     PadState padState_;
     PadResult padResult_;
+    KeyBuffer padScratch_;  // the pad's keys while paused, dropped
+    bool paused_ = false;   // "PAUSED" shown; written under the audio lock (the callback reads it)
+    Uint64 pausedAt_ = 0;
+    Uint64 pausedTotal_ = 0;
+    bool swallowText_ = false;  // the next text belongs to a key that went nowhere
     std::array<float, kAudioFrames> scratch_{};
 };
 
@@ -564,7 +633,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"pgup", SDLK_PAGEUP}, {"pgdn", SDLK_PAGEDOWN}, {"ins", SDLK_INSERT}, {"del", SDLK_DELETE},
     {"f1", SDLK_F1}, {"f2", SDLK_F2}, {"f3", SDLK_F3}, {"f4", SDLK_F4}, {"f5", SDLK_F5},
     {"f6", SDLK_F6}, {"f7", SDLK_F7}, {"f8", SDLK_F8}, {"f9", SDLK_F9}, {"f10", SDLK_F10},
-    {"f11", SDLK_F11}, {"f12", SDLK_F12},
+    {"f11", SDLK_F11}, {"f12", SDLK_F12}, {"pause", SDLK_PAUSE},
 };
 
 }  // namespace
@@ -580,6 +649,11 @@ bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool
     SDL_Event e{};
     if (keyName == "close") {
         e.type = SDL_QUIT;
+        return SDL_PushEvent(&e) == 1;
+    }
+    if (keyName == "focus-lost") {
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
         return SDL_PushEvent(&e) == 1;
     }
     if (!keyName.empty()) {

@@ -157,9 +157,9 @@ public:
             if (rest.empty()) return fail("missing file name after " + quoted(word));
             ev.file = static_cast<std::uint32_t>(script_.files.size());
             script_.files.emplace_back(rest);
-        } else if (equalsIgnoringCase(word, "quit")) {
-            ev.action = ScriptAction::quit;
-            if (!rest.empty()) return fail("unexpected text after 'quit': " + quoted(rest));
+        } else if (equalsIgnoringCase(word, "quit") || equalsIgnoringCase(word, "pause")) {
+            ev.action = equalsIgnoringCase(word, "quit") ? ScriptAction::quit : ScriptAction::pause;
+            if (!rest.empty()) return fail("unexpected text after " + quoted(word) + ": " + quoted(rest));
         } else {
             const std::optional<Key> key = keyFromName(word);
             if (!key) return fail("unknown key " + quoted(word));
