@@ -1,22 +1,19 @@
 // The SDL window host on SDL's dummy video and audio drivers: it opens, pumps, keeps
-// time, maps key events to the game's keys and ends the program when closed.
+// time, maps key events and gamepads to the game's keys, keeps held keys out of the
+// prompts, pauses, and ends the program when closed.
 #ifdef ZARN3D_HAVE_SDL
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,26 +34,12 @@ using platform::Key;
 class SdlHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A home of its own: nothing here may read or write the user's.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        home = std::filesystem::temp_directory_path() /
-               ("zarn3d_sdl_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         host = platform::makeSdlHost(*rt, options());
         ASSERT_NE(host, nullptr);
     }
-    void TearDown() override {
-        host.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
     virtual platform::WindowOptions options() const { return {}; }
-    std::filesystem::path home;
     std::vector<Key> drainKeys() {
         std::vector<Key> keys;
         for (Key k = platform::popKey(rt->keys); !k.empty(); k = platform::popKey(rt->keys)) keys.push_back(k);
