@@ -81,6 +81,8 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
                              "from 160x87 to 16384x16384)",
          nullptr},
         {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
+        {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.pauseOnFocusLoss; }},
+        {"pause_on_focus_loss = 2", "s.conf:1: pause_on_focus_loss: bad value '2' (expected true or false)", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

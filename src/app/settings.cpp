@@ -118,6 +118,7 @@ const SettingKey kSettingKeys[] = {
     {"fps_limit", [](Options& o, std::string_view v) { return setOptionValue(o, "--fps-limit", v); }},
     {"window", [](Options& o, std::string_view v) { return setOptionValue(o, "--window", v); }},
     {"keep_tuning", [](Options& o, std::string_view v) { return flagSetter(o.keepTuning, v); }},
+    {"pause_on_focus_loss", [](Options& o, std::string_view v) { return flagSetter(o.pauseOnFocusLoss, v); }},
 };
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
