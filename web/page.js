@@ -15,7 +15,7 @@ var zarn3dPage = (function () {
   const P = {
     timeline: [],   // {t: ms since navigation, what, ...}
     keys: [],       // key codes waiting for the program
-    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0 },
+    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0, repeats: 0 },
     hiddenTotal: 0, // ms the page spent hidden
     hiddenSince: document.hidden ? performance.now() : -1,
     audio: null,    // {ctx, ring, next, at}
@@ -36,20 +36,18 @@ var zarn3dPage = (function () {
   // --- the picture -----------------------------------------------------------------
   let canvas = null, context = null, image = null, aspect = 4 / 3;
 
+  // The canvas fills its frame's room (#view, what the controls and the line leave) at
+  // the picture's shape.
   function layout() {
     if (!canvas) return;
-    const stage = document.getElementById('stage');
-    const w = stage.clientWidth, h = stage.clientHeight - lineHeight();
+    const view = document.getElementById('view');
+    const w = view.clientWidth, h = view.clientHeight;
     let cw = w, ch = Math.round(w / aspect);
     if (ch > h) { ch = h; cw = Math.round(h * aspect); }
     canvas.style.width = Math.max(cw, 1) + 'px';
     canvas.style.height = Math.max(ch, 1) + 'px';
   }
-
-  function lineHeight() {
-    const line = document.getElementById('line');
-    return line && line.style.display !== 'none' ? line.offsetHeight : 0;
-  }
+  P.layout = layout;
 
   let square = false;
   P.start = function (squarePixels) {
@@ -58,6 +56,7 @@ var zarn3dPage = (function () {
     square = squarePixels;
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
+    if (window.ResizeObserver) new ResizeObserver(layout).observe(document.getElementById('view'));
     layout();
   };
 
@@ -76,14 +75,23 @@ var zarn3dPage = (function () {
     if (P.stats.presents++ === 0) mark('first-frame');
   };
 
+  // Full screen asks for landscape too, where the browser lets a page lock it.
   function toggleFullscreen() {
     const stage = document.getElementById('stage');
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
     } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(function () {});
+      stage.requestFullscreen().then(function () {
+        const o = window.screen && window.screen.orientation;
+        if (o && o.lock) return o.lock('landscape');
+      }).catch(function () {});
     }
   }
+  P.toggleFullscreen = toggleFullscreen;
+  document.getElementById('full').addEventListener('click', function (e) {
+    toggleFullscreen();
+    e.currentTarget.blur();  // keys go to the game, not to the button
+  });
 
   // --- the clock: stops while the page is hidden ------------------------------------
   P.now = function () {
@@ -128,8 +136,9 @@ var zarn3dPage = (function () {
 
   // --- keys --------------------------------------------------------------------------
   // Codes for the program: 1..255 a character, 0x100 + scan code an extended key,
-  // 0x1000 the mute switch.
-  const kExtended = 0x100, kMute = 0x1000;
+  // 0x1000 the mute switch, 0x1001 the pause switch; kRepeat marks a key that repeats
+  // because it is held.
+  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kRepeat = 0x4000;
   const kNamed = {
     ArrowUp: kExtended + 72, ArrowDown: kExtended + 80, ArrowLeft: kExtended + 75, ArrowRight: kExtended + 77,
     Home: kExtended + 71, End: kExtended + 79, PageUp: kExtended + 73, PageDown: kExtended + 81,
@@ -138,9 +147,16 @@ var zarn3dPage = (function () {
     F6: kExtended + 64, F7: kExtended + 65, F8: kExtended + 66, F9: kExtended + 67, F10: kExtended + 68,
     Escape: 27, Enter: 13, Backspace: 8, Tab: 9,
   };
+  // The keys other parts of the page press for the player.
+  P.codes = {
+    left: kNamed.ArrowLeft, right: kNamed.ArrowRight, up: kNamed.ArrowUp, down: kNamed.ArrowDown,
+    in: 'a'.charCodeAt(0), out: 'z'.charCodeAt(0), fire: 32, escape: kNamed.Escape, pause: kPause,
+  };
 
   function codeFor(e) {
     if (e.ctrlKey && !e.altKey && (e.key === 'm' || e.key === 'M')) return kMute;
+    // Pause, or Ctrl+P for keyboards without a Pause key.
+    if (e.key === 'Pause' || (e.ctrlKey && !e.altKey && (e.key === 'p' || e.key === 'P'))) return kPause;
     if (e.ctrlKey || e.metaKey || e.altKey) return 0;
     if (Object.prototype.hasOwnProperty.call(kNamed, e.key)) return kNamed[e.key];
     if (e.key.length === 1) {
@@ -149,6 +165,14 @@ var zarn3dPage = (function () {
     }
     return 0;
   }
+
+  // Every key the program gets comes through here, typed or touched: held keys repeat
+  // marked as repeats, so the host takes them in play only.
+  P.pushKey = function (code, repeat) {
+    if ((code === kMute || code === kPause) && repeat) return;
+    if (repeat) P.stats.repeats++;
+    P.keys.push(repeat ? code | kRepeat : code);
+  };
 
   window.addEventListener('keydown', function (e) {
     startSound('key');
@@ -160,18 +184,24 @@ var zarn3dPage = (function () {
     const code = codeFor(e);
     if (code === 0) return;  // the browser keeps its own keys (F11, F12, shortcuts)
     e.preventDefault();      // arrows and Space scroll, Backspace goes back, Tab moves the focus
-    if (code === kMute && e.repeat) return;
-    P.keys.push(code);
+    P.pushKey(code, e.repeat);
   });
+  // A touch lets the page make sound only when it ends.
   window.addEventListener('mousedown', function () { startSound('click'); });
   window.addEventListener('touchstart', function () { startSound('touch'); });
+  window.addEventListener('touchend', function () { startSound('touch'); });
+  window.addEventListener('pointerup', function () { startSound('touch'); });
 
   P.nextKey = function () { return P.keys.length > 0 ? P.keys.shift() : -1; };
 
   // --- sound -------------------------------------------------------------------------
-  // Browsers let a page make sound only after a key or a click.
+  // Browsers let a page make sound only after a key, a click or a tap; until one lets
+  // it, every gesture asks again.
   function startSound(cause) {
-    if (P.audio) return;
+    if (P.audio) {
+      if (P.audio.ctx.state === 'suspended' && !P.ended) P.audio.ctx.resume().catch(function () {});
+      return;
+    }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     mark('gesture', { cause: cause });

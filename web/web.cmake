@@ -15,9 +15,10 @@ target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)
 target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
-                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js")
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
-                      LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js)
+                      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
 add_custom_command(TARGET zarn3d POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html)
 

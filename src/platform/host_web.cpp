@@ -46,8 +46,12 @@ namespace {
 constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
 constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
 constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
-constexpr int kMuteCode = 0x1000;
+// The page's key codes (web/page.js): a character, 0x100 + an extended key's scan code,
+// the host's own switches; kRepeatFlag marks a held key's repeat.
 constexpr int kExtendedCode = 0x100;
+constexpr int kMuteCode = 0x1000;
+constexpr int kPauseCode = 0x1001;
+constexpr int kRepeatFlag = 0x4000;
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
@@ -114,8 +118,11 @@ private:
     }
 
     void takeKeys(Runtime& rt) {
-        for (int code = zarn_web_next_key(); code >= 0; code = zarn_web_next_key()) {
-            if (code == kMuteCode) {
+        for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
+            const int code = next & ~kRepeatFlag;
+            if (code == kPauseCode) {
+                // no pause in this host yet
+            } else if (code == kMuteCode) {
                 synth_.muted = !synth_.muted;
             } else if (code >= kExtendedCode) {
                 pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)));

@@ -68,4 +68,39 @@ async function until(check, failure, ms = 10000, every = 50) {
   }
 }
 
-module.exports = { serve, findChromium, launch, sleep, until };
+// --- the page, as the tests read it -------------------------------------------------------
+const text = (page) => page.evaluate(() => zarn3d.pageText());
+const timeline = (page) => page.evaluate(() => zarn3d.timeline);
+const stats = (page) => page.evaluate(() => Object.assign({}, zarn3d.stats));
+
+async function waitForText(page, wanted, what, ms = 10000) {
+  return until(async () => (await text(page)).includes(wanted), `${what}: "${wanted}" never shown`, ms);
+}
+
+async function waitForFirstFrame(page) {
+  return until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+}
+
+// The score on the play screen's "Player 1" line.
+async function playScore(page) {
+  const m = (await text(page)).match(/Player 1\s+(\d+)/);
+  return m ? Number(m[1]) : null;
+}
+
+// Canvas pixels at the listed points, as [r, g, b].
+function pixels(page, points) {
+  return page.evaluate((pts) => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return pts.map(([x, y]) => {
+      const i = 4 * (y * c.width + x);
+      return [data[i], data[i + 1], data[i + 2]];
+    });
+  }, points);
+}
+
+// The dots of the player's triangle centred on a cell's projected place.
+const triangle = (cx, cy) => [[cx, cy - 5], [cx + 4, cy + 4], [cx - 4, cy + 4], [cx, cy + 4]];
+
+module.exports = { serve, findChromium, launch, sleep, until, text, timeline, stats, waitForText,
+                   waitForFirstFrame, playScore, pixels, triangle };

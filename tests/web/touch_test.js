@@ -1,0 +1,294 @@
+// The browser build played by touch, in Debian's Chromium emulating a phone (touch on,
+// a small viewport), driven by puppeteer-core: the controls by their accessible names,
+// their size and place beside the picture in landscape and portrait, a page that neither
+// scrolls nor zooms; a headset chosen by tapping its line (the first tap starting the
+// sound), the game started by tapping the picture, moves with the pad (a held direction
+// repeating in play and never outside it), a shot's trail on the canvas, pause and resume,
+// the initials typed on the device's keyboard. The desktop page shows no touch controls.
+//
+// node touch_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js [--shots DIR]
+// --shots writes the phone layout in both orientations there (phone-landscape.png,
+// phone-portrait.png). Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver,
+// or no page built).
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, serve, sleep, until, findChromium, text, timeline, stats, waitForText, waitForFirstFrame,
+        playScore, pixels, triangle } = require('./browser_support.js');
+
+const kSkip = 77;
+const argv = process.argv.slice(2);
+const option = (name) => {
+  const i = argv.indexOf(name);
+  return i >= 0 ? argv[i + 1] : undefined;
+};
+const pageDir = option('--page');
+const modules = option('--modules');
+const geometryTool = option('--geometry');
+const shotsDir = option('--shots');
+
+const kControls = ['Left', 'Right', 'Up', 'Down', 'In', 'Out', 'Fire', 'Escape', 'Pause'];
+const kLandscape = { width: 844, height: 390 };
+const kPortrait = { width: 390, height: 844 };
+const kPhone = { isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
+const kYellow = [0xff, 0xff, 0x55];
+const kWhite = [0xff, 0xff, 0xff];
+const kScoreFolder = '/zarn3d/data/zarn3d';
+const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
+const kTextRows = 25;
+
+function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(kSkip);
+}
+
+let checks = 0;
+function ok(what) {
+  ++checks;
+  console.log(`ok ${checks} - ${what}`);
+}
+
+// A button found the way assistive technology finds it: by its role and exact name.
+const control = (page, name) => page.$(`::-p-aria([name="${name}"][role="button"])`);
+
+const rectOf = (handle) => handle.evaluate((e) => {
+  const r = e.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+});
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The layout of a phone page: every control there, thumb-sized, inside the viewport and off
+// the picture; the picture at 4:3; nothing to scroll.
+async function checkLayout(page, size, what) {
+  const canvas = await rectOf(await page.$('#screen'));
+  assert.ok(canvas.width > 100, `${what}: the picture is ${canvas.width} px wide`);
+  assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, `${what}: the picture is ${canvas.width} x ${canvas.height}`);
+  for (const name of [...kControls, 'Full screen']) {
+    const handle = await control(page, name);
+    assert.ok(handle, `${what}: no button named ${name}`);
+    const r = await rectOf(handle);
+    assert.ok(r.width >= 44 && r.height >= 44, `${what}: ${name} is ${r.width} x ${r.height}`);
+    assert.ok(r.left >= 0 && r.top >= 0 && r.right <= size.width && r.bottom <= size.height,
+              `${what}: ${name} is outside the viewport: ${JSON.stringify(r)}`);
+    assert.ok(!overlap(r, canvas), `${what}: ${name} covers the picture: ${JSON.stringify(r)} ${JSON.stringify(canvas)}`);
+  }
+  const scroll = await page.evaluate(() => {
+    const e = document.scrollingElement;
+    return { w: e.scrollWidth, h: e.scrollHeight, iw: window.innerWidth, ih: window.innerHeight };
+  });
+  assert.ok(scroll.w <= scroll.iw && scroll.h <= scroll.ih, `${what}: the page scrolls: ${JSON.stringify(scroll)}`);
+}
+
+// The centre of a text row of the canvas, in the page's coordinates, `across` of the way in.
+async function rowPoint(page, row, across = 0.3) {
+  const r = await rectOf(await page.$('#screen'));
+  return [r.left + r.width * across, r.top + (row - 0.5) / kTextRows * r.height];
+}
+
+// The row (1..25) of the page's text on which `wanted` appears.
+async function rowOf(page, wanted) {
+  const rows = (await text(page)).split('\n');
+  const i = rows.findIndex((r) => r.includes(wanted));
+  assert.ok(i >= 0, `"${wanted}" is not on the page`);
+  return i + 1;
+}
+
+async function tapControl(page, name) {
+  await (await control(page, name)).tap();
+}
+
+// Holds a control down for ms, as a thumb does.
+async function holdControl(page, name, ms) {
+  const r = await rectOf(await control(page, name));
+  const touch = await page.touchscreen.touchStart(r.left + r.width / 2, r.top + r.height / 2);
+  await sleep(ms);
+  await touch.end();
+}
+
+async function main() {
+  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
+  const chromium = findChromium();
+  if (!chromium) skip('no chromium on PATH');
+  let puppeteer;
+  try {
+    puppeteer = require(path.resolve(modules || '.', 'puppeteer-core'));
+  } catch (err) {
+    skip('puppeteer-core is not installed');
+  }
+  const cells = ['3,2,1', '4,2,1', '4,3,1', '3,3,1', '1,2,1'];
+  for (let z = 2; z <= 7; ++z) cells.push(`3,2,${z}`);
+  const where = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', geometryTool, ...cells],
+                                        { encoding: 'utf8' }));
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-touch-'));
+  const shots = shotsDir || work;
+  const server = await serve(pageDir);
+  const address = `http://127.0.0.1:${server.address().port}/?args=--seed%207`;
+  let browser = null;
+  try {
+    browser = await launch(puppeteer, chromium, path.join(work, 'profile'));
+
+    // --- the desktop page: no touch controls; a table the first kill enters ---------------
+    let page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    await page.goto(address);
+    await waitForFirstFrame(page);
+    assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
+    for (const name of kControls) assert.equal(await control(page, name), null, `the desktop page has ${name}`);
+    assert.equal(await page.$eval('#pad', (e) => getComputedStyle(e).display), 'none');
+    assert.equal(await page.$eval('#keys', (e) => getComputedStyle(e).display), 'none');
+    ok('the desktop page shows no touch controls');
+    await page.evaluate((folder, file) => {
+      const files = zarn3d.fileSystem();
+      files.mkdirTree(folder);
+      files.writeFile(file, ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
+      zarn3d.sync();
+    }, kScoreFolder, kScoreFile);
+    await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
+    await page.close();
+
+    // --- a phone, held sideways -------------------------------------------------------------
+    page = await browser.newPage();
+    await page.setViewport({ ...kLandscape, ...kPhone });
+    await page.goto(address);
+    await waitForFirstFrame(page);
+    assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
+    await checkLayout(page, kLandscape, 'landscape');
+    const touchAction = await page.evaluate(() => ['#view', '#pad button', '#keys button']
+      .map((s) => getComputedStyle(document.querySelector(s)).touchAction));
+    assert.deepEqual(touchAction, ['none', 'none', 'none']);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).touchAction), 'manipulation');
+    ok('landscape: the nine controls and full screen beside the picture, thumb-sized, nothing scrolls');
+
+    // A double tap where nothing reacts to it does not zoom.
+    const [lx, ly] = await page.$eval('#line', (e) => {
+      const r = e.getBoundingClientRect();
+      return [r.left + 10, r.top + r.height / 2];
+    });
+    await page.touchscreen.tap(lx, ly);
+    await page.touchscreen.tap(lx, ly);
+    await sleep(500);
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1);
+    ok('a double tap does not zoom');
+
+    // The headset menu by its lines: 2, then 3.
+    await page.touchscreen.tap(...(await rowPoint(page, await rowOf(page, '2. Oculus'))));
+    await waitForText(page, 'If using real DOS', 'the note of choice 2');
+    await page.touchscreen.tap(...(await rowPoint(page, await rowOf(page, '3. Other'))));
+    await waitForText(page, 'To change the stereo geometry', 'the note of choice 3');
+    ok('a tap on a line of the headset menu chooses it');
+    await until(async () => (await timeline(page)).some((e) => e.what === 'audio' && e.state === 'running'),
+                'the sound never started after the taps');
+    assert.equal((await timeline(page)).find((e) => e.what === 'gesture').cause, 'touch');
+    assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display), 'none');
+    ok('the first tap starts the sound');
+
+    // Taps on the picture away from the lines: Space.
+    await page.touchscreen.tap(...(await rowPoint(page, 20)));
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    await page.touchscreen.tap(...(await rowPoint(page, 12, 0.5)));
+    await until(async () => (await playScore(page)) === 0, 'play never started');
+    await sleep(300);
+    ok('a tap on the picture goes on where a screen waits for Space');
+
+    const expectPlayer = async (cell, what) => {
+      await until(async () => {
+        for (const half of ['left', 'right']) {
+          const got = await pixels(page, triangle(...where[cell][half]));
+          if (!got.every((c) => c.every((v, i) => v === kYellow[i]))) return false;
+        }
+        return true;
+      }, `${what}: the player is not drawn at ${cell}`, 3000);
+    };
+    await expectPlayer('3,2,1', 'at the start');
+    for (const [name, cell] of [['Right', '4,2,1'], ['Down', '4,3,1'], ['Left', '3,3,1'], ['Up', '3,2,1']]) {
+      await tapControl(page, name);
+      await expectPlayer(cell, `after ${name}`);
+    }
+    ok('each pad direction moves the player one cell');
+    await page.screenshot({ path: path.join(shots, 'phone-landscape.png') });
+
+    // Fire: the shot's trail runs through the player's column (white on every plane).
+    const column = [];
+    for (let z = 2; z <= 7; ++z) for (const half of ['left', 'right']) column.push(where[`3,2,${z}`][half]);
+    await tapControl(page, 'Fire');
+    await until(async () => (await pixels(page, column)).every((c) => c.every((v, i) => v === kWhite[i])),
+                'no trail on the canvas after Fire', 3000, 10);
+    ok('Fire shoots: the trail is on the canvas');
+
+    // A held direction repeats in play: from column 3 to the edge.
+    const repeatsBefore = (await stats(page)).repeats;
+    await holdControl(page, 'Left', 1200);
+    await expectPlayer('1,2,1', 'after holding Left');
+    assert.ok((await stats(page)).repeats > repeatsBefore + 5, 'holding Left sent no repeats');
+    ok('a held pad direction repeats in play');
+
+    // Turned upright mid-game: the layout follows, the game goes on.
+    await page.setViewport({ ...kPortrait, ...kPhone });
+    await sleep(300);
+    await checkLayout(page, kPortrait, 'portrait');
+    ok('portrait: the controls below the picture, thumb-sized, nothing scrolls');
+
+    // Pause and resume with Pause: the clock stands still, then goes on.
+    await tapControl(page, 'Pause');
+    await until(() => page.evaluate(() => zarn3d.paused === true), 'Pause did not pause');
+    await sleep(200);
+    const at = (await stats(page)).elapsed;
+    await sleep(1000);
+    assert.ok((await stats(page)).elapsed - at < 0.05, 'the clock ran while paused');
+    await page.screenshot({ path: path.join(shots, 'phone-portrait.png') });
+    await tapControl(page, 'Pause');
+    await until(() => page.evaluate(() => zarn3d.paused === false), 'Pause did not resume');
+    await until(async () => (await stats(page)).elapsed - at > 0.3, 'the clock did not go on after Pause');
+    ok('Pause pauses and resumes');
+
+    // Score something, so the initials are asked for.
+    await until(async () => {
+      await tapControl(page, 'Fire');
+      return (await playScore(page)) > 0;
+    }, 'no shot ever scored', 30000, 20);
+    const score = await playScore(page);
+    await tapControl(page, 'Escape');
+    await waitForText(page, 'YOU QUIT', 'game over');
+    await sleep(2500);
+    // Fire held on the result: its press goes on; its repeats reach no prompt.
+    await holdControl(page, 'Fire', 1500);
+    await waitForText(page, 'Enter your initials!', 'initials');
+    await sleep(300);
+    assert.ok((await text(page)).includes('Enter your initials!'), 'held Fire typed initials');
+    ok('a held control repeats only in play');
+
+    // The initials: the field for the device's keyboard has the focus, a tap on the
+    // picture keeps it there, and what the keyboard inserts is typed.
+    await until(() => page.evaluate(() => document.activeElement && document.activeElement.id === 'entry'),
+                'the keyboard field never got the focus');
+    await page.touchscreen.tap(...(await rowPoint(page, 12, 0.5)));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'entry');
+    for (const c of 'xyzw') await page.keyboard.sendCharacter(c);
+    await waitForText(page, 'HIGH SCORES', 'table');
+    assert.ok((await text(page)).includes(`ASS - ${score} `), await text(page));
+    await until(() => page.evaluate(() => document.activeElement.id !== 'entry'), 'the keyboard stays up after the initials');
+    ok('the initials are typed on the device\'s keyboard');
+    await page.close();
+    await browser.close();
+    browser = null;
+    for (const f of ['phone-landscape.png', 'phone-portrait.png']) {
+      assert.ok(fs.statSync(path.join(shots, f)).size > 1000, `${f} is empty`);
+    }
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`${checks} passed, 0 failed`);
+}
+
+main().catch((err) => {
+  console.error(err && err.stack ? err.stack : err);
+  console.log(`${checks} passed, 1 failed`);
+  process.exit(1);
+});
