@@ -192,6 +192,13 @@ var zarn3dPage = (function () {
   window.addEventListener('touchend', function () { startSound('touch'); });
   window.addEventListener('pointerup', function () { startSound('touch'); });
 
+  // The host's pause, for the page and its tests.
+  P.paused = false;
+  P.setPaused = function (on) {
+    P.paused = on;
+    mark('paused', { on: on });
+  };
+
   P.nextKey = function () { return P.keys.length > 0 ? P.keys.shift() : -1; };
 
   // --- sound -------------------------------------------------------------------------

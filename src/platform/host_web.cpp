@@ -38,6 +38,7 @@ EM_JS(void, zarn_web_stats, (double elapsed, double busyReads), {
     zarn3dPage.stats.busyReads = busyReads;
 });
 EM_JS(void, zarn_web_end, (), { zarn3dPage.end(); });
+EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
 EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs); });
 
 namespace platform {
@@ -45,6 +46,7 @@ namespace {
 
 constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
 constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
+constexpr int kPausedRestMs = 50;                // the page's turn while paused
 constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
 // The page's key codes (web/page.js): a character, 0x100 + an extended key's scan code,
 // the host's own switches; kRepeatFlag marks a held key's repeat.
@@ -72,7 +74,8 @@ public:
         zarn_web_end();
     }
 
-    double elapsed() override { return zarn_web_now() - start_; }
+    // Paused time is left out: the game's clock stands still while paused.
+    double elapsed() override { return (paused_ ? pausedAt_ : zarn_web_now()) - start_ - pausedTotal_; }
 
     // A replay keeps its recorded pace: the page goes on meanwhile.
     void waitForClock(Runtime& rt, double reading) override {
@@ -84,6 +87,7 @@ public:
             feedAudio(now);
             zarn_web_yield(static_cast<int>(std::min(wait, kPresentInterval) * 1000.0));
             takeKeys(rt);
+            holdWhilePaused(rt);
         }
     }
 
@@ -102,6 +106,7 @@ public:
             zarn_web_yield(kIdleRestMs);
             takeKeys(rt);
         }
+        holdWhilePaused(rt);
     }
 
 private:
@@ -117,13 +122,41 @@ private:
         return now;
     }
 
+    // --- pause -------------------------------------------------------------------------
+    // The clock stops (elapsed() leaves the paused time out) and no sound is queued, so the
+    // game sees nothing of the pause. While paused the game gets no turn: the page shows
+    // the picture with PAUSED over it, and Pause or any game key resumes (that key goes
+    // no further).
+    void setPaused(bool on) {
+        if (on == paused_) return;
+        const double now = zarn_web_now();
+        if (on) {
+            pausedAt_ = now;
+        } else {
+            pausedTotal_ += now - pausedAt_;
+        }
+        paused_ = on;
+        zarn_web_paused(on ? 1 : 0);
+    }
+
+    void holdWhilePaused(Runtime& rt) {
+        while (paused_) {
+            show(rt.screen);
+            zarn_web_yield(kPausedRestMs);
+            takeKeys(rt);
+        }
+    }
+
     void takeKeys(Runtime& rt) {
         for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
+            const bool repeat = (next & kRepeatFlag) != 0;
             const int code = next & ~kRepeatFlag;
-            if (code == kPauseCode) {
-                // no pause in this host yet
-            } else if (code == kMuteCode) {
+            if (code == kMuteCode) {
                 synth_.muted = !synth_.muted;
+            } else if (code == kPauseCode) {
+                setPaused(!paused_);
+            } else if (paused_) {
+                if (!repeat) setPaused(false);
             } else if (code >= kExtendedCode) {
                 pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)));
             } else if (code > 0) {
@@ -152,14 +185,21 @@ private:
         drainedFrames_ = static_cast<std::uint64_t>(now * kSampleRate);
     }
 
-    // Shows the visible page when a service changed a page since it was last shown.
+    // The picture's turn: shown now, the next one a frame later.
     void presentNow(const Screen& screen, double now) {
         nextPresent_ += kPresentInterval;
         if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;  // fell behind: resync
-        if (!first_ && screen.changes == shownChanges_) return;
+        show(screen);
+    }
+
+    // Shows the visible page when a service changed a page (or the pause began or ended)
+    // since it was last shown.
+    void show(const Screen& screen) {
+        if (!first_ && screen.changes == shownChanges_ && paused_ == shownPaused_) return;
         first_ = false;
         shownChanges_ = screen.changes;
-        presentPage(visiblePage(screen), options_.view, false, picture_);
+        shownPaused_ = paused_;
+        presentPage(visiblePage(screen), options_.view, paused_, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
         for (std::size_t i = 0; i < n; ++i) {
@@ -177,6 +217,10 @@ private:
     double nextBusy_ = 0.0;
     bool first_ = true;
     std::uint32_t shownChanges_ = 0;
+    bool shownPaused_ = false;
+    bool paused_ = false;
+    double pausedAt_ = 0.0;     // the page's clock when the pause began
+    double pausedTotal_ = 0.0;  // seconds spent paused before it
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;
     Picture picture_;

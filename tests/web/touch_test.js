@@ -119,8 +119,9 @@ async function main() {
   } catch (err) {
     skip('puppeteer-core is not installed');
   }
-  const cells = ['3,2,1', '4,2,1', '4,3,1', '3,3,1', '1,2,1'];
-  for (let z = 2; z <= 7; ++z) cells.push(`3,2,${z}`);
+  // The player's places after each move (the camera follows it), and its column's cells.
+  const cells = ['3,2,1', '4,2,1:R', '4,3,1:RD', '3,3,1:RDL', '3,2,1:RDLU', '1,2,1:RDLULL'];
+  for (let z = 2; z <= 7; ++z) cells.push(`3,2,${z}:RDLU`);
   const where = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', geometryTool, ...cells],
                                         { encoding: 'utf8' }));
 
@@ -205,7 +206,7 @@ async function main() {
       }, `${what}: the player is not drawn at ${cell}`, 3000);
     };
     await expectPlayer('3,2,1', 'at the start');
-    for (const [name, cell] of [['Right', '4,2,1'], ['Down', '4,3,1'], ['Left', '3,3,1'], ['Up', '3,2,1']]) {
+    for (const [name, cell] of [['Right', '4,2,1:R'], ['Down', '4,3,1:RD'], ['Left', '3,3,1:RDL'], ['Up', '3,2,1:RDLU']]) {
       await tapControl(page, name);
       await expectPlayer(cell, `after ${name}`);
     }
@@ -214,7 +215,7 @@ async function main() {
 
     // Fire: the shot's trail runs through the player's column (white on every plane).
     const column = [];
-    for (let z = 2; z <= 7; ++z) for (const half of ['left', 'right']) column.push(where[`3,2,${z}`][half]);
+    for (let z = 2; z <= 7; ++z) for (const half of ['left', 'right']) column.push(where[`3,2,${z}:RDLU`][half]);
     await tapControl(page, 'Fire');
     await until(async () => (await pixels(page, column)).every((c) => c.every((v, i) => v === kWhite[i])),
                 'no trail on the canvas after Fire', 3000, 10);
@@ -223,7 +224,7 @@ async function main() {
     // A held direction repeats in play: from column 3 to the edge.
     const repeatsBefore = (await stats(page)).repeats;
     await holdControl(page, 'Left', 1200);
-    await expectPlayer('1,2,1', 'after holding Left');
+    await expectPlayer('1,2,1:RDLULL', 'after holding Left');
     assert.ok((await stats(page)).repeats > repeatsBefore + 5, 'holding Left sent no repeats');
     ok('a held pad direction repeats in play');
 
