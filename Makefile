@@ -5,7 +5,7 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test web-measure clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test web-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -42,6 +42,12 @@ serve: web
 web-measure: release web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	node --no-experimental-fetch bench/web_measure.js
+
+# The phone layout in both orientations, as the README shows it (docs/phone-*.png).
+web-shots: web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	cd build/web-cmake && node --no-experimental-fetch $(CURDIR)/tests/web/touch_test.js --page $(CURDIR)/build/web \
+	  --modules tests/web/npm/node_modules --geometry tests/web/zarn3d_geometry.js --shots $(CURDIR)/docs
 
 # The browser build's tests, where its tools are installed.
 web-test:

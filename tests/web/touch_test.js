@@ -275,6 +275,19 @@ async function main() {
     await until(() => page.evaluate(() => document.activeElement.id !== 'entry'), 'the keyboard stays up after the initials');
     ok('the initials are typed on the device\'s keyboard');
     await page.close();
+
+    // The mono view (one eye's half, shown at 4:3 all the same): the controls stay off it.
+    page = await browser.newPage();
+    await page.setViewport({ ...kLandscape, ...kPhone });
+    await page.goto(address + '%20--view%20mono');
+    await waitForFirstFrame(page);
+    await until(() => page.evaluate(() => document.getElementById('screen').width === 320), 'no mono picture');
+    await checkLayout(page, kLandscape, 'mono, landscape');
+    await page.setViewport({ ...kPortrait, ...kPhone });
+    await sleep(300);
+    await checkLayout(page, kPortrait, 'mono, portrait');
+    ok('in the mono view the controls never cover the picture');
+    await page.close();
     await browser.close();
     browser = null;
     for (const f of ['phone-landscape.png', 'phone-portrait.png']) {
