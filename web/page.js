@@ -15,7 +15,7 @@ var zarn3dPage = (function () {
   const P = {
     timeline: [],   // {t: ms since navigation, what, ...}
     keys: [],       // key codes waiting for the program
-    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0, repeats: 0 },
+    stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0 },
     hiddenTotal: 0, // ms the page spent hidden
     hiddenSince: document.hidden ? performance.now() : -1,
     audio: null,    // {ctx, ring, next, at}
@@ -147,11 +147,8 @@ var zarn3dPage = (function () {
     F6: kExtended + 64, F7: kExtended + 65, F8: kExtended + 66, F9: kExtended + 67, F10: kExtended + 68,
     Escape: 27, Enter: 13, Backspace: 8, Tab: 9,
   };
-  // The keys other parts of the page press for the player.
-  P.codes = {
-    left: kNamed.ArrowLeft, right: kNamed.ArrowRight, up: kNamed.ArrowUp, down: kNamed.ArrowDown,
-    in: 'a'.charCodeAt(0), out: 'z'.charCodeAt(0), fire: 32, escape: kNamed.Escape, pause: kPause,
-  };
+  // The key a tap on the picture is.
+  P.codes = { space: 32 };
 
   function codeFor(e) {
     if (e.ctrlKey && !e.altKey && (e.key === 'm' || e.key === 'M')) return kMute;
@@ -166,11 +163,10 @@ var zarn3dPage = (function () {
     return 0;
   }
 
-  // Every key the program gets comes through here, typed or touched: held keys repeat
-  // marked as repeats, so the host takes them in play only.
+  // Every key the program gets from the page comes through here, typed or tapped; a held
+  // key's repeats are marked, so the host takes them in play only.
   P.pushKey = function (code, repeat) {
     if ((code === kMute || code === kPause) && repeat) return;
-    if (repeat) P.stats.repeats++;
     P.keys.push(repeat ? code | kRepeat : code);
   };
 
@@ -191,6 +187,56 @@ var zarn3dPage = (function () {
   window.addEventListener('touchstart', function () { startSound('touch'); });
   window.addEventListener('touchend', function () { startSound('touch'); });
   window.addEventListener('pointerup', function () { startSound('touch'); });
+
+  // --- pads ---------------------------------------------------------------------------
+  // The page's controls and the browser's gamepads, as one standard pad the host maps to
+  // keys (src/platform/gamepad.hpp: the same mapping and held-key repeat as the window's
+  // pads). Bits in the order of its PadButton.
+  const kPadBit = {
+    a: 1 << 0, b: 1 << 1, x: 1 << 2, y: 1 << 3, back: 1 << 4, guide: 1 << 5, start: 1 << 6,
+    leftStick: 1 << 7, rightStick: 1 << 8, leftShoulder: 1 << 9, rightShoulder: 1 << 10,
+    dpadUp: 1 << 11, dpadDown: 1 << 12, dpadLeft: 1 << 13, dpadRight: 1 << 14,
+  };
+  // The Gamepad API's standard layout, button by button.
+  const kStandardButtons = [
+    kPadBit.a, kPadBit.b, kPadBit.x, kPadBit.y, kPadBit.leftShoulder, kPadBit.rightShoulder, 0, 0,
+    kPadBit.back, kPadBit.start, kPadBit.leftStick, kPadBit.rightStick,
+    kPadBit.dpadUp, kPadBit.dpadDown, kPadBit.dpadLeft, kPadBit.dpadRight, kPadBit.guide,
+  ];
+  P.padBit = kPadBit;
+  // Controls on the page: held now, and pressed since the host last read them.
+  P.pad = { held: 0, pressed: 0 };
+  P.holdPad = function (bit, down) {
+    if (down) {
+      P.pad.held |= bit;
+      P.pad.pressed |= bit;
+    } else {
+      P.pad.held &= ~bit;
+    }
+  };
+  P.tapPad = function (bit) { P.pad.pressed |= bit; };
+
+  // What the host reads: the page's controls merged with every standard gamepad.
+  const padRead = { held: 0, pressed: 0, x: 0, y: 0 };
+  P.readPad = function () {
+    padRead.held = P.pad.held;
+    padRead.pressed = P.pad.pressed;
+    padRead.x = 0;
+    padRead.y = 0;
+    P.pad.pressed = 0;
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (let i = 0; i < pads.length; ++i) {
+      const pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      for (let b = 0; b < pad.buttons.length && b < kStandardButtons.length; ++b) {
+        if (pad.buttons[b].pressed) padRead.held |= kStandardButtons[b];
+      }
+      const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      if (Math.abs(x) > Math.abs(padRead.x)) padRead.x = x;
+      if (Math.abs(y) > Math.abs(padRead.y)) padRead.y = y;
+    }
+    return padRead;
+  };
 
   // The host's pause, for the page and its tests.
   P.paused = false;

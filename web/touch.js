@@ -1,14 +1,11 @@
 // The page played by touch (placed after page.js, before the program's own script): on a
 // touch screen, a pad and the game's buttons beside the picture, taps on the picture, and
-// the device's keyboard for the initials. Every touch becomes a key through
-// zarn3dPage.pushKey, the path the keyboard takes, so the program cannot tell them apart.
+// the device's keyboard for the initials. The controls are the page's pad (zarn3dPage.pad),
+// which the host maps as it maps a gamepad; taps and typed text are keys through
+// zarn3dPage.pushKey, the keyboard's path. Either way they enter the game's key buffer.
 
 var zarn3dTouch = (function (P) {
   'use strict';
-  // A held control repeats like a held key: after a delay, then steadily, marked as
-  // repeats so they reach play only.
-  const kRepeatDelayMs = 400;
-  const kRepeatEveryMs = 50;
   const kTextRows = 25;              // the page's text rows, top to bottom of the canvas
   const kWatchMs = 200;              // how often the page's text is checked for the initials
   const kMenuHeading = 'Select your VR headset';
@@ -47,40 +44,34 @@ var zarn3dTouch = (function (P) {
   }
 
   // --- the controls --------------------------------------------------------------------
-  function codeOf(button) { return P.codes[button.dataset.key]; }
-
+  // Each control is a button of the page's pad: held while a finger is on it, so the
+  // host repeats it as a held pad button (in play only) and gives it one press per tap.
   function control(button) {
-    const repeats = button.hasAttribute('data-hold');
-    let pointer = null, timer = 0;
+    const bit = P.padBit[button.dataset.pad];
+    let pointer = null;
     const release = function (e) {
       if (e.pointerId !== pointer) return;
       pointer = null;
-      clearTimeout(timer);
-      clearInterval(timer);
       button.classList.remove('held');
+      P.holdPad(bit, false);
     };
     button.addEventListener('pointerdown', function (e) {
       e.preventDefault();  // no focus, no text selection, no emulated mouse
       if (pointer !== null) return;
       pointer = e.pointerId;
       button.classList.add('held');
-      const code = codeOf(button);
-      P.pushKey(code, false);
-      if (!repeats) return;
-      timer = setTimeout(function () {
-        timer = setInterval(function () { P.pushKey(code, true); }, kRepeatEveryMs);
-      }, kRepeatDelayMs);
+      P.holdPad(bit, true);
     });
     button.addEventListener('pointerup', release);
     button.addEventListener('pointercancel', release);
     button.addEventListener('lostpointercapture', release);
     // Activated without a pointer (a screen reader, a switch): one press.
     button.addEventListener('click', function (e) {
-      if (e.detail === 0) P.pushKey(codeOf(button), false);
+      if (e.detail === 0) P.tapPad(bit);
     });
     button.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   }
-  document.querySelectorAll('.controls button[data-key]').forEach(control);
+  document.querySelectorAll('.controls button[data-pad]').forEach(control);
 
   // --- taps on the picture -------------------------------------------------------------
   // On the headset menu a tap on (or next to) an option's line chooses it; anywhere else
@@ -103,7 +94,7 @@ var zarn3dTouch = (function (P) {
   view.addEventListener('pointerdown', function (e) {
     if (!T.active || e.target === entry) return;
     e.preventDefault();
-    P.pushKey(menuChoiceAt(e.clientY) || P.codes.fire, false);
+    P.pushKey(menuChoiceAt(e.clientY) || P.codes.space, false);
   });
   view.addEventListener('contextmenu', function (e) { if (T.active) e.preventDefault(); });
 

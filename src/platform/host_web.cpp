@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gamepad.hpp"
 #include "platform/music.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -38,6 +39,13 @@ EM_JS(void, zarn_web_stats, (double elapsed, double busyReads), {
     zarn3dPage.stats.busyReads = busyReads;
 });
 EM_JS(void, zarn_web_end, (), { zarn3dPage.end(); });
+EM_JS(void, zarn_web_read_pad, (std::uint32_t* buttons, float* stick), {
+    const pad = zarn3dPage.readPad();
+    HEAPU32[buttons >> 2] = pad.held;
+    HEAPU32[(buttons >> 2) + 1] = pad.pressed;
+    HEAPF32[stick >> 2] = pad.x;
+    HEAPF32[(stick >> 2) + 1] = pad.y;
+});
 EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
 EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs); });
 
@@ -147,10 +155,23 @@ private:
         }
     }
 
+    // The page's controls and the browser's gamepads, mapped as the window maps its pads.
+    // While paused their keys go nowhere; Pause or any other press resumes.
+    void readPad(Runtime& rt) {
+        std::array<std::uint32_t, 2> buttons{};
+        std::array<float, 2> stick{};
+        zarn_web_read_pad(buttons.data(), stick.data());
+        const PadInput input{buttons[0], buttons[1], stick[0], stick[1]};
+        padScratch_.count = 0;
+        const PadResult r = updatePad(padState_, input, elapsed(), paused_ ? padScratch_ : rt.keys);
+        if (paused_ ? r.pressed : r.pauseToggled) setPaused(!paused_);
+    }
+
     void takeKeys(Runtime& rt) {
         for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
             const bool repeat = (next & kRepeatFlag) != 0;
             const int code = next & ~kRepeatFlag;
+            const KeyOrigin origin = repeat ? KeyOrigin::repeat : KeyOrigin::press;
             if (code == kMuteCode) {
                 synth_.muted = !synth_.muted;
             } else if (code == kPauseCode) {
@@ -158,11 +179,12 @@ private:
             } else if (paused_) {
                 if (!repeat) setPaused(false);
             } else if (code >= kExtendedCode) {
-                pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)));
+                pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)), origin);
             } else if (code > 0) {
-                pushKey(rt.keys, Key::ch(static_cast<char>(code)));
+                pushKey(rt.keys, Key::ch(static_cast<char>(code)), origin);
             }
         }
+        readPad(rt);
     }
 
     // Keeps the page's sound queue filled; until the sound runs, the queue plays out in
@@ -218,6 +240,8 @@ private:
     bool first_ = true;
     std::uint32_t shownChanges_ = 0;
     bool shownPaused_ = false;
+    PadState padState_;
+    KeyBuffer padScratch_;  // the pads' keys while paused, dropped
     bool paused_ = false;
     double pausedAt_ = 0.0;     // the page's clock when the pause began
     double pausedTotal_ = 0.0;  // seconds spent paused before it
