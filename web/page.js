@@ -216,15 +216,18 @@ var zarn3dPage = (function () {
   };
   P.tapPad = function (bit) { P.pad.pressed |= bit; };
 
-  // What the host reads: the page's controls merged with every standard gamepad.
+  // What the host reads: the page's controls merged with every standard gamepad (asked
+  // for only once the browser has told of one).
   const padRead = { held: 0, pressed: 0, x: 0, y: 0 };
+  let gamepads = false;
+  window.addEventListener('gamepadconnected', function () { gamepads = true; });
   P.readPad = function () {
     padRead.held = P.pad.held;
     padRead.pressed = P.pad.pressed;
     padRead.x = 0;
     padRead.y = 0;
     P.pad.pressed = 0;
-    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pads = gamepads && navigator.getGamepads ? navigator.getGamepads() : [];
     for (let i = 0; i < pads.length; ++i) {
       const pad = pads[i];
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;

@@ -171,6 +171,7 @@ async function main() {
       await page.evaluate((i) => { window.testPad.buttons[i] = false; }, index);
       await sleep(100);
     };
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
     await padButton(0);  // A: Space
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title after the pad\'s A');
     await padButton(0);
