@@ -102,5 +102,49 @@ function pixels(page, points) {
 // The dots of the player's triangle centred on a cell's projected place.
 const triangle = (cx, cy) => [[cx, cy - 5], [cx + 4, cy + 4], [cx - 4, cy + 4], [cx, cy + 4]];
 
+// --- a browser test's frame ---------------------------------------------------------------
+// The options of a test's command line (--page DIR --modules NODE_MODULES ...), the numbered
+// "ok" lines, and the exit status: 0 passed, 1 failed, 77 skipped (no Chromium, no driver or
+// no page built).
+const kSkip = 77;
+
+function option(name) {
+  const argv = process.argv.slice(2);
+  const i = argv.indexOf(name);
+  return i >= 0 ? argv[i + 1] : undefined;
+}
+
+let checks = 0;
+function ok(what) {
+  ++checks;
+  console.log(`ok ${checks} - ${what}`);
+}
+
+function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(kSkip);
+}
+
+// Runs body({ puppeteer, chromium, pageDir }) once the page, Chromium and the driver are found.
+function runBrowserTest(body) {
+  const pageDir = option('--page');
+  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
+  const chromium = findChromium();
+  if (!chromium) skip('no chromium on PATH');
+  let puppeteer;
+  try {
+    puppeteer = require(path.resolve(option('--modules') || '.', 'puppeteer-core'));
+  } catch (err) {
+    skip('puppeteer-core is not installed');
+  }
+  body({ puppeteer, chromium, pageDir }).then(() => {
+    console.log(`${checks} passed, 0 failed`);
+  }, (err) => {
+    console.error(err && err.stack ? err.stack : err);
+    console.log(`${checks} passed, 1 failed`);
+    process.exit(1);
+  });
+}
+
 module.exports = { serve, findChromium, launch, sleep, until, text, timeline, stats, waitForText,
-                   waitForFirstFrame, playScore, pixels, triangle };
+                   waitForFirstFrame, playScore, pixels, triangle, option, ok, runBrowserTest };

@@ -17,17 +17,9 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, findChromium, text, timeline, stats, waitForText, waitForFirstFrame,
-        playScore, pixels, triangle } = require('./browser_support.js');
+const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+        triangle, option, ok, runBrowserTest } = require('./browser_support.js');
 
-const kSkip = 77;
-const argv = process.argv.slice(2);
-const option = (name) => {
-  const i = argv.indexOf(name);
-  return i >= 0 ? argv[i + 1] : undefined;
-};
-const pageDir = option('--page');
-const modules = option('--modules');
 const geometryTool = option('--geometry');
 const shotsDir = option('--shots');
 
@@ -40,17 +32,6 @@ const kWhite = [0xff, 0xff, 0xff];
 const kScoreFolder = '/zarn3d/data/zarn3d';
 const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
 const kTextRows = 25;
-
-function skip(why) {
-  console.log(`skipped: ${why}`);
-  process.exit(kSkip);
-}
-
-let checks = 0;
-function ok(what) {
-  ++checks;
-  console.log(`ok ${checks} - ${what}`);
-}
 
 // A button found the way assistive technology finds it: by its role and exact name.
 const control = (page, name) => page.$(`::-p-aria([name="${name}"][role="button"])`);
@@ -121,16 +102,7 @@ async function expectPlayer(page, cell, what) {
   }, `${what}: the player is not drawn at ${cell}`, 3000);
 }
 
-async function main() {
-  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
-  const chromium = findChromium();
-  if (!chromium) skip('no chromium on PATH');
-  let puppeteer;
-  try {
-    puppeteer = require(path.resolve(modules || '.', 'puppeteer-core'));
-  } catch (err) {
-    skip('puppeteer-core is not installed');
-  }
+async function main({ puppeteer, chromium, pageDir }) {
   // The player's places after each move (the camera follows it), and its column's cells.
   const cells = ['3,2,1', '4,2,1:R', '4,3,1:RD', '3,3,1:RDL', '3,2,1:RDLU', '1,2,1:RDLULL'];
   for (let z = 2; z <= 7; ++z) cells.push(`3,2,${z}:RDLU`);
@@ -329,11 +301,6 @@ async function main() {
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${checks} passed, 0 failed`);
 }
 
-main().catch((err) => {
-  console.error(err && err.stack ? err.stack : err);
-  console.log(`${checks} passed, 1 failed`);
-  process.exit(1);
-});
+runBrowserTest(main);
