@@ -19,8 +19,11 @@ target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
                       LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
-add_custom_command(TARGET zarn3d POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html)
+# The page itself, copied whenever it changes.
+add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html)
+add_custom_target(zarn3d_page ALL DEPENDS ${ZARN3D_WEB_DIR}/index.html)
 
 add_executable(zarn3d_node src/app/main.cpp)
 target_compile_options(zarn3d_node PRIVATE ${ZARN3D_WARNINGS})

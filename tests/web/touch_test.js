@@ -26,6 +26,8 @@ const shotsDir = option('--shots');
 const kControls = ['Left', 'Right', 'Up', 'Down', 'In', 'Out', 'Fire', 'Escape', 'Pause'];
 const kLandscape = { width: 844, height: 390 };
 const kPortrait = { width: 390, height: 844 };
+const kSmallLandscape = { width: 568, height: 320 };
+const kSmallPortrait = { width: 320, height: 568 };
 const kPhone = { isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
 const kYellow = [0xff, 0xff, 0x55];
 const kWhite = [0xff, 0xff, 0xff];
@@ -285,11 +287,12 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.goto(address + '%20--view%20mono');
     await waitForFirstFrame(page);
     await until(() => page.evaluate(() => document.getElementById('screen').width === 320), 'no mono picture');
-    await checkLayout(page, kLandscape, 'mono, landscape');
-    await page.setViewport({ ...kPortrait, ...kPhone });
-    await sleep(300);
-    await checkLayout(page, kPortrait, 'mono, portrait');
-    ok('in the mono view the controls never cover the picture');
+    for (const size of [kLandscape, kPortrait, kSmallLandscape, kSmallPortrait]) {
+      await page.setViewport({ ...size, ...kPhone });
+      await sleep(300);
+      await checkLayout(page, size, `mono, ${size.width} x ${size.height}`);
+    }
+    ok('in the mono view the controls never cover the picture, on small phones too');
     await page.close();
     await browser.close();
     browser = null;
