@@ -150,6 +150,7 @@ private:
     void holdWhilePaused(Runtime& rt) {
         while (paused_) {
             show(rt.screen);
+            zarn_web_stats(elapsed(), static_cast<double>(busyReads_));
             zarn_web_yield(kPausedRestMs);
             takeKeys(rt);
         }
