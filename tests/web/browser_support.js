@@ -102,6 +102,22 @@ function pixels(page, points) {
 // The dots of the player's triangle centred on a cell's projected place.
 const triangle = (cx, cy) => [[cx, cy - 5], [cx + 4, cy + 4], [cx - 4, cy + 4], [cx, cy + 4]];
 
+// The table in the page's storage: the data folder ($XDG_DATA_HOME/zarn3d) the page sets.
+const kScoreFolder = '/zarn3d/data/zarn3d';
+const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
+
+// A table of five 10s in the page's storage, synced, so the first kill enters it (the
+// default table needs 1000 points). Seen by the next page loaded with the same profile.
+async function seedTable(page) {
+  await page.evaluate((folder, file) => {
+    const files = zarn3d.fileSystem();
+    files.mkdirTree(folder);
+    files.writeFile(file, ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
+    zarn3d.sync();
+  }, kScoreFolder, kScoreFile);
+  await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
+}
+
 // --- a browser test's frame ---------------------------------------------------------------
 // The options of a test's command line (--page DIR --modules NODE_MODULES ...), the numbered
 // "ok" lines, and the exit status: 0 passed, 1 failed, 77 skipped (no Chromium, no driver or
@@ -147,4 +163,4 @@ function runBrowserTest(body) {
 }
 
 module.exports = { serve, findChromium, launch, sleep, until, text, timeline, stats, waitForText,
-                   waitForFirstFrame, playScore, pixels, triangle, option, ok, runBrowserTest };
+                   waitForFirstFrame, playScore, pixels, triangle, kScoreFile, seedTable, option, ok, runBrowserTest };

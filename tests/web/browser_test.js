@@ -14,47 +14,14 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, findChromium } = require('./browser_support.js');
+const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+        triangle, kScoreFile, seedTable, option, ok, runBrowserTest } = require('./browser_support.js');
 
-const kSkip = 77;
-const argv = process.argv.slice(2);
-const option = (name) => {
-  const i = argv.indexOf(name);
-  return i >= 0 ? argv[i + 1] : undefined;
-};
-const pageDir = option('--page');
-const modules = option('--modules');
 const geometryTool = option('--geometry');
-
-function skip(why) {
-  console.log(`skipped: ${why}`);
-  process.exit(kSkip);
-}
 
 // Colours as the canvas holds them (the page's 16 colours).
 const kYellow = [0xff, 0xff, 0x55];
-// The table in the page's storage: the data folder ($XDG_DATA_HOME/zarn3d) the page sets.
-const kScoreFolder = '/zarn3d/data/zarn3d';
-const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
 const kBlack = [0, 0, 0];
-
-let checks = 0;
-function ok(what) {
-  ++checks;
-  console.log(`ok ${checks} - ${what}`);
-}
-
-// Canvas pixels at the listed points, as [r, g, b].
-function pixels(page, points) {
-  return page.evaluate((pts) => {
-    const c = document.getElementById('screen');
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    return pts.map(([x, y]) => {
-      const i = 4 * (y * c.width + x);
-      return [data[i], data[i + 1], data[i + 2]];
-    });
-  }, points);
-}
 
 // For every text cell of the given rows: how many of its 8 x 14 canvas pixels are lit.
 function litCells(page, rows) {
@@ -77,30 +44,7 @@ function litCells(page, rows) {
   }, rows);
 }
 
-const text = (page) => page.evaluate(() => zarn3d.pageText());
-const timeline = (page) => page.evaluate(() => zarn3d.timeline);
-const stats = (page) => page.evaluate(() => Object.assign({}, zarn3d.stats));
-
-async function waitForText(page, wanted, what, ms = 10000) {
-  return until(async () => (await text(page)).includes(wanted), `${what}: "${wanted}" never shown`, ms);
-}
-
-// The score on the play screen's "Player 1" line.
-async function playScore(page) {
-  const m = (await text(page)).match(/Player 1\s+(\d+)/);
-  return m ? Number(m[1]) : null;
-}
-
-async function main() {
-  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
-  const chromium = findChromium();
-  if (!chromium) skip('no chromium on PATH');
-  let puppeteer;
-  try {
-    puppeteer = require(path.resolve(modules || '.', 'puppeteer-core'));
-  } catch (err) {
-    skip('puppeteer-core is not installed');
-  }
+async function main({ puppeteer, chromium, pageDir }) {
   const where = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', geometryTool, '3,2,1', '3,2,8'],
                                         { encoding: 'utf8' }));
 
@@ -115,21 +59,15 @@ async function main() {
     let page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(address + '?args=--seed%207');
-    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
-    await page.evaluate((folder, file) => {
-      const fs = zarn3d.fileSystem();
-      fs.mkdirTree(folder);
-      fs.writeFile(file, ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
-      zarn3d.sync();
-    }, kScoreFolder, kScoreFile);
-    await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
+    await waitForFirstFrame(page);
+    await seedTable(page);
     await page.close();
 
     // --- the session ----------------------------------------------------------------------
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(address + '?args=--seed%207');
-    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+    await waitForFirstFrame(page);
     const menu = await text(page);
     assert.ok(menu.includes('   Select your VR headset'), menu);
     assert.ok(menu.includes('    3. Other '), menu);
@@ -178,7 +116,6 @@ async function main() {
     await sleep(300);
 
     // The player's triangle at its projected place in both halves: the front of column (3, 2).
-    const triangle = (cx, cy) => [[cx, cy - 5], [cx + 4, cy + 4], [cx - 4, cy + 4], [cx, cy + 4]];
     const expectTriangle = async (cell, what) => {
       for (const half of ['left', 'right']) {
         const [x, y] = where[cell][half];
@@ -274,7 +211,7 @@ async function main() {
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(address + '?args=--seed%207');
-    await until(async () => (await timeline(page)).some((e) => e.what === 'first-frame'), 'no first frame');
+    await waitForFirstFrame(page);
     const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
     assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
@@ -321,11 +258,6 @@ async function main() {
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(`${checks} passed, 0 failed`);
 }
 
-main().catch((err) => {
-  console.error(err && err.stack ? err.stack : err);
-  console.log(`${checks} passed, 1 failed`);
-  process.exit(1);
-});
+runBrowserTest(main);

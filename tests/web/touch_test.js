@@ -18,7 +18,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
-        triangle, option, ok, runBrowserTest } = require('./browser_support.js');
+        triangle, seedTable, option, ok, runBrowserTest } = require('./browser_support.js');
 
 const geometryTool = option('--geometry');
 const shotsDir = option('--shots');
@@ -31,8 +31,6 @@ const kSmallPortrait = { width: 320, height: 568 };
 const kPhone = { isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
 const kYellow = [0xff, 0xff, 0x55];
 const kWhite = [0xff, 0xff, 0xff];
-const kScoreFolder = '/zarn3d/data/zarn3d';
-const kScoreFile = `${kScoreFolder}/ZARN3D.HI`;
 const kTextRows = 25;
 
 // A button found the way assistive technology finds it: by its role and exact name.
@@ -159,13 +157,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(() => page.evaluate(() => zarn3d.paused === false), 'the pad\'s Back did not resume');
     ok('a standard gamepad fires, moves and pauses');
 
-    await page.evaluate((folder, file) => {
-      const files = zarn3d.fileSystem();
-      files.mkdirTree(folder);
-      files.writeFile(file, ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n');
-      zarn3d.sync();
-    }, kScoreFolder, kScoreFile);
-    await until(async () => (await timeline(page)).some((e) => e.what === 'synced' && e.ok), 'the seeded table never synced');
+    await seedTable(page);
     await page.close();
 
     // --- a phone, held sideways -------------------------------------------------------------
