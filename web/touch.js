@@ -12,7 +12,7 @@ var zarn3dTouch = (function (P) {
   const kInitialsPrompt = 'Enter your initials!';
   const kOptionLine = /^\s+([1-9])\. /;
 
-  const T = { active: false, typing: false, held: 0 };
+  const T = { active: false, typing: false };
   const body = document.body;
   const canvas = document.getElementById('screen');
   const view = document.getElementById('view');
@@ -25,6 +25,7 @@ var zarn3dTouch = (function (P) {
   // Touch controls only where the main pointer is a finger: phones and tablets, not a
   // desktop with a touch screen beside its mouse.
   const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  const kMouseWords = 'Press a key or click', kTouchWords = 'Tap';  // the line's first words
   let watcher = 0;
 
   function apply(on) {
@@ -33,10 +34,11 @@ var zarn3dTouch = (function (P) {
     body.classList.toggle('touch', on);
     if (on) {
       keys.appendChild(full);  // the full-screen button joins the others
-      line.textContent = line.textContent.replace('Press a key or click', 'Tap');
+      line.textContent = line.textContent.replace(kMouseWords, kTouchWords);
       watcher = setInterval(watchText, kWatchMs);
     } else {
       stage.appendChild(full);
+      line.textContent = line.textContent.replace(kTouchWords + ' ', kMouseWords + ' ');
       clearInterval(watcher);
       setTyping(false);
     }
