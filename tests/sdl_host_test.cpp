@@ -138,9 +138,14 @@ TEST_F(SdlHostTest, ReportsWhatThePlayerChanged) {
     host->service(*rt, true);
     host->reportState(state);
     EXPECT_FALSE(state.fullscreen);
+    ASSERT_TRUE(platform::postSyntheticKeyPress("m", "", false, false, true));  // Ctrl+M
+    ASSERT_TRUE(platform::postSyntheticKeyPress("v", "", false, false, true));  // Ctrl+V
+    host->service(*rt, true);
+    host->reportState(state);
+    EXPECT_TRUE(state.mute);
+    EXPECT_NE(state.view, platform::ViewMode::sbs);
     EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
 }
-
 
 // F12 saves the visible page under a new name each time, in the current folder: never over
 // an existing name, not even a dangling link planted there.
