@@ -189,21 +189,10 @@ var zarn3dPage = (function () {
   window.addEventListener('pointerup', function () { startSound('touch'); });
 
   // --- pads ---------------------------------------------------------------------------
-  // The page's controls and the browser's gamepads, as one standard pad the host maps to
-  // keys (src/platform/gamepad.hpp: the same mapping and held-key repeat as the window's
-  // pads). Bits in the order of its PadButton.
-  const kPadBit = {
-    a: 1 << 0, b: 1 << 1, x: 1 << 2, y: 1 << 3, back: 1 << 4, guide: 1 << 5, start: 1 << 6,
-    leftStick: 1 << 7, rightStick: 1 << 8, leftShoulder: 1 << 9, rightShoulder: 1 << 10,
-    dpadUp: 1 << 11, dpadDown: 1 << 12, dpadLeft: 1 << 13, dpadRight: 1 << 14,
-  };
-  // The Gamepad API's standard layout, button by button.
-  const kStandardButtons = [
-    kPadBit.a, kPadBit.b, kPadBit.x, kPadBit.y, kPadBit.leftShoulder, kPadBit.rightShoulder, 0, 0,
-    kPadBit.back, kPadBit.start, kPadBit.leftStick, kPadBit.rightStick,
-    kPadBit.dpadUp, kPadBit.dpadDown, kPadBit.dpadLeft, kPadBit.dpadRight, kPadBit.guide,
-  ];
-  P.padBit = kPadBit;
+  // The page's controls and the browser's gamepads, as one pad in the Gamepad API's
+  // standard layout (bit i: its button i; 0 A, 8 Back, 9 Start, 12..15 the d-pad). The host
+  // maps it as the window maps its pads (src/platform/gamepad.hpp).
+  const kStandardButtons = 17;
   // Controls on the page: held now, and pressed since the host last read them.
   P.pad = { held: 0, pressed: 0 };
   P.holdPad = function (bit, down) {
@@ -231,8 +220,8 @@ var zarn3dPage = (function () {
     for (let i = 0; i < pads.length; ++i) {
       const pad = pads[i];
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
-      for (let b = 0; b < pad.buttons.length && b < kStandardButtons.length; ++b) {
-        if (pad.buttons[b].pressed) padRead.held |= kStandardButtons[b];
+      for (let b = 0; b < pad.buttons.length && b < kStandardButtons; ++b) {
+        if (pad.buttons[b].pressed) padRead.held |= 1 << b;
       }
       const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
       if (Math.abs(x) > Math.abs(padRead.x)) padRead.x = x;

@@ -49,7 +49,7 @@ var zarn3dTouch = (function (P) {
   // Each control is a button of the page's pad: held while a finger is on it, so the
   // host repeats it as a held pad button (in play only) and gives it one press per tap.
   function control(button) {
-    const bit = P.padBit[button.dataset.pad];
+    const bit = 1 << Number(button.dataset.pad);  // its button of the standard layout
     let pointer = null;
     const release = function (e) {
       if (e.pointerId !== pointer) return;

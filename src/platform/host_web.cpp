@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "platform/gamepad.hpp"
@@ -51,6 +52,26 @@ EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs)
 
 namespace platform {
 namespace {
+
+// The Gamepad API's standard layout, button by button (count: a button the mapping leaves
+// alone, the triggers).
+constexpr PadButton kStandardButtons[] = {
+    PadButton::a, PadButton::b, PadButton::x, PadButton::y,
+    PadButton::leftShoulder, PadButton::rightShoulder, PadButton::count, PadButton::count,
+    PadButton::back, PadButton::start, PadButton::leftStick, PadButton::rightStick,
+    PadButton::dpadUp, PadButton::dpadDown, PadButton::dpadLeft, PadButton::dpadRight,
+    PadButton::guide,
+};
+
+// The page's bits (bit i: standard button i) as the mapping's.
+std::uint32_t padButtons(std::uint32_t standard) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < std::size(kStandardButtons); ++i) {
+        const PadButton b = kStandardButtons[i];
+        if ((standard & (1u << i)) != 0 && b != PadButton::count) bits |= padBit(b);
+    }
+    return bits;
+}
 
 constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
 constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
@@ -162,7 +183,7 @@ private:
         std::array<std::uint32_t, 2> buttons{};
         std::array<float, 2> stick{};
         zarn_web_read_pad(buttons.data(), stick.data());
-        const PadInput input{buttons[0], buttons[1], stick[0], stick[1]};
+        const PadInput input{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]};
         padScratch_.count = 0;
         const PadResult r = updatePad(padState_, input, elapsed(), paused_ ? padScratch_ : rt.keys);
         if (paused_ ? r.pressed : r.pauseToggled) setPaused(!paused_);
