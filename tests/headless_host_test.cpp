@@ -1,7 +1,6 @@
 // The headless host: virtual clock, script events, pictures, text dumps, WAV, limits.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "platform/host_headless.hpp"
 #include "platform/png.hpp"
 #include "platform/runtime.hpp"
 #include "platform/clock.hpp"
 #include "platform/keys.hpp"
 #include "platform/text.hpp"
+#include "png_reader.hpp"
 
 namespace {
 
@@ -69,43 +67,6 @@ MusicQueueView view(const platform::MusicQueue& q) {
             q.playedOfHead, q.queuedSeconds, q.queuedEffectSeconds, q.sampleCarry};
 }
 
-struct DecodedPng {
-    png_uint_32 width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;  // 0xRRGGBB per pixel
-};
-
-bool decodePng(const std::string& path, DecodedPng& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    static png_bytep rows[platform::kScreenHeight];
-    static png_byte data[platform::kScreenHeight][platform::kScreenWidth * 3];
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    if (out.width != platform::kScreenWidth || out.height != platform::kScreenHeight) longjmp(png_jmpbuf(png), 1);
-    png_set_palette_to_rgb(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != sizeof data[0]) longjmp(png_jmpbuf(png), 1);
-    for (int y = 0; y < platform::kScreenHeight; ++y) rows[y] = data[y];
-    png_read_image(png, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    out.rgb.clear();
-    for (int y = 0; y < platform::kScreenHeight; ++y)
-        for (int x = 0; x < platform::kScreenWidth; ++x)
-            out.rgb.push_back((std::uint32_t{data[y][3 * x]} << 16) | (std::uint32_t{data[y][3 * x + 1]} << 8) |
-                              data[y][3 * x + 2]);
-    return true;
-}
-
 TEST_F(HeadlessHost, ClockAdvancesOneStepPerReadAndKeysArriveOnTime) {
     platform::HeadlessOptions o;
     o.startTime = 1000.0;
@@ -140,8 +101,10 @@ TEST_F(HeadlessHost, ShotAndTextSaveTheVisiblePage) {
     platform::HeadlessHost host(*rt, o);
     host.service(*rt, false);
 
-    DecodedPng d;
-    ASSERT_TRUE(decodePng(pic, d));
+    testpng::Decoded d;
+    ASSERT_TRUE(testpng::decode(pic, d));
+    ASSERT_EQ(d.width, platform::kScreenWidth);
+    ASSERT_EQ(d.height, platform::kScreenHeight);
     EXPECT_EQ(d.rgb[0], 0xFFFF55u);
     EXPECT_EQ(d.rgb[1], 0x000000u);
     EXPECT_EQ(d.rgb[640 + 3], 0xFFFFFFu);

@@ -12,25 +12,13 @@ namespace {
 
 using platform::Key;
 
-// A game as play starts it: lattice, plain preset, the player on its start cell, lives and
-// difficulty at their start values.
 std::unique_ptr<testing_support::Fixture> freshGame() {
     auto f = std::make_unique<testing_support::Fixture>();
-    app::Game& g = f->g();
-    g.rt.clock.fine = true;
-    view::resetLattice(g.lattice);
-    view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
-    play::createEnemySlots(g.play.enemies);
-    play::placePlayer(g.play, g.lattice);
-    play::resetLivesAndDifficulty(g.play);
+    testing_support::startPlay(f->g());
     return f;
 }
 
-void putEnemy(app::Game& g, int slot, float x, float y, float z) {
-    g.play.enemies.slots[slot] = {x, y, z, true};
-    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
-    view::codeAt(g.lattice, x, view::kFloorRowF, z) = view::code::shadow;
-}
+using testing_support::putEnemy;
 
 void press(app::Game& g, char key) {
     play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch(key));

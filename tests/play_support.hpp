@@ -19,20 +19,31 @@
 
 namespace testing_support {
 
+// A game as play starts it: lattice, plain preset, the player on its start cell, lives and
+// difficulty at their start values.
+inline void startPlay(app::Game& g) {
+    g.rt.clock.fine = true;
+    view::resetLattice(g.lattice);
+    view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
+    play::createEnemySlots(g.play.enemies);
+    play::placePlayer(g.play, g.lattice);
+    play::resetLivesAndDifficulty(g.play);
+}
+
+// An active enemy in a slot, with its marks, as a spawn leaves it.
+inline void putEnemy(app::Game& g, int slot, float x, float y, float z) {
+    g.play.enemies.slots[slot] = {x, y, z, true};
+    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
+    view::codeAt(g.lattice, x, view::kFloorRowF, z) = view::code::shadow;
+}
+
 class PlayTest : public ::testing::Test {
 protected:
     Fixture f;
     app::Game& g = f.g();
     ScriptedDraws draws;
 
-    void SetUp() override {
-        g.rt.clock.fine = true;
-        view::resetLattice(g.lattice);
-        view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
-        play::createEnemySlots(g.play.enemies);
-        play::placePlayer(g.play, g.lattice);
-        play::resetLivesAndDifficulty(g.play);
-    }
+    void SetUp() override { startPlay(g); }
 
     // Draws handed out first by the random service, in order.
     void script(std::initializer_list<float> values) {
@@ -44,16 +55,7 @@ protected:
 
     std::int16_t& cell(float x, float y, float z) { return view::codeAt(g.lattice, x, y, z); }
 
-    // An active enemy in a slot, with its marks, as a spawn leaves it.
-    void putEnemy(int slot, float x, float y, float z) {
-        play::EnemySlot& e = g.play.enemies.slots[slot];
-        e.x = x;
-        e.y = y;
-        e.z = z;
-        e.active = true;
-        cell(x, y, z) = view::code::enemy;
-        cell(x, 6.0f, z) = view::code::shadow;
-    }
+    void putEnemy(int slot, float x, float y, float z) { testing_support::putEnemy(g, slot, x, y, z); }
 
     // The player moved to a cell with its marks (no camera change), from the start cell.
     void putPlayer(float x, float y, float z) {
