@@ -136,9 +136,9 @@ var zarn3dPage = (function () {
 
   // --- keys --------------------------------------------------------------------------
   // Codes for the program: 1..255 a character, 0x100 + scan code an extended key,
-  // 0x1000 the mute switch, 0x1001 the pause switch; kRepeat marks a key that repeats
-  // because it is held.
-  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kRepeat = 0x4000;
+  // 0x1000 the mute switch, 0x1001 the pause switch, 0x1002 the view mode's; kRepeat marks
+  // a key that repeats because it is held.
+  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kView = 0x1002, kRepeat = 0x4000;
   const kNamed = {
     ArrowUp: kExtended + 72, ArrowDown: kExtended + 80, ArrowLeft: kExtended + 75, ArrowRight: kExtended + 77,
     Home: kExtended + 71, End: kExtended + 79, PageUp: kExtended + 73, PageDown: kExtended + 81,
@@ -152,6 +152,8 @@ var zarn3dPage = (function () {
 
   function codeFor(e) {
     if (e.ctrlKey && !e.altKey && (e.key === 'm' || e.key === 'M')) return kMute;
+    // Ctrl+V cycles the view mode (Ctrl+V is no game key: paste has nothing to paste into).
+    if (e.ctrlKey && !e.altKey && (e.key === 'v' || e.key === 'V')) return kView;
     // Pause, or Ctrl+P for keyboards without a Pause key.
     if (e.key === 'Pause' || (e.ctrlKey && !e.altKey && (e.key === 'p' || e.key === 'P'))) return kPause;
     if (e.ctrlKey || e.metaKey || e.altKey) return 0;
@@ -166,7 +168,7 @@ var zarn3dPage = (function () {
   // Every key the program gets from the page comes through here, typed or tapped; a held
   // key's repeats are marked, so the host takes them in play only.
   P.pushKey = function (code, repeat) {
-    if ((code === kMute || code === kPause) && repeat) return;
+    if ((code === kMute || code === kPause || code === kView) && repeat) return;
     P.keys.push(repeat ? code | kRepeat : code);
   };
 

@@ -137,6 +137,12 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     loadKeptTuning(options, files, g);
     if (replaying) startFromDemo(g, replay, options.scoresGiven);
 
+    // What the player changes with host keys is written back when the host says so (the
+    // page, which may be closed mid-game) and at the end of the run.
+    struct HostSettings {
+        RunFiles* files;
+        platform::Host* host;
+    } hostSettings{&files, nullptr};
     std::unique_ptr<platform::Host> host;
     platform::HeadlessHost* headless = nullptr;
     if (options.headless) {
@@ -156,6 +162,13 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
         // With no display the window host says so itself (and points to --headless).
         host = io.makeWindowHost(g.rt, windowOptions(options));
         if (!host) return status::startFailed;
+        hostSettings.host = host.get();
+        host->listenForState(
+            [](void* context) {
+                auto* s = static_cast<HostSettings*>(context);
+                saveHostSettings(*s->files, *s->host);
+            },
+            &hostSettings);
     } else {
         std::fprintf(io.err, "zarn3d: built without a window; use --headless\n");
         return status::startFailed;

@@ -391,20 +391,25 @@ void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
     printWarnings(warnings);
 }
 
-void saveAtExit(const Options& options, RunFiles& files, const platform::Host* host, const Game& g) {
-    if (host && !files.settingsPath.empty()) {
-        platform::WindowOptions end = files.windowAtStart;
-        host->reportState(end);
-        const auto changed = changedSettings(files.windowAtStart, end);
-        if (!changed.empty()) {
-            // Read again: lines the user edited meanwhile are kept.
-            std::string text, why;
-            if (!readSettingsFile(files.settingsPath, text, why)) text.clear();
-            for (const auto& [key, value] : changed) text = withSetting(text, key, value);
-            if (!writeSettingsFile(files.settingsPath, text, why))
-                std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), why.c_str());
-        }
+void saveHostSettings(RunFiles& files, const platform::Host& host) {
+    if (files.settingsPath.empty()) return;
+    platform::WindowOptions end = files.windowAtStart;
+    host.reportState(end);
+    const auto changed = changedSettings(files.windowAtStart, end);
+    if (changed.empty()) return;
+    // Read again: lines the user edited meanwhile are kept.
+    std::string text, why;
+    if (!readSettingsFile(files.settingsPath, text, why)) text.clear();
+    for (const auto& [key, value] : changed) text = withSetting(text, key, value);
+    if (writeSettingsFile(files.settingsPath, text, why)) {
+        files.windowAtStart = end;
+    } else {
+        std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), why.c_str());
     }
+}
+
+void saveAtExit(const Options& options, RunFiles& files, const platform::Host* host, const Game& g) {
+    if (host) saveHostSettings(files, *host);
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;
     if (!keepsTuning(options) || !headsetChosen || files.tuningPath.empty()) return;

@@ -1,5 +1,5 @@
 // The one seam to the outside: a host gives the run-time layer its time, keys, picture
-// and sound. Two exist: the SDL window and the headless host.
+// and sound. Three exist: the SDL window, the browser page and the headless host.
 #pragma once
 
 #include "platform/runtime.hpp"
@@ -27,6 +27,14 @@ public:
     // view), written over the matching fields of state; the rest is left as it is. A host
     // without such keys changes nothing. Called at the end of the run.
     virtual void reportState(WindowOptions& state) const { (void)state; }
+    // Asks to be told as soon as what reportState reports changes: a host whose program
+    // may never end normally (a page closed mid-game) calls it then, so the change is
+    // written back at once. Hosts that are sure to reach the end need not call it.
+    using StateListener = void (*)(void* context);
+    void listenForState(StateListener listener, void* context) {
+        stateListener_ = listener;
+        stateContext_ = context;
+    }
     // A replay hands out a recorded clock reading (seconds since midnight): a host on real
     // time waits until its own clock reaches it, so the replay keeps the recorded pace. The
     // default, for virtual clocks, does not wait.
@@ -34,6 +42,15 @@ public:
         (void)rt;
         (void)reading;
     }
+
+protected:
+    void tellStateChanged() const {
+        if (stateListener_) stateListener_(stateContext_);
+    }
+
+private:
+    StateListener stateListener_ = nullptr;
+    void* stateContext_ = nullptr;
 };
 
 }  // namespace platform

@@ -82,6 +82,7 @@ constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the p
 constexpr int kExtendedCode = 0x100;
 constexpr int kMuteCode = 0x1000;
 constexpr int kPauseCode = 0x1001;
+constexpr int kViewCode = 0x1002;
 constexpr int kRepeatFlag = 0x4000;
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
@@ -101,6 +102,13 @@ public:
     ~WebHost() override {
         shownScreen = nullptr;
         zarn_web_end();
+    }
+
+    // The player's switches, written back as settings (at once: a page is mostly closed,
+    // not quit).
+    void reportState(WindowOptions& state) const override {
+        state.mute = synth_.muted;
+        state.view = options_.view;
     }
 
     // Paused time is left out: the game's clock stands still while paused.
@@ -196,6 +204,10 @@ private:
             const KeyOrigin origin = repeat ? KeyOrigin::repeat : KeyOrigin::press;
             if (code == kMuteCode) {
                 synth_.muted = !synth_.muted;
+                tellStateChanged();
+            } else if (code == kViewCode) {
+                options_.view = nextViewMode(options_.view);
+                tellStateChanged();
             } else if (code == kPauseCode) {
                 setPaused(!paused_);
             } else if (paused_) {
@@ -236,13 +248,14 @@ private:
         show(screen);
     }
 
-    // Shows the visible page when a service changed a page (or the pause began or ended)
-    // since it was last shown.
+    // Shows the visible page when a service changed a page (or the pause began or ended, or
+    // the view mode changed) since it was last shown.
     void show(const Screen& screen) {
-        if (!first_ && screen.changes == shownChanges_ && paused_ == shownPaused_) return;
+        if (!first_ && screen.changes == shownChanges_ && paused_ == shownPaused_ && options_.view == shownView_) return;
         first_ = false;
         shownChanges_ = screen.changes;
         shownPaused_ = paused_;
+        shownView_ = options_.view;
         presentPage(visiblePage(screen), options_.view, paused_, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
@@ -262,6 +275,7 @@ private:
     bool first_ = true;
     std::uint32_t shownChanges_ = 0;
     bool shownPaused_ = false;
+    ViewMode shownView_ = ViewMode::sbs;
     PadState padState_;
     KeyBuffer padScratch_;  // the pads' keys while paused, dropped
     bool paused_ = false;

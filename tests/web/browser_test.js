@@ -1,8 +1,10 @@
 // The browser build in Debian's Chromium, headless, driven by puppeteer-core against a
 // local server: a whole session as a player has it (menu, choice, title, play with a move
 // and shots, game over, initials, table), the canvas's pixels, the sound starting with
-// the first key and Ctrl+M muting it, the clock stopping while the page is hidden, the table
-// read back after the browser is closed and started again with the same profile, full
+// the first key and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
+// view mode and Ctrl+M's mute written to the settings file at once, the clock stopping while
+// the page is hidden, the table and the view mode read back after the browser is closed and
+// started again with the same profile, full
 // screen on Alt+Enter and the button, and --version/--help in the console.
 //
 // node browser_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
@@ -22,6 +24,14 @@ const geometryTool = option('--geometry');
 // Colours as the canvas holds them (the page's 16 colours).
 const kYellow = [0xff, 0xff, 0x55];
 const kBlack = [0, 0, 0];
+
+// The settings file in the page's storage ($XDG_CONFIG_HOME/zarn3d).
+const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
+const readSettings = (page) => page.evaluate((file) => {
+  const fs = zarn3d.fileSystem();
+  return fs.analyzePath(file).exists ? fs.readFile(file, { encoding: 'utf8' }) : '';
+}, kSettingsFile);
+const canvasWidth = (page) => page.$eval('#screen', (c) => c.width);
 
 // For every text cell of the given rows: how many of its 8 x 14 canvas pixels are lit.
 function litCells(page, rows) {
@@ -177,13 +187,36 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('Space');
     await waitForText(page, 'Enter your initials!', 'initials');
     const syncsBefore = (await stats(page)).syncs;
-    for (const k of ['x', 'y', 'z', 'w']) await page.keyboard.press(k);
+    // A held key types one letter: its repeats (KeyboardEvent.repeat) go no further.
+    await page.keyboard.down('x');
+    for (let i = 0; i < 6; ++i) {
+      await page.keyboard.down('x');
+      await sleep(30);
+    }
+    await page.keyboard.up('x');
+    await sleep(300);
+    assert.ok((await text(page)).includes('Enter your initials!'), 'a held key\'s repeats typed the initials');
+    ok('a held key\'s repeats are dropped at the initials');
+    for (const k of ['y', 'z', 'w']) await page.keyboard.press(k);
     await waitForText(page, 'HIGH SCORES', 'table');
     const table = await text(page);
     assert.ok(table.includes(`ASS - ${score} `), table);
     ok('the initials enter the table');
     await until(async () => (await stats(page)).syncs > syncsBefore, 'the saved table never synced', 5000);
     ok('the save is synced to the browser storage');
+
+    // Ctrl+V cycles the view mode (sbs, swap, anaglyph: one picture 320 wide); the change
+    // and the mute switched off and on above are in the settings file at once.
+    assert.equal(await canvasWidth(page), 640);
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('v');
+      await page.keyboard.up('Control');
+    }
+    await until(async () => (await canvasWidth(page)) === 320, 'Ctrl+V twice: no anaglyph picture');
+    await until(async () => /^view = anaglyph$/m.test(await readSettings(page)), 'the view mode was not written back');
+    assert.match(await readSettings(page), /^mute = false$/m);
+    ok('Ctrl+V changes the view mode; it and the mute are written to the settings file');
 
     // --- the hidden page stops the clock --------------------------------------------------
     const other = await browser.newPage();
@@ -213,6 +246,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.goto(address + '?args=--seed%207');
     await waitForFirstFrame(page);
     const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
+    assert.match(await readSettings(page), /^view = anaglyph$/m);
+    assert.equal(await canvasWidth(page), 320, 'the view mode was not kept');
+    ok('the view mode is kept for the next visit');
     assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
     await page.keyboard.press('3');
