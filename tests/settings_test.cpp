@@ -347,4 +347,53 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     EXPECT_FALSE(fs::exists(files.tuningPath));
 }
 
+// A host whose program may never end (a page) says when the player switched something; each
+// switch is written at once, including one switched back.
+class SwitchingHost : public platform::Host {
+public:
+    double elapsed() override { return 0.0; }
+    void service(platform::Runtime&, bool) override {}
+    void reportState(platform::WindowOptions& state) const override {
+        state.mute = muted;
+        state.view = view;
+    }
+    void toggleMute() {
+        muted = !muted;
+        tellStateChanged();
+    }
+    bool muted = false;
+    platform::ViewMode view = platform::ViewMode::sbs;
+};
+
+TEST_F(FolderTest, SwitchesAreWrittenWhenTheHostSaysTheyChanged) {
+    app::RunFiles files;
+    files.settingsPath = (dir / "conf" / "zarn3d.conf").string();
+    files.windowAtStart = app::windowOptions(app::Options{});
+    const auto read = [&] {
+        std::ifstream in(files.settingsPath, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    SwitchingHost host;
+    struct Context {
+        app::RunFiles* files;
+        SwitchingHost* host;
+    } context{&files, &host};
+    host.listenForState([](void* c) {
+        auto* s = static_cast<Context*>(c);
+        app::saveHostSettings(*s->files, *s->host);
+    }, &context);
+
+    app::saveHostSettings(files, host);
+    EXPECT_FALSE(fs::exists(files.settingsPath)) << "nothing changed: nothing written";
+    host.toggleMute();
+    EXPECT_NE(read().find("mute = true"), std::string::npos) << read();
+    host.view = platform::ViewMode::anaglyph;
+    host.toggleMute();
+    const std::string text = read();
+    EXPECT_NE(text.find("mute = false"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mute = true"), std::string::npos) << text;
+    EXPECT_NE(text.find("view = anaglyph"), std::string::npos) << text;
+    EXPECT_TRUE(files.windowAtStart.mute == false && files.windowAtStart.view == platform::ViewMode::anaglyph);
+}
+
 }  // namespace
