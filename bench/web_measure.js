@@ -20,12 +20,17 @@ const option = (name, fallback) => {
 const demo = path.join(__dirname, '..', 'tests', 'demos', 'combat.demo');
 const seconds = Number(option('--seconds', '8'));
 
-// Frames per second of a headless replay run as fast as it goes (the summary's fps=).
+// Frames per second of a headless replay run as fast as it goes (the summary's fps=), the
+// best of three: the machine may be shared.
 function replayRate(command) {
-  const out = execFileSync(command, ['--headless', '--replay', demo, '--benchmark'], { encoding: 'utf8' });
-  const m = out.match(/fps=(\d+)/);
-  if (!m) throw new Error(`no fps in: ${out}`);
-  return Number(m[1]);
+  let best = 0;
+  for (let i = 0; i < 3; ++i) {
+    const out = execFileSync(command, ['--headless', '--replay', demo, '--benchmark'], { encoding: 'utf8' });
+    const m = out.match(/fps=(\d+)/);
+    if (!m) throw new Error(`no fps in: ${out}`);
+    best = Math.max(best, Number(m[1]));
+  }
+  return best;
 }
 
 const median = (xs) => {
