@@ -142,19 +142,23 @@ TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
     EXPECT_EQ(g.frame.promptKey, Key::ch('k'));
 }
 
-// The frames draw on the pages in turn; whichever page the last one drew on, the result
-// page and the table page are both written over the last picture.
+// A game started with the plain preset on a page host, the score file left alone.
+std::unique_ptr<app::Game> gameOn(PageHost& host) {
+    auto game = std::make_unique<app::Game>();
+    game->rt.host = &host;
+    game->scores.load = false;
+    game->scores.save = false;
+    app::startUpWithHeadset(*game, screens::HeadsetKind::other);
+    return game;
+}
+
 // Escape in the pause after a death ends the game over the pause's two lines: with a score
 // of 0 the result row keeps the last letter of "YOU DIED", and the table page shows the line
 // under "HIGH SCORES" (the result reads as a quit: the countdown stands at 0).
 TEST(GameOverAfterPlay, EscapeInTheDeathPauseLeavesItsLinesShowing) {
-    auto game = std::make_unique<app::Game>();
-    app::Game& g = *game;
     PageHost host;
-    g.rt.host = &host;
-    g.scores.load = false;
-    g.scores.save = false;
-    app::startUpWithHeadset(g, screens::HeadsetKind::other);
+    auto game = gameOn(host);
+    app::Game& g = *game;
     g.play.lives.deathPhase = 2;  // as a respawn leaves it: the pause is due in the next frame
     host.pending = {Key::ch(' '), Key::ch(27), Key::ch('q')};  // title, pause, game over
     EXPECT_FALSE(app::playOneGame(g));
@@ -168,16 +172,14 @@ TEST(GameOverAfterPlay, EscapeInTheDeathPauseLeavesItsLinesShowing) {
     EXPECT_EQ(row(1, 13), rowWith({{16, "ASS - 15000 "}, {56, "ASS - 15000 "}}));
 }
 
+// The frames draw on the pages in turn; whichever page the last one drew on, the result
+// page and the table page are both written over the last picture.
 TEST(GameOverAfterPlay, BothPagesStartFromTheLastPicture) {
     for (int frames = 1; frames <= 3; ++frames) {
         SCOPED_TRACE(frames);
-        auto game = std::make_unique<app::Game>();
-        app::Game& g = *game;
         PageHost host;
-        g.rt.host = &host;
-        g.scores.load = false;
-        g.scores.save = false;
-        app::startUpWithHeadset(g, screens::HeadsetKind::other);
+        auto game = gameOn(host);
+        app::Game& g = *game;
         host.pending = {Key::ch(' ')};  // the title
         for (int i = 1; i < frames; ++i) host.pending.push_back(Key::none());
         host.pending.push_back(Key::ch(27));  // ends the game in its last frame
