@@ -19,6 +19,7 @@
 #include "platform/host_sdl_present.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/music.hpp"
+#include "platform/pause_clock.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -198,8 +199,7 @@ public:
 
     // Paused time is left out: the game's clock stands still while paused.
     double elapsed() override {
-        const Uint64 now = paused_ ? pausedAt_ : SDL_GetPerformanceCounter();
-        return static_cast<double>(now - startCounter_ - pausedTotal_) / counterFrequency_;
+        return static_cast<double>(playedTime(pause_, SDL_GetPerformanceCounter()) - startCounter_) / counterFrequency_;
     }
 
     // The windowed replay's pace: the window stays live (events, presents) while it waits,
@@ -210,7 +210,7 @@ public:
             const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
             if (wait <= 0.0) return;
             pumpEvents(rt);
-            if (paused_) holdWhilePaused(rt);
+            if (pause_.paused) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
             presentIfDue(rt.screen, now);
             std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
@@ -226,12 +226,12 @@ public:
         if (idle || (now - lastPump_ >= kPumpInterval && !presenter_->handingOver())) {
             lastPump_ = now;
             pumpEvents(rt);
-            if (paused_) holdWhilePaused(rt);
+            if (pause_.paused) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
         }
         presentIfDue(rt.screen, now);
         if (idle && rt.keys.count == 0) waitForEvent(rt);
-        if (paused_) holdWhilePaused(rt);  // paused by an event the wait took
+        if (pause_.paused) holdWhilePaused(rt);  // paused by an event the wait took
     }
 
 private:
@@ -298,7 +298,7 @@ private:
 
     static void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(userdata);
-        if (self->paused_) {  // silence; the queue waits where it is
+        if (self->pause_.paused) {  // silence; the queue waits where it is
             std::memset(stream, 0, static_cast<std::size_t>(len));
             return;
         }
@@ -358,7 +358,7 @@ private:
             case SDL_KEYDOWN: keyDown(rt, e.key); break;
             case SDL_TEXTINPUT:
                 // The text of a key pressed while paused goes nowhere, like its key.
-                if (!paused_ && !swallowText_) typed(rt, e.text.text, textOrigin_);
+                if (!pause_.paused && !swallowText_) typed(rt, e.text.text, textOrigin_);
                 swallowText_ = false;
                 break;
             case SDL_WINDOWEVENT:
@@ -431,9 +431,9 @@ private:
         }
         // While paused the pad's keys go nowhere; Back or any other press resumes.
         padScratch_.count = 0;
-        padResult_ = updatePad(padState_, in, elapsed(), paused_ ? padScratch_ : rt.keys);
+        padResult_ = updatePad(padState_, in, elapsed(), pause_.paused ? padScratch_ : rt.keys);
         in.pressed = 0;
-        if (paused_ ? padResult_.pressed : padResult_.pauseToggled) setPaused(!paused_);
+        if (pause_.paused ? padResult_.pressed : padResult_.pauseToggled) setPaused(!pause_.paused);
     }
 
     // --- pause -----------------------------------------------------------------------
@@ -441,23 +441,16 @@ private:
     // The clock stops (elapsed() leaves the paused time out) and the sound falls silent
     // with its queue kept, so the game sees nothing of the pause.
     void setPaused(bool on) {
-        if (on == paused_) return;
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (on) {
-            pausedAt_ = now;
-        } else {
-            pausedTotal_ += now - pausedAt_;
-        }
         if (audio_ != 0) SDL_LockAudioDevice(audio_);
-        paused_ = on;
+        const bool changed = platform::setPaused(pause_, on, SDL_GetPerformanceCounter());
         if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
-        dirty_ = true;  // the sign comes or goes
+        if (changed) dirty_ = true;  // the sign comes or goes
     }
 
     // While paused the game gets no turn: the host handles events and shows the picture
     // with the sign, resting on the event queue, until resumed (or the window is closed).
     void holdWhilePaused(Runtime& rt) {
-        while (paused_) {
+        while (pause_.paused) {
             present(rt.screen);
             SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
             pumpEvents(rt);
@@ -499,12 +492,12 @@ private:
         }
         // Pause, or Ctrl+P for keyboards without a Pause key.
         if (sym == SDLK_PAUSE || (sym == SDLK_p && (mod & KMOD_CTRL) != 0)) {
-            if (!k.repeat) setPaused(!paused_);
+            if (!k.repeat) setPaused(!pause_.paused);
             return;
         }
         Key key = controlKeyFor(sym);
         if (key.empty()) key = extendedKeyFor(sym, mod);
-        if (paused_) {
+        if (pause_.paused) {
             // While paused, a game key or a printable key resumes and goes no further.
             const bool typesText = sym >= SDLK_SPACE && sym < SDLK_DELETE;
             if (!key.empty() || typesText) {
@@ -559,7 +552,7 @@ private:
             shot_ = std::make_unique<Picture>();
             shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
         }
-        presentPage(visiblePage(screen), options_.view, paused_, *shot_);
+        presentPage(visiblePage(screen), options_.view, pause_.paused, *shot_);
         int width = 0, height = 0;
         shownSize(*shot_, options_.aspect, width, height);
         scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
@@ -584,7 +577,7 @@ private:
         if (!dirty_ && screen.changes == shownChanges_) return;
         shownChanges_ = screen.changes;
         dirty_ = false;
-        presenter_->show(visiblePage(screen), options_.view, paused_);
+        presenter_->show(visiblePage(screen), options_.view, pause_.paused);
     }
 
     MusicQueue& music_;
@@ -615,9 +608,8 @@ private:
     PadState padState_;
     PadResult padResult_;
     KeyBuffer padScratch_;  // the pad's keys while paused, dropped
-    bool paused_ = false;   // "PAUSED" shown; written under the audio lock (the callback reads it)
-    Uint64 pausedAt_ = 0;
-    Uint64 pausedTotal_ = 0;
+    // "PAUSED" shown, the clock standing; written under the audio lock (the callback reads it)
+    PauseClock<Uint64> pause_;
     bool swallowText_ = false;  // the next text belongs to a key that went nowhere
     std::array<float, kAudioFrames> scratch_{};
 };

@@ -19,6 +19,7 @@
 
 #include "platform/gamepad.hpp"
 #include "platform/music.hpp"
+#include "platform/pause_clock.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
@@ -112,7 +113,7 @@ public:
     }
 
     // Paused time is left out: the game's clock stands still while paused.
-    double elapsed() override { return (paused_ ? pausedAt_ : zarn_web_now()) - start_ - pausedTotal_; }
+    double elapsed() override { return playedTime(pause_, zarn_web_now()) - start_; }
 
     // A replay keeps its recorded pace: the page goes on meanwhile.
     void waitForClock(Runtime& rt, double reading) override {
@@ -165,19 +166,11 @@ private:
     // the picture with PAUSED over it, and Pause or any game key resumes (that key goes
     // no further).
     void setPaused(bool on) {
-        if (on == paused_) return;
-        const double now = zarn_web_now();
-        if (on) {
-            pausedAt_ = now;
-        } else {
-            pausedTotal_ += now - pausedAt_;
-        }
-        paused_ = on;
-        zarn_web_paused(on ? 1 : 0);
+        if (platform::setPaused(pause_, on, zarn_web_now())) zarn_web_paused(on ? 1 : 0);
     }
 
     void holdWhilePaused(Runtime& rt) {
-        while (paused_) {
+        while (pause_.paused) {
             show(rt.screen);
             zarn_web_stats(elapsed(), static_cast<double>(busyReads_));
             zarn_web_yield(kPausedRestMs);
@@ -193,8 +186,8 @@ private:
         zarn_web_read_pad(buttons.data(), stick.data());
         const PadInput input{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]};
         padScratch_.count = 0;
-        const PadResult r = updatePad(padState_, input, elapsed(), paused_ ? padScratch_ : rt.keys);
-        if (paused_ ? r.pressed : r.pauseToggled) setPaused(!paused_);
+        const PadResult r = updatePad(padState_, input, elapsed(), pause_.paused ? padScratch_ : rt.keys);
+        if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
     }
 
     void takeKeys(Runtime& rt) {
@@ -209,8 +202,8 @@ private:
                 options_.view = nextViewMode(options_.view);
                 tellStateChanged();
             } else if (code == kPauseCode) {
-                setPaused(!paused_);
-            } else if (paused_) {
+                setPaused(!pause_.paused);
+            } else if (pause_.paused) {
                 if (!repeat) setPaused(false);
             } else if (code >= kExtendedCode) {
                 pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)), origin);
@@ -251,12 +244,12 @@ private:
     // Shows the visible page when a service changed a page (or the pause began or ended, or
     // the view mode changed) since it was last shown.
     void show(const Screen& screen) {
-        if (!first_ && screen.changes == shownChanges_ && paused_ == shownPaused_ && options_.view == shownView_) return;
+        if (!first_ && screen.changes == shownChanges_ && pause_.paused == shownPaused_ && options_.view == shownView_) return;
         first_ = false;
         shownChanges_ = screen.changes;
-        shownPaused_ = paused_;
+        shownPaused_ = pause_.paused;
         shownView_ = options_.view;
-        presentPage(visiblePage(screen), options_.view, paused_, picture_);
+        presentPage(visiblePage(screen), options_.view, pause_.paused, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
         for (std::size_t i = 0; i < n; ++i) {
@@ -278,9 +271,7 @@ private:
     ViewMode shownView_ = ViewMode::sbs;
     PadState padState_;
     KeyBuffer padScratch_;  // the pads' keys while paused, dropped
-    bool paused_ = false;
-    double pausedAt_ = 0.0;     // the page's clock when the pause began
-    double pausedTotal_ = 0.0;  // seconds spent paused before it
+    PauseClock<double> pause_;  // on the page's clock, in seconds
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;
     Picture picture_;

@@ -127,6 +127,15 @@ bool writeNumbered(const std::string& bytes, std::string& name, std::string& why
     return false;
 }
 
+// The picture's bytes, or false with the reason in why.
+bool encodeShown(const std::uint32_t* pixels, int width, int height, std::string& bytes, std::string& why) {
+    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool encodePagePng(const Page& page, std::string& bytes) {
@@ -156,21 +165,13 @@ bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
 bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
                      std::string& why) {
     std::string bytes;
-    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
-        why = "cannot encode the picture";
-        return false;
-    }
-    return replaceFile(path, bytes, why);
+    return encodeShown(pixels, width, height, bytes, why) && replaceFile(path, bytes, why);
 }
 
 bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, std::string& name,
                              std::string& why) {
     std::string bytes;
-    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
-        why = "cannot encode the picture";
-        return false;
-    }
-    return writeNumbered(bytes, name, why);
+    return encodeShown(pixels, width, height, bytes, why) && writeNumbered(bytes, name, why);
 }
 
 }  // namespace platform
