@@ -8,6 +8,7 @@
 #include "app/flow.hpp"
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
+#include "platform/host_core.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keys.hpp"
 #include "play/play.hpp"
@@ -20,6 +21,9 @@ namespace {
 constexpr float kFloor = static_cast<float>(view::kFloorRow);
 
 // The start-up of a run without the menu (the Other headset), then a game's set-up.
+// One frame as a program of its own, for a host core to run.
+platform::Task<> oneFrame(app::Game& g, bool& ended) { ended = co_await app::runFrame(g); }
+
 void startGame(app::Game& g) {
     g.scores.save = false;
     app::startUpWithHeadset(g, screens::HeadsetKind::other);
@@ -99,13 +103,16 @@ void BM_PlayFrameLoop(benchmark::State& state) {
     options.mute = true;
     options.maxTime = 40000.0;
     platform::HeadlessHost host(g.rt, options);
-    g.rt.host = &host;
+    platform::HostCore core(g.rt, host, platform::headlessWindowOptions(options));
     startGame(g);
+    bool ended = false;
     for (auto _ : state) {
         if (g.play.lives.deathCountdown == 5.0f && g.play.timers.enemyStepRan)
             platform::pushKey(g.rt.keys, platform::Key::ch(platform::kSpace));
         if (g.play.lives.lives < 2) g.play.lives.lives = 3;
-        if (app::runFrame(g)) {
+        platform::Task<> frame = oneFrame(g, ended);
+        core.run(frame);
+        if (ended) {
             state.PauseTiming();
             app::setUpGame(g);
             state.ResumeTiming();

@@ -26,7 +26,7 @@ public:
         shown.push_back(rt.screen.visiblePage);
         if (!pending.empty() && pending.front().empty()) {
             pending.pop_front();
-            if (++reads > maxReads) throw platform::ProgramExit{99};
+            if (++reads > maxReads) throw testing_support::RunStopped{99};
             now += stepPerRead;
             return;
         }
@@ -45,7 +45,7 @@ struct GameOverTest : ::testing::Test {
     PageHost host;
     app::Game& g = *game;
     void SetUp() override {
-        g.rt.host = &host;
+        testing_support::attach(g.rt, host);
         g.rt.clock.fine = true;
         host.maxReads = 200;
         g.stereo.leftTextColumn = 20.0f;
@@ -64,7 +64,7 @@ TEST_F(GameOverTest, ResultRowsForBothEyes) {
         SetUp();
         g.play.lives.deathCountdown = c.countdown;
         host.pending = {Key::ch(' ')};
-        g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+        g.frame.promptKey = testing_support::run(g.rt, screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate));
         EXPECT_EQ(row(0, 11), rowWith({{17, c.result}, {57, c.result}}));
         EXPECT_EQ(row(0, 12), rowWith({{16, "Score 900 "}, {56, "Score 900 "}}));
         EXPECT_EQ(row(0, 13), rowWith({{12, " 7 enemies killed!"}, {52, " 7 enemies killed!"}}));
@@ -79,7 +79,7 @@ TEST_F(GameOverTest, ResultRowsForBothEyes) {
 // A score that does not qualify gets the table on page 1, in its colours.
 TEST_F(GameOverTest, TablePageWhenTheScoreDoesNotQualify) {
     host.pending = {Key::ch(27)};
-    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    g.frame.promptKey = testing_support::run(g.rt, screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate));
     const platform::Page& page = g.rt.screen.pages[1];
     EXPECT_EQ(row(1, 11), rowWith({{16, "HIGH SCORES"}, {56, "HIGH SCORES"}}));
     const std::string_view entries[] = {"ASS - 15000 ", "ASS - 9000 ", "ASS - 5000 ", "ASS - 2000 ", "BUT - 1000 "};
@@ -96,7 +96,7 @@ TEST_F(GameOverTest, TablePageWhenTheScoreDoesNotQualify) {
 TEST_F(GameOverTest, NoTableWhenTheScoreQualifies) {
     g.play.scoring.score = 1000.5f;
     host.pending = {Key::ch('q')};
-    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    g.frame.promptKey = testing_support::run(g.rt, screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate));
     for (int r = 11; r <= 17; ++r) EXPECT_EQ(row(1, r), rowWith({})) << r;
     EXPECT_EQ(g.frame.promptKey, Key::ch('q'));
 }
@@ -105,7 +105,7 @@ TEST_F(GameOverTest, FrameRateLineOnBothPagesWhenAskedFor) {
     g.play.toggles.showFpsAtEnd = true;
     g.frameRate.framesPerSecond = 30.0f;
     host.pending = {Key::ch(' ')};
-    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    g.frame.promptKey = testing_support::run(g.rt, screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate));
     EXPECT_EQ(row(0, 2), rowWith({{70, "30.00 FPS"}}));
     EXPECT_EQ(row(1, 2), rowWith({{70, "30.00 FPS"}}));
     EXPECT_EQ(platform::cellColour(g.rt.screen.pages[1], 2, 70), 8);  // the table's last colour
@@ -116,7 +116,7 @@ TEST_F(GameOverTest, PagesAlternateEveryTwoSeconds) {
     host.stepPerRead = 0.5;
     for (int i = 0; i < 11; ++i) host.pending.push_back(Key::ch('x'));
     host.pending.push_back(Key::ch('q'));
-    g.frame.promptKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    g.frame.promptKey = testing_support::run(g.rt, screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate));
     // At 2.0 s the page stays (strictly greater is needed); the fifth read, at 2.5 s, switches.
     EXPECT_EQ(host.shown, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(g.frame.promptKey, Key::ch('q'));
@@ -127,7 +127,7 @@ TEST_F(GameOverTest, EndsOnSpaceEscapeOrQOnly) {
     for (const Key& k : enders) {
         host.shown.clear();
         host.pending = {Key::ch('w'), Key::ch(13), Key::extended(platform::scan::up), k};
-        g.frame.promptKey = screens::waitAlternatingPages(g.rt, 0, false);
+        g.frame.promptKey = testing_support::run(g.rt, screens::waitAlternatingPages(g.rt, 0, false));
         EXPECT_EQ(host.shown.size(), 4u);
         EXPECT_EQ(g.frame.promptKey, k);
     }
@@ -137,7 +137,7 @@ TEST_F(GameOverTest, EndsOnSpaceEscapeOrQOnly) {
 TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
     host.stepPerRead = 1.0;
     host.pending = {Key::none(), Key::none(), Key::none(), Key::ch('k')};
-    g.frame.promptKey = screens::waitAlternatingPages(g.rt, 1, true);
+    g.frame.promptKey = testing_support::run(g.rt, screens::waitAlternatingPages(g.rt, 1, true));
     EXPECT_EQ(host.shown, (std::vector<int>{1, 1, 1, 0}));
     EXPECT_EQ(g.frame.promptKey, Key::ch('k'));
 }
@@ -145,7 +145,7 @@ TEST_F(GameOverTest, HighScoreWaitStartsOnTheTableAndEndsOnAnyKey) {
 // A game started with the plain preset on a page host, the score file left alone.
 std::unique_ptr<app::Game> gameOn(PageHost& host) {
     auto game = std::make_unique<app::Game>();
-    game->rt.host = &host;
+    testing_support::attach(game->rt, host);
     game->scores.load = false;
     game->scores.save = false;
     app::startUpWithHeadset(*game, screens::HeadsetKind::other);
@@ -161,7 +161,7 @@ TEST(GameOverAfterPlay, EscapeInTheDeathPauseLeavesItsLinesShowing) {
     app::Game& g = *game;
     g.play.lives.deathPhase = 2;  // as a respawn leaves it: the pause is due in the next frame
     host.pending = {Key::ch(' '), Key::ch(27), Key::ch('q')};  // title, pause, game over
-    EXPECT_FALSE(app::playOneGame(g));
+    EXPECT_FALSE(testing_support::run(g.rt, app::playOneGame(g)));
     EXPECT_EQ(g.record.framesDrawn, 1u);
     const auto row = [&](int page, int r) { return platform::rowText(g.rt.screen.pages[static_cast<std::size_t>(page)], r); };
     EXPECT_EQ(row(0, 11), rowWith({{17, "YOU QUIT"}, {57, "YOU QUIT"}}));
@@ -184,7 +184,7 @@ TEST(GameOverAfterPlay, BothPagesStartFromTheLastPicture) {
         for (int i = 1; i < frames; ++i) host.pending.push_back(Key::none());
         host.pending.push_back(Key::ch(27));  // ends the game in its last frame
         host.pending.push_back(Key::ch('q'));  // and the game-over wait
-        EXPECT_FALSE(app::playOneGame(g));
+        EXPECT_FALSE(testing_support::run(g.rt, app::playOneGame(g)));
         EXPECT_EQ(g.record.framesDrawn, static_cast<std::uint64_t>(frames));
 
         // Rows 3 to 10 and 18 to 25 carry neither the result nor the table.

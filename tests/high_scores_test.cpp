@@ -64,7 +64,7 @@ struct HighScoresTest : ::testing::Test {
         f.g().play.scoring.score = score;
         for (char c : {'J', '\x1b', ' ', 'x', 'y'}) f.host.pending.push_back(Key::ch(c));
         platform::setScreen(f.g().rt, platform::ScreenMode::ega, 0, 1);
-        f.g().frame.promptKey = screens::runNewHighScore(f.g().rt, f.g().scores, f.g().stereo, f.g().play.scoring.score);
+        f.g().frame.promptKey = testing_support::run(f.g().rt, screens::runNewHighScore(f.g().rt, f.g().scores, f.g().stereo, f.g().play.scoring.score));
     }
 };
 
@@ -251,7 +251,7 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     auto game = std::make_unique<app::Game>();
     InitialsHost host;
     app::Game& g = *game;
-    g.rt.host = &host;
+    testing_support::attach(g.rt, host);
     g.scores.save = false;
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
@@ -261,7 +261,7 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     host.maxReads = 100;
     host.pending = {Key::ch('B'), Key::none(), Key::ch(27), Key::ch(' '), Key::ch('z'), Key::ch('n')};
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
-    g.frame.promptKey = screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score);
+    g.frame.promptKey = testing_support::run(g.rt, screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score));
 
     // Reads 1 to 5 are the initials (the second finds no key), the sixth ends the wait.
     ASSERT_EQ(host.initialsRow.size(), 6u);
@@ -296,7 +296,7 @@ TEST(NewHighScoreScreen, ResultRowsBeforeTheInitials) {
     // Stop at the first read of the initials to look at the page as it stands then.
     f.host.maxReads = 0;
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
-    EXPECT_THROW(screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score), platform::ProgramExit);
+    EXPECT_THROW(testing_support::run(g.rt, screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score)), testing_support::RunStopped);
     const platform::Page& page = g.rt.screen.pages[1];
     EXPECT_EQ(g.rt.screen.activePage, 1);
     EXPECT_EQ(g.rt.screen.visiblePage, 1);

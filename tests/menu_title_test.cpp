@@ -90,7 +90,7 @@ using MenuTest = Typing;
 
 TEST_F(MenuTest, SpaceAtOnceShowsNoNoteAndChoosesOther) {
     type({Key::ch(' ')});
-    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    f.g().headsetKind = testing_support::run(f.g().rt, screens::selectHeadset(f.g().rt));
     EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     for (int r = 1; r <= 25; ++r) {
         const std::string want = (r >= 3 && r <= 6) ? padded(kFirstDisplay[static_cast<std::size_t>(r - 3)]) : padded("");
@@ -106,7 +106,7 @@ TEST_F(MenuTest, EachDigitShowsItsNote) {
         testing_support::Fixture fresh;
         fresh.host.maxReads = 100;
         fresh.host.pending = {Key::ch(static_cast<char>('0' + choice)), Key::ch(' ')};
-        fresh.g().headsetKind = screens::selectHeadset(fresh.g().rt);
+        fresh.g().headsetKind = testing_support::run(fresh.g().rt, screens::selectHeadset(fresh.g().rt));
         EXPECT_EQ(fresh.g().headsetKind, static_cast<screens::HeadsetKind>(choice));
         const platform::Page& page = activePage(fresh.g());
         EXPECT_EQ(platform::rowText(page, 3), padded(kFirstDisplay[0]));
@@ -126,7 +126,7 @@ TEST_F(MenuTest, EachDigitShowsItsNote) {
 // The last choice counts and each redraw replaces the previous note entirely.
 TEST_F(MenuTest, RedrawReplacesTheEarlierNote) {
     type({Key::ch('1'), Key::ch('3'), Key::ch('3'), Key::ch(' ')});
-    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    f.g().headsetKind = testing_support::run(f.g().rt, screens::selectHeadset(f.g().rt));
     EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     EXPECT_EQ(row(6), padded("    3. Other"));
     EXPECT_EQ(platform::cellColour(activePage(f.g()), 4, 5), 7);
@@ -138,7 +138,7 @@ TEST_F(MenuTest, RedrawReplacesTheEarlierNote) {
 
 TEST_F(MenuTest, EscapeQuitsEvenAfterAChoice) {
     type({Key::ch('2'), Key::ch(27), Key::ch(' ')});
-    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    f.g().headsetKind = testing_support::run(f.g().rt, screens::selectHeadset(f.g().rt));
     EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::quit);
     EXPECT_EQ(f.host.reads, 2);  // Escape ends the menu at once
 }
@@ -147,7 +147,7 @@ TEST_F(MenuTest, EscapeQuitsEvenAfterAChoice) {
 TEST_F(MenuTest, OtherKeysChangeNothing) {
     type({Key::ch('!'), Key::ch('#'), Key::ch('a'), Key::extended(platform::scan::f1 + 1), Key::ch('4'),
           Key::ch(13), Key::ch(' ')});
-    f.g().headsetKind = screens::selectHeadset(f.g().rt);
+    f.g().headsetKind = testing_support::run(f.g().rt, screens::selectHeadset(f.g().rt));
     EXPECT_EQ(f.g().headsetKind, screens::HeadsetKind::other);
     EXPECT_EQ(row(6), padded(kFirstDisplay[3]));
     EXPECT_EQ(row(8), padded(""));
@@ -232,7 +232,7 @@ void checkLayout(const LayoutCase& layout, const std::vector<Block>& freeText) {
     f.host.maxReads = 1000;
     for (int i = 1; i < layout.lines; ++i) f.host.pending.push_back(Key::ch('x'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g().rt, f.g().headsetKind);
+    testing_support::run(f.g().rt, screens::showTitle(f.g().rt, f.g().headsetKind));
     EXPECT_EQ(f.host.reads, layout.lines);
     EXPECT_EQ(f.g().rt.screen.mode, platform::ScreenMode::ega);
     EXPECT_EQ(f.g().rt.screen.activePage, 0);
@@ -293,7 +293,7 @@ TEST(TitleTest, OtherLayoutStandsAtItsColumns) {
     f.host.maxReads = 100;
     for (int i = 1; i < 22; ++i) f.host.pending.push_back(Key::ch('x'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g().rt, f.g().headsetKind);
+    testing_support::run(f.g().rt, screens::showTitle(f.g().rt, f.g().headsetKind));
     for (const Block& b : kCredits) {
         int letters = 0;
         for (int c = b.firstColumn; c <= b.lastColumn; ++c) letters += cell(f.g().rt.screen.pages[0], b.firstLine + 1, c) != ' ';
@@ -310,7 +310,7 @@ TEST(TitleTest, EachPassHasItsColour) {
     f.host.maxReads = 100;
     for (int i = 0; i < 22; ++i) f.host.pending.push_back(Key::ch('a'));
     f.host.pending.push_back(Key::ch(' '));
-    screens::showTitle(f.g().rt, f.g().headsetKind);
+    testing_support::run(f.g().rt, screens::showTitle(f.g().rt, f.g().headsetKind));
     const platform::Page& page = f.g().rt.screen.pages[0];
     EXPECT_EQ(platform::cellColour(page, 2, 5), 9);    // line 1, drawn again in pass 2
     EXPECT_EQ(platform::cellColour(page, 3, 5), 12);   // line 2, pass 1 only
@@ -331,7 +331,7 @@ TEST(TitleTest, SpaceEndsAfterTheLineInProgress) {
         } else {
             f.host.pending.push_back(Key::ch(' '));
         }
-        screens::showTitle(f.g().rt, f.g().headsetKind);
+        testing_support::run(f.g().rt, screens::showTitle(f.g().rt, f.g().headsetKind));
         const platform::Page& page = f.g().rt.screen.pages[0];
         const int last = 4 + before + 1;  // row of the line in progress
         EXPECT_NE(platform::rowText(page, last), padded("")) << "line in progress drawn";

@@ -266,7 +266,7 @@ public:
     double elapsed() override { return now; }
 
     void service(platform::Runtime& rt, bool) override {
-        if (readsLeft == 0) throw platform::ProgramExit{98};
+        if (readsLeft == 0) throw testing_support::RunStopped{98};
         --readsLeft;
         now += 0.001;
         const int u = std::uniform_int_distribution<int>(0, 9999)(time_);
@@ -286,7 +286,7 @@ public:
             watchedFrame = watched->frameRate.frameCount;
             if (!latticeWhole(*watched, nullptr, watchWhy)) {
                 watchBroken = true;
-                throw platform::ProgramExit{97};
+                throw testing_support::RunStopped{97};
             }
         }
     }
@@ -339,7 +339,7 @@ bool startRun(app::Game& g, MonkeyHost& host, std::mt19937& plan) {
     host.forcedNext = 0;
     host.readsLeft = kReadsPerFrame;
     g.rt.clock.fine = plan() % 2 == 0;
-    return app::startUp(g);
+    return testing_support::run(g.rt, app::startUp(g));
 }
 
 }  // namespace
@@ -351,7 +351,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
     auto game = std::make_unique<app::Game>();
     app::Game& g = *game;
     MonkeyHost host(seed);
-    g.rt.host = &host;
+    testing_support::attach(g.rt, host);
     g.scores.path = "zarn3d-monkey-no-such-dir/ZARN3D.HI";
     g.scores.save = false;
 
@@ -373,7 +373,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 host.watched = &g;
                 host.watchedFrame = g.frameRate.frameCount;
                 host.readsLeft = kReadsPerGame;
-                const bool again = app::playOneGame(g);
+                const bool again = testing_support::run(g.rt, app::playOneGame(g));
                 host.watched = nullptr;
                 watchdog.frames.store(g.record.framesDrawn);
                 ASSERT_TRUE(latticeWhole(g, nullptr, why))
@@ -393,7 +393,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 excuses.beforeFrame(g);
                 host.readsLeft = kReadsPerFrame;
                 host.readsThisCall = 0;
-                over = app::runFrame(g);
+                over = testing_support::run(g.rt, app::runFrame(g));
                 if (host.readsThisCall > 1) {
                     ++pauses;
                     if (over) ++pauseQuits;
@@ -412,7 +412,7 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 ++runs;
             }
         }
-    } catch (const platform::ProgramExit& e) {
+    } catch (const testing_support::RunStopped& e) {
         if (host.watchBroken)
             FAIL() << "frame " << g.record.framesDrawn << " (game " << games << ", inside playOneGame), seed " << seed
                    << ": " << host.watchWhy.text;

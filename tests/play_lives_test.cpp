@@ -42,7 +42,7 @@ protected:
         if (g.play.timers.enemyStepRan) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
         seen.countdownAtTop = g.play.lives.deathCountdown;
         seen.paused = g.play.lives.deathPhase == 2;
-        seen.quit = play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo);
+        seen.quit = testing_support::run(g.rt, play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo));
         if (seen.quit) g.frame.frameKey = Key::ch(platform::kEscape);  // as the frame loop does
         play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
         g.play.timers.enemyStepClock = g.play.timers.lastEnemyStepTime + (stepDue ? 1.0f : 0.0f);
@@ -138,7 +138,7 @@ TEST_F(PlayLives, PauseShowsBothLinesAndWaitsForSpace) {
     g.play.lives.deathPhase = 2;
     g.frame.frameKey = Key::none();
     f.host.pending = {Key::ch('Q'), Key::extended(72), Key::ch(' '), Key::ch('x')};
-    EXPECT_FALSE(play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo));
+    EXPECT_FALSE(testing_support::run(g.rt, play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo)));
     EXPECT_EQ(g.play.lives.deathPhase, 0);
     EXPECT_TRUE(g.frame.frameKey.empty());
     EXPECT_EQ(f.host.pending.size(), 1u);  // the keys after Space stay for the frames

@@ -34,9 +34,9 @@ TEST(ServicesKeys, BufferKeepsOrderAndDropsTheSixteenthKey) {
 TEST(ServicesKeys, ReadKeyGivesTheHostItsTurnFirst) {
     testing_support::Fixture f;
     f.host.pending = {Key::ch('x'), Key::extended(platform::scan::left)};
-    EXPECT_EQ(platform::readKey(f.g().rt), Key::ch('x'));
-    EXPECT_EQ(platform::readKey(f.g().rt, platform::KeyWait::idle), Key::extended(platform::scan::left));
-    EXPECT_TRUE(platform::readKey(f.g().rt).empty());
+    EXPECT_EQ(testing_support::run(f.g().rt, testing_support::readOne(f.g().rt)), Key::ch('x'));
+    EXPECT_EQ(testing_support::run(f.g().rt, testing_support::readOne(f.g().rt, platform::KeyWait::idle)), Key::extended(platform::scan::left));
+    EXPECT_TRUE(testing_support::run(f.g().rt, testing_support::readOne(f.g().rt)).empty());
     EXPECT_EQ(f.host.reads, 3);
 }
 
@@ -67,23 +67,22 @@ TEST(ServicesKeys, IdleReadsDropRepeatedKeysBusyReadsTakeThem) {
         f.g().rt.keys.head = 13;
         for (const Pushed& p : c.waiting) platform::pushKey(f.g().rt.keys, Key::ch(p.c), p.origin);
         std::string got;
-        for (Key k = platform::readKey(f.g().rt, c.wait); !k.empty(); k = platform::readKey(f.g().rt, c.wait))
+        for (Key k = testing_support::run(f.g().rt, testing_support::readOne(f.g().rt, c.wait)); !k.empty(); k = testing_support::run(f.g().rt, testing_support::readOne(f.g().rt, c.wait)))
             got += k.bytes[0];
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(f.g().rt.keys.count, 0u);
     }
     // A repeat the host brings in during an idle read is dropped at once.
-    class RepeatingHost : public platform::Host {
+    class RepeatingHost : public testing_support::ManualHost {
     public:
-        double elapsed() override { return 0.0; }
         void service(platform::Runtime& rt, bool) override {
             platform::pushKey(rt.keys, Key::ch(' '), KeyOrigin::repeat);
         }
     } repeating;
     auto rt = freshRuntime();
-    rt->host = &repeating;
-    EXPECT_TRUE(platform::readKey(*rt, KeyWait::idle).empty());
-    EXPECT_EQ(platform::readKey(*rt, KeyWait::busy), Key::ch(' '));
+    testing_support::attach(*rt, repeating);
+    EXPECT_TRUE(testing_support::run(*rt, testing_support::readOne(*rt, KeyWait::idle)).empty());
+    EXPECT_EQ(testing_support::run(*rt, testing_support::readOne(*rt, KeyWait::busy)), Key::ch(' '));
 }
 
 // --- clock ----------------------------------------------------------------------

@@ -8,13 +8,22 @@
 #include <vector>
 
 #include "app/game.hpp"
-#include "platform/host.hpp"
+#include "platform/clock.hpp"
+#include "platform/keys.hpp"
+#include "platform/task.hpp"
 #include "play/play.hpp"
 #include "view/renderer.hpp"
 
 namespace testing_support {
 
-class ManualHost : public platform::Host {
+// Thrown by a test host to stop a game that would otherwise run on (a runaway loop).
+struct RunStopped {
+    int status = 0;
+};
+
+// The host's side for unit tests: the game's clock, and a turn at every key read that
+// feeds the keys the test lists.
+class ManualHost : public platform::TimeSource {
 public:
     double now = 0.0;
     double stepPerRead = 0.0;  // seconds added at every key read
@@ -23,9 +32,10 @@ public:
     int maxReads = 1000000;  // a runaway loop ends the test instead of hanging
 
     double elapsed() override { return now; }
-    void service(platform::Runtime& rt, bool) override {
+    virtual void service(platform::Runtime& rt, bool idle) {
+        (void)idle;
         ++reads;
-        if (reads > maxReads) throw platform::ProgramExit{99};
+        if (reads > maxReads) throw RunStopped{99};
         now += stepPerRead;
         if (!pending.empty()) {
             platform::pushKey(rt.keys, pending.front());
@@ -33,6 +43,39 @@ public:
         }
     }
 };
+
+// The host a test attached to a runtime (its clock, and its turn at the key reads);
+// without one no time passes and keys come only from the buffer.
+inline ManualHost*& attachedHost() {
+    static ManualHost* host = nullptr;
+    return host;
+}
+inline void attach(platform::Runtime& rt, ManualHost& host) {
+    rt.time = &host;
+    attachedHost() = &host;
+}
+inline void detach(platform::Runtime& rt) {
+    rt.time = nullptr;
+    attachedHost() = nullptr;
+}
+
+// One key read, as a game coroutine makes it.
+inline platform::Task<platform::Key> readOne(platform::Runtime& rt, platform::KeyWait wait = platform::KeyWait::busy) {
+    co_return co_await platform::readKey(rt, wait);
+}
+
+// Runs a game coroutine to its end as a host steps it: the attached host takes its turn at
+// every key read. Returns what the coroutine returns; what stops it propagates.
+template <typename T>
+T run(platform::Runtime& rt, platform::Task<T> task) {
+    std::coroutine_handle<> next = task.handle();
+    for (;;) {
+        next.resume();
+        if (task.done()) return task.result();
+        next = rt.keyRead.resume;
+        if (ManualHost* host = attachedHost()) host->service(rt, rt.keyRead.wait == platform::KeyWait::idle);
+    }
+}
 
 // Draws handed out before the generator's own, in order: attach with
 // rt.random.source = &draws.
@@ -54,7 +97,10 @@ public:
 struct Fixture {
     std::unique_ptr<app::Game> game = std::make_unique<app::Game>();
     ManualHost host;
-    Fixture() { game->rt.host = &host; }
+    Fixture() { attach(game->rt, host); }
+    ~Fixture() { detach(game->rt); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
     app::Game& g() { return *game; }
 };
 

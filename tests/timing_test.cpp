@@ -101,7 +101,7 @@ TEST(Timing, RateIsRightPastTwoToTheTwentyFourFrames) {
         app::startUpWithHeadset(g, view::HeadsetKind::other);
         app::setUpGame(g);
         g.frameRate.frameCount = c.countBefore;
-        for (int i = 0; i < 4; ++i) ASSERT_FALSE(app::runFrame(g));
+        for (int i = 0; i < 4; ++i) ASSERT_FALSE(testing_support::run(g.rt, app::runFrame(g)));
         f.host.now += 1.0;
         view::computeFramesPerSecond(g.rt, g.frameRate);
         EXPECT_EQ(g.frameRate.framesPerSecond, c.rate);

@@ -14,7 +14,7 @@ var zarn3dPage = (function () {
 
   const P = {
     timeline: [],   // {t: ms since navigation, what, ...}
-    keys: [],       // key codes waiting for the program
+    keys: [],       // key events waiting for the program
     stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0 },
     hiddenTotal: 0, // ms the page spent hidden
     hiddenSince: document.hidden ? performance.now() : -1,
@@ -88,6 +88,7 @@ var zarn3dPage = (function () {
     }
   }
   P.toggleFullscreen = toggleFullscreen;
+  P.isFullscreen = function () { return !!document.fullscreenElement; };
   document.getElementById('full').addEventListener('click', function (e) {
     toggleFullscreen();
     e.currentTarget.blur();  // keys go to the game, not to the button
@@ -99,7 +100,6 @@ var zarn3dPage = (function () {
     return (t - P.hiddenTotal) / 1000;
   };
 
-  let resumeOnShow = null;
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
       if (P.hiddenSince < 0) P.hiddenSince = performance.now();
@@ -109,80 +109,87 @@ var zarn3dPage = (function () {
       if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
       P.hiddenSince = -1;
       mark('shown');
-      if (resumeOnShow) { const go = resumeOnShow; resumeOnShow = null; go(); }
+      schedule(0);
     }
   });
   window.addEventListener('pagehide', function () { P.sync(); });
 
-  // The program's turn ends here; it goes on after the browser's (events, painting).
-  // idleMs 0: at once; hidden: when the page is shown again.
-  const channel = new MessageChannel();
-  let wake = null;
-  channel.port1.onmessage = function () { const go = wake; wake = null; if (go) go(); };
-  P.yield = function (idleMs) {
-    return new Promise(function (resolve) {
-      const go = function () {
-        if (document.hidden) { resumeOnShow = resolve; return; }
-        resolve();
-      };
-      if (idleMs > 0) {
-        setTimeout(go, idleMs);
-      } else {
-        wake = go;
-        channel.port2.postMessage(0);
-      }
-    });
+  // --- the loop: the program steps the game at each animation frame, or later when it
+  // has nothing to do before then; a hidden page stops until it is shown again.
+  let looping = false, frameRequest = 0, timer = 0;
+  function frame() {
+    frameRequest = 0;
+    timer = 0;
+    if (!looping || document.hidden) return;
+    const again = _zarn3d_frame();
+    if (again < 0) { looping = false; return; }
+    schedule(again);
+  }
+  function schedule(seconds) {
+    if (!looping || frameRequest || timer || document.hidden) return;
+    if (seconds <= 1 / 60) frameRequest = requestAnimationFrame(frame);
+    else timer = setTimeout(frame, seconds * 1000);
+  }
+  // An event wakes a resting program at once.
+  function wake() {
+    if (!timer) return;
+    clearTimeout(timer);
+    timer = 0;
+    schedule(0);
+  }
+  P.startLoop = function () {
+    looping = true;
+    schedule(0);
   };
 
   // --- keys --------------------------------------------------------------------------
-  // Codes for the program: 1..255 a character, 0x100 + scan code an extended key,
-  // 0x1000 the mute switch, 0x1001 the pause switch, 0x1002 the view mode's; kRepeat marks
-  // a key that repeats because it is held.
-  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kView = 0x1002, kRepeat = 0x4000;
-  const kNamed = {
-    ArrowUp: kExtended + 72, ArrowDown: kExtended + 80, ArrowLeft: kExtended + 75, ArrowRight: kExtended + 77,
-    Home: kExtended + 71, End: kExtended + 79, PageUp: kExtended + 73, PageDown: kExtended + 81,
-    Insert: kExtended + 82, Delete: kExtended + 83,
-    F1: kExtended + 59, F2: kExtended + 60, F3: kExtended + 61, F4: kExtended + 62, F5: kExtended + 63,
-    F6: kExtended + 64, F7: kExtended + 65, F8: kExtended + 66, F9: kExtended + 67, F10: kExtended + 68,
-    Escape: 27, Enter: 13, Backspace: 8, Tab: 9,
-  };
+  // Each key goes to the program as the host core's code (zarn3dKeyCodes, generated from
+  // the C++ list) with its modifiers, a held key's repeat mark and the character it types;
+  // the host core decides what it does. The browser keeps F11, F12 and its shortcuts.
+  const K = zarn3dKeyCodes;
+  const kModShift = 16, kRepeat = 1 << 24, kTypedShift = 25;
+  const kBrowserKeys = ['F11', 'F12'];
+
+  function lowerCase(c) { return c >= 65 && c <= 90 ? c + 32 : c; }
+
+  function eventFor(e) {
+    if (kBrowserKeys.indexOf(e.key) >= 0) return -1;
+    const mods = (e.ctrlKey ? K.mod.ctrl : 0) | (e.altKey ? K.mod.alt : 0) | (e.metaKey ? K.mod.meta : 0);
+    let key = 0, typed = 0;
+    if (Object.prototype.hasOwnProperty.call(K.named, e.key)) {
+      key = K.named[e.key];
+    } else if (e.key.length === 1) {
+      const c = e.key.charCodeAt(0);
+      if (c >= 32 && c < 127) { key = lowerCase(c); typed = c; }
+    }
+    if (key === 0) return -1;
+    if (mods !== 0) {
+      const chord = mods & (K.mod.ctrl | K.mod.alt);
+      if ((mods & K.mod.meta) || !K.chords.some(function (c) { return c[0] === key && c[1] === chord; })) return -1;
+      typed = 0;
+    }
+    return key | (mods << kModShift) | (typed << kTypedShift);
+  }
+
+  // A character typed or tapped, as the keyboard would type it.
+  function typedEvent(c) { return lowerCase(c) | (c << kTypedShift); }
   // The key a tap on the picture is.
   P.codes = { space: 32 };
 
-  function codeFor(e) {
-    if (e.ctrlKey && !e.altKey && (e.key === 'm' || e.key === 'M')) return kMute;
-    // Ctrl+V cycles the view mode (Ctrl+V is no game key: paste has nothing to paste into).
-    if (e.ctrlKey && !e.altKey && (e.key === 'v' || e.key === 'V')) return kView;
-    // Pause, or Ctrl+P for keyboards without a Pause key.
-    if (e.key === 'Pause' || (e.ctrlKey && !e.altKey && (e.key === 'p' || e.key === 'P'))) return kPause;
-    if (e.ctrlKey || e.metaKey || e.altKey) return 0;
-    if (Object.prototype.hasOwnProperty.call(kNamed, e.key)) return kNamed[e.key];
-    if (e.key.length === 1) {
-      const c = e.key.charCodeAt(0);
-      if (c >= 32 && c < 127) return c;
-    }
-    return 0;
+  // Every key the program gets from the page comes through here; a held key's repeats are
+  // marked, so the host takes them in play only.
+  function pushEvent(event, repeat) {
+    P.keys.push(repeat ? event | kRepeat : event);
+    wake();
   }
-
-  // Every key the program gets from the page comes through here, typed or tapped; a held
-  // key's repeats are marked, so the host takes them in play only.
-  P.pushKey = function (code, repeat) {
-    if ((code === kMute || code === kPause || code === kView) && repeat) return;
-    P.keys.push(repeat ? code | kRepeat : code);
-  };
+  P.pushKey = function (c, repeat) { pushEvent(typedEvent(c), repeat); };
 
   window.addEventListener('keydown', function (e) {
     startSound('key');
-    if (e.altKey && e.key === 'Enter') {
-      e.preventDefault();
-      if (!e.repeat) toggleFullscreen();
-      return;
-    }
-    const code = codeFor(e);
-    if (code === 0) return;  // the browser keeps its own keys (F11, F12, shortcuts)
-    e.preventDefault();      // arrows and Space scroll, Backspace goes back, Tab moves the focus
-    P.pushKey(code, e.repeat);
+    const event = eventFor(e);
+    if (event < 0) return;  // the browser keeps its own keys
+    e.preventDefault();     // arrows and Space scroll, Backspace goes back, Tab moves the focus
+    pushEvent(event, e.repeat);
   });
   // A touch lets the page make sound only when it ends.
   window.addEventListener('mousedown', function () { startSound('click'); });
@@ -198,6 +205,7 @@ var zarn3dPage = (function () {
   // Controls on the page: held now, and pressed since the host last read them.
   P.pad = { held: 0, pressed: 0 };
   P.holdPad = function (bit, down) {
+    wake();
     if (down) {
       P.pad.held |= bit;
       P.pad.pressed |= bit;
@@ -205,7 +213,10 @@ var zarn3dPage = (function () {
       P.pad.held &= ~bit;
     }
   };
-  P.tapPad = function (bit) { P.pad.pressed |= bit; };
+  P.tapPad = function (bit) {
+    P.pad.pressed |= bit;
+    wake();
+  };
 
   // What the host reads: the page's controls merged with every standard gamepad (asked
   // for only once the browser has told of one).
@@ -359,6 +370,7 @@ var zarn3dPage = (function () {
   P.fileSystem = function () { return FS; };
 
   P.end = function () {
+    looping = false;
     P.ended = true;
     mark('ended');
     const line = document.getElementById('line');

@@ -7,18 +7,29 @@
 set(ZARN3D_WEB_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page, its script and its wasm go")
 set(ZARN3D_NODE "node" CACHE STRING "node, to run the node program")
 
-# Blocking loops stay as they are; the browser gets its turn at key reads.
-set(ZARN3D_WEB_LINK -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
+# The page steps the game from its animation frames: no blocking loop, no ASYNCIFY.
+set(ZARN3D_WEB_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432)
+
+# The host core's key codes for the page, generated from the C++ list.
+set(ZARN3D_KEYCODES_JS ${CMAKE_BINARY_DIR}/generated/keycodes.js)
+add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${ZARN3D_KEYCODES_COMMAND} ${ZARN3D_KEYCODES_JS}
+  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/host_keys.hpp
+  COMMENT "Writing the page's key codes")
+add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
 
 add_executable(zarn3d src/app/main.cpp src/platform/host_web.cpp)
 target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)
+add_dependencies(zarn3d zarn3d_keycodes_js)
 target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
+                    "SHELL:--pre-js ${ZARN3D_KEYCODES_JS}"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
-                      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
+                      LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
 # The page itself, copied whenever it changes.
 add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html

@@ -56,13 +56,13 @@ void applyHeadset(Game& g) {
 
 }  // namespace
 
-bool startUp(Game& g) {
+platform::Task<bool> startUp(Game& g) {
     setRunConstants(g);
     if (g.scores.load) screens::loadHighScores(g.rt, g.scores);
-    g.headsetKind = screens::selectHeadset(g.rt);
-    if (g.headsetKind == screens::HeadsetKind::quit) return false;
+    g.headsetKind = co_await screens::selectHeadset(g.rt);
+    if (g.headsetKind == screens::HeadsetKind::quit) co_return false;
     applyHeadset(g);
-    return true;
+    co_return true;
 }
 
 void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
@@ -99,7 +99,7 @@ void setUpGame(Game& g) {
     play::startGameClocks(rt, g.play.timers);
 }
 
-bool runFrame(Game& g) {
+platform::Task<bool> runFrame(Game& g) {
     platform::Runtime& rt = g.rt;
     FrameState& f = g.frame;
     play::PlayState& s = g.play;
@@ -116,12 +116,14 @@ bool runFrame(Game& g) {
     play::drawDebugOverlay(rt, s, g.stereo);
 
     // A pause left with Escape goes straight to the key handling with Escape as the key.
-    if (play::showDeathPause(rt, g.cues, s.lives, g.stereo)) {
+    // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
+    const bool leftWithEscape = co_await play::showDeathPause(rt, g.cues, s.lives, g.stereo);
+    if (leftWithEscape) {
         f.frameKey = platform::Key::ch(platform::kEscape);
     } else {
         play::drawPlayText(rt, s, g.stereo);
         platform::flipPages(rt);
-        f.frameKey = platform::upperCase(platform::readKey(rt, platform::KeyWait::busy));
+        f.frameKey = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
     }
 
     play::handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, f.frameKey);
@@ -131,35 +133,34 @@ bool runFrame(Game& g) {
     ++g.frameRate.frameCount;
     ++g.record.framesDrawn;
 
-    return f.frameKey.is(platform::kEscape) || (s.lives.lives == 0 && s.lives.deathCountdown == 5.0f);
+    co_return f.frameKey.is(platform::kEscape) || (s.lives.lives == 0 && s.lives.deathCountdown == 5.0f);
 }
 
-bool playOneGame(Game& g) {
+platform::Task<bool> playOneGame(Game& g) {
     platform::Runtime& rt = g.rt;
-    screens::showTitle(rt, g.headsetKind);
+    co_await screens::showTitle(rt, g.headsetKind);
     setUpGame(g);
-    while (!runFrame(g)) {
-    }
+    for (bool ended = false; !ended;) ended = co_await runFrame(g);
     settlePages(rt);
     const play::Scoring& scoring = g.play.scoring;
     RunRecord& rec = g.record;
     if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};
     ++rec.gamesPlayed;
     view::computeFramesPerSecond(rt, g.frameRate);
-    g.frame.promptKey = screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
+    g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
-        g.frame.promptKey = screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);
+        g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);
 
-    if (endsProgram(g.frame.promptKey)) return false;
+    if (endsProgram(g.frame.promptKey)) co_return false;
     platform::setScreen(rt, platform::ScreenMode::ega, kShownPage, kDrawPage);
     platform::clearScreen(rt);
-    return true;
+    co_return true;
 }
 
-void runProgram(Game& g) {
-    if (!startUp(g)) return;
-    while (playOneGame(g)) {
-    }
+platform::Task<> runProgram(Game& g) {
+    const bool started = co_await startUp(g);
+    if (!started) co_return;
+    for (bool again = true; again;) again = co_await playOneGame(g);
 }
 
 }  // namespace app

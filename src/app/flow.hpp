@@ -1,6 +1,7 @@
 // Program flow: start-up, the play-again loop, one game's set-up, the frame loop.
 #pragma once
 
+#include "platform/task.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -8,10 +9,10 @@ namespace app {
 struct Game;
 
 // Start-up through the end of the run. Returns when the program ends normally.
-void runProgram(Game& g);
+platform::Task<> runProgram(Game& g);
 // Run constants, score table, headset menu, stereo presets and enemy slots; returns false
 // when the headset menu was left with Escape.
-bool startUp(Game& g);
+platform::Task<bool> startUp(Game& g);
 // Start-up with the headset given instead of chosen in the menu, and the score table as
 // it stands (nothing loaded): for tests, benchmarks and tools that skip the menu.
 void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind);
@@ -19,8 +20,8 @@ void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind);
 // score and toggles, the opening jingle and the clock readings the frame loop starts from.
 void setUpGame(Game& g);
 // One frame; returns true when the game ends at its end test.
-bool runFrame(Game& g);
+platform::Task<bool> runFrame(Game& g);
 // The frame loop of one game, then the end-of-game path. Returns true to play again.
-bool playOneGame(Game& g);
+platform::Task<bool> playOneGame(Game& g);
 
 }  // namespace app

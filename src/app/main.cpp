@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         }
     }
     io.makeWindowHost = &platform::makeWebHost;
+    // The page runs on after main returns; its end is told to the page, which offers a new run.
+    io.ended = [](int status) { std::fprintf(stderr, "zarn3d: ended with status %d\n", status); };
+    const int status = app::runCommandLine(argc, argv, io);
+    return status == app::kStillRunning ? 0 : status;
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
 #endif

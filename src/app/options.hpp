@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/host_headless.hpp"
-#include "platform/host_sdl.hpp"
+#include "platform/window_options.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -39,7 +39,7 @@ struct Options {
     bool fullscreen = false;
     platform::ScaleFilter filter = platform::ScaleFilter::sharp;
     platform::AspectMode aspect = platform::AspectMode::classic;
-    int fpsLimit = 0;                     // 0: unthrottled
+    int fpsLimit = platform::kDefaultFpsLimit;  // 0: unthrottled; the page: the display's rate
     platform::ViewMode view = platform::ViewMode::sbs;  // the picture shown (headless: by frame)
     int windowWidth = 0;                  // 0: the window's default size
     int windowHeight = 0;

@@ -15,6 +15,7 @@
 #include "app/summary.hpp"
 #include "platform/demo.hpp"
 #include "platform/files.hpp"
+#include "platform/host_core.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keyscript.hpp"
 #include "screens/screens.hpp"
@@ -41,13 +42,17 @@ struct RunEnd {
     bool demoRanOut = false;   // the replay went past the end of its demo
 };
 
-RunEnd run(Game& g, SessionIo& io) {
+// The host's end, or what ended the program: its own return, a replay past its demo's
+// end, or a failure.
+RunEnd runEnd(platform::Task<>& program, const platform::HostEnd& hostEnd, SessionIo& io) {
     RunEnd end;
-    try {
-        runProgram(g);
-    } catch (const platform::ProgramExit& exit) {
-        end.status = exit.status;
+    if (hostEnd.byHost) {
+        end.status = hostEnd.status;
         end.endedByHost = true;
+        return end;
+    }
+    try {
+        program.result();
     } catch (const platform::DemoExhausted&) {
         end.demoRanOut = true;
     } catch (const std::exception& e) {
@@ -109,120 +114,194 @@ int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     return runSession(parsed.options, files, io);
 }
 
-int runSession(const Options& options, RunFiles& files, SessionIo& io) {
-    // The script is refused before anything runs.
+namespace {
+
+// A session from its inputs to its report; held on the heap so that a host with its own
+// loop can finish it after runSession has returned.
+struct Session {
+    Options options;
+    RunFiles files;
+    SessionIo io;
     platform::KeyScript script;
-    if (options.headless && !options.keysFile.empty()) {
-        script = platform::loadKeyScript(options.keysFile);
-        if (!script.ok()) {
-            std::fprintf(io.err, "%s\n", script.error.c_str());
-            return status::badInput;
-        }
-    }
-
-    // A demo is refused before anything runs, too.
     platform::Demo replay;
-    const bool replaying = !options.replayFile.empty();
-    if (replaying) {
-        std::string error;
-        if (!platform::loadDemo(options.replayFile, replay, error)) {
-            std::fprintf(io.err, "%s\n", error.c_str());
-            return status::badInput;
-        }
-    }
-
-    auto game = std::make_unique<Game>();
-    Game& g = *game;
-    applyOptions(options, g, io.wallClockStart);
-    loadKeptTuning(options, files, g);
-    if (replaying) startFromDemo(g, replay, options.scoresGiven);
-
-    // What the player changes with host keys is written back when the host says so (the
-    // page, which may be closed mid-game) and at the end of the run.
-    struct HostSettings {
-        RunFiles* files;
-        platform::Host* host;
-    } hostSettings{&files, nullptr};
-    std::unique_ptr<platform::Host> host;
-    platform::HeadlessHost* headless = nullptr;
-    if (options.headless) {
-        platform::HeadlessOptions h = headlessOptions(options);
-        h.events = std::move(script.events);
-        h.files = std::move(script.files);
-        if (replaying) h.startTime = replay.startTime;
-        auto made = std::make_unique<platform::HeadlessHost>(g.rt, std::move(h));
-        std::string error;
-        if (!made->start(error)) {
-            std::fprintf(io.err, "zarn3d: %s\n", error.c_str());
-            return status::startFailed;
-        }
-        headless = made.get();
-        host = std::move(made);
-    } else if (io.makeWindowHost) {
-        // With no display the window host says so itself (and points to --headless).
-        host = io.makeWindowHost(g.rt, windowOptions(options));
-        if (!host) return status::startFailed;
-        hostSettings.host = host.get();
-        host->listenForState(
-            [](void* context) {
-                auto* s = static_cast<HostSettings*>(context);
-                saveHostSettings(*s->files, *s->host);
-            },
-            &hostSettings);
-    } else {
-        std::fprintf(io.err, "zarn3d: built without a window; use --headless\n");
-        return status::startFailed;
-    }
-    g.rt.host = host.get();
-
     platform::Demo recording;
-    const bool recordingOn = !options.recordFile.empty();
-    if (recordingOn) {
-        // The demo starts from the table the session starts from.
+    bool replaying = false;
+    bool recordingOn = false;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    std::unique_ptr<platform::HostPort> port;
+    platform::HeadlessHost* headless = nullptr;
+    std::unique_ptr<platform::HostCore> core;
+    platform::Task<> program;
+    std::chrono::steady_clock::time_point wallStart;
+};
+
+// The script and the demo are refused before anything runs. False with the status set.
+bool readInputs(Session& s, int& status) {
+    if (s.options.headless && !s.options.keysFile.empty()) {
+        s.script = platform::loadKeyScript(s.options.keysFile);
+        if (!s.script.ok()) {
+            std::fprintf(s.io.err, "%s\n", s.script.error.c_str());
+            status = status::badInput;
+            return false;
+        }
+    }
+    s.replaying = !s.options.replayFile.empty();
+    if (s.replaying) {
+        std::string error;
+        if (!platform::loadDemo(s.options.replayFile, s.replay, error)) {
+            std::fprintf(s.io.err, "%s\n", error.c_str());
+            status = status::badInput;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<platform::HostPort> makeHeadless(Session& s) {
+    platform::HeadlessOptions h = headlessOptions(s.options);
+    h.events = std::move(s.script.events);
+    h.files = std::move(s.script.files);
+    if (s.replaying) h.startTime = s.replay.startTime;
+    auto made = std::make_unique<platform::HeadlessHost>(s.game->rt, std::move(h));
+    std::string error;
+    if (!made->start(error)) {
+        std::fprintf(s.io.err, "zarn3d: %s\n", error.c_str());
+        return nullptr;
+    }
+    s.headless = made.get();
+    return made;
+}
+
+std::unique_ptr<platform::HostPort> makeWindow(Session& s) {
+    if (!s.io.makeWindowHost) {
+        std::fprintf(s.io.err, "zarn3d: built without a window; use --headless\n");
+        return nullptr;
+    }
+    // With no display the window host says so itself (and points to --headless).
+    return s.io.makeWindowHost(windowOptions(s.options));
+}
+
+// Every host the program can run on, by what chooses it.
+struct HostMaker {
+    bool headless;
+    std::unique_ptr<platform::HostPort> (*make)(Session& s);
+};
+constexpr HostMaker kHosts[] = {{true, &makeHeadless}, {false, &makeWindow}};
+
+bool makeHost(Session& s) {
+    for (const HostMaker& maker : kHosts) {
+        if (maker.headless == s.options.headless) s.port = maker.make(s);
+    }
+    if (!s.port) return false;
+    const platform::WindowOptions start =
+        s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
+    s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
+    // What the player changes with host keys is written back as it changes (a page may be
+    // closed mid-game) and at the end of the run.
+    if (!s.headless) {
+        s.core->listenForState([](void* context) {
+            auto* session = static_cast<Session*>(context);
+            saveHostSettings(session->files, *session->core);
+        }, &s);
+    }
+    return true;
+}
+
+// The demo to record starts from the table the session starts from.
+bool startDemos(Session& s) {
+    Game& g = *s.game;
+    s.recordingOn = !s.options.recordFile.empty();
+    if (s.recordingOn) {
         if (g.scores.load) {
             screens::loadHighScores(g.rt, g.scores);
             g.scores.load = false;
         }
         std::string error;
-        if (!platform::startRecording(recording, options.recordFile, g.rt.clock.startSecondsSinceMidnight,
+        if (!platform::startRecording(s.recording, s.options.recordFile, g.rt.clock.startSecondsSinceMidnight,
                                       g.rt.clock.fine, g.scores.highScores, error)) {
-            std::fprintf(io.err, "zarn3d: %s\n", error.c_str());
-            g.rt.host = nullptr;
-            return status::startFailed;
+            std::fprintf(s.io.err, "zarn3d: %s\n", error.c_str());
+            return false;
         }
-        if (replaying) replay.recordTo = &recording;
+        if (s.replaying) s.replay.recordTo = &s.recording;
     }
-    g.rt.demo = replaying ? &replay : (recordingOn ? &recording : nullptr);
+    g.rt.demo = s.replaying ? &s.replay : (s.recordingOn ? &s.recording : nullptr);
+    return true;
+}
 
-    const auto wallStart = std::chrono::steady_clock::now();
-    RunEnd end = run(g, io);
-    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-
-    if (replaying) judgeReplay(replay, options.replayFile, end, io);
-    if (recordingOn && !platform::finishRecording(recording, end.endedByHost ? end.status : -1)) {
-        std::fprintf(io.err, "zarn3d: %s: the demo could not be written whole\n",
-                     platform::shownBytes(options.recordFile).c_str());
+// After the run: the replay's verdict, the demo written, the summary, the outputs and the
+// settings written back. Returns the exit status.
+int report(Session& s) {
+    Game& g = *s.game;
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallStart).count();
+    RunEnd end = runEnd(s.program, s.core->end(), s.io);
+    if (s.replaying) judgeReplay(s.replay, s.options.replayFile, end, s.io);
+    if (s.recordingOn && !platform::finishRecording(s.recording, end.endedByHost ? end.status : -1)) {
+        std::fprintf(s.io.err, "zarn3d: %s: the demo could not be written whole\n",
+                     platform::shownBytes(s.options.recordFile).c_str());
         if (end.status == status::ok) end.status = status::startFailed;
     }
-    if (replaying || recordingOn) {
-        const float lastClock = replaying ? replay.lastClock : recording.clockValue;
+    if (s.replaying || s.recordingOn) {
+        const float lastClock = s.replaying ? s.replay.lastClock : s.recording.clockValue;
         const double seconds = static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight;
-        const double fps = options.benchmark && wallSeconds > 0.0
+        const double fps = s.options.benchmark && wallSeconds > 0.0
                                ? static_cast<double>(g.record.framesDrawn) / wallSeconds
                                : -1.0;
-        std::fprintf(io.out, "%s\n", runSummary(g, seconds, fps).c_str());
+        std::fprintf(s.io.out, "%s\n", runSummary(g, seconds, fps).c_str());
     }
-
-    if (headless && !headless->finish()) {
-        std::fprintf(io.err, "zarn3d: %s: the WAV file is incomplete\n", platform::shownBytes(options.wavFile).c_str());
+    if (s.headless && !s.headless->finish()) {
+        std::fprintf(s.io.err, "zarn3d: %s: the WAV file is incomplete\n",
+                     platform::shownBytes(s.options.wavFile).c_str());
     }
     // A picture, text dump or WAV file that could not be written fails the run, as a demo does.
-    if (headless && headless->outputFailed() && end.status == status::ok) end.status = status::startFailed;
-    saveAtExit(options, files, host.get(), g);
-    // The window host plays rt.music from its own thread: it goes before the game.
-    g.rt.host = nullptr;
-    host.reset();
+    if (s.headless && s.headless->outputFailed() && end.status == status::ok) end.status = status::startFailed;
+    saveAtExit(s.options, s.files, s.headless ? nullptr : s.core.get(), g);
+    // The game's coroutines go first, then the host core and its port (the window's sound
+    // thread pulls through the core), then the game.
+    s.program = platform::Task<>();
+    s.core.reset();
+    s.port.reset();
     return end.status;
+}
+
+// The session a host with its own loop is running.
+std::unique_ptr<Session> looping;
+
+}  // namespace
+
+int runSession(const Options& options, RunFiles& files, SessionIo& io) {
+    auto s = std::make_unique<Session>();
+    s->options = options;
+    s->files = files;
+    s->io = io;
+    int status = status::ok;
+    if (!readInputs(*s, status)) return status;
+
+    Game& g = *s->game;
+    applyOptions(options, g, io.wallClockStart);
+    loadKeptTuning(options, files, g);
+    if (s->replaying) startFromDemo(g, s->replay, options.scoresGiven);
+
+    if (!makeHost(*s)) return status::startFailed;
+    if (!startDemos(*s)) return status::startFailed;
+
+    s->wallStart = std::chrono::steady_clock::now();
+    s->program = runProgram(g);
+    if (!s->port->ownLoop()) {
+        s->core->run(s->program);
+        const int result = report(*s);
+        files = s->files;
+        return result;
+    }
+    // The page steps the game from its own loop and tells when it has ended.
+    looping = std::move(s);
+    looping->port->startLoop(*looping->core, looping->program, [] {
+        const int result = report(*looping);
+        const auto ended = looping->io.ended;
+        looping.reset();
+        if (ended) ended(result);
+    });
+    return kStillRunning;
 }
 
 }  // namespace app

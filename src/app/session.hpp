@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/host.hpp"
-#include "platform/host_sdl.hpp"
+#include "platform/host_core.hpp"
+#include "platform/window_options.hpp"
 
 namespace app {
 
@@ -31,15 +31,21 @@ struct SessionIo {
     double wallClockStart = 0.0;
     // Opens the window host; null when the build has none. It returns null (after saying
     // why on stderr) when no display can be opened.
-    std::unique_ptr<platform::Host> (*makeWindowHost)(platform::Runtime&, const platform::WindowOptions&) = nullptr;
+    std::unique_ptr<platform::HostPort> (*makeWindowHost)(const platform::WindowOptions&) = nullptr;
+    // Called with the exit status when a session run by a host with its own loop (the page)
+    // ends after runCommandLine has returned.
+    void (*ended)(int status) = nullptr;
 };
+
+// The status runCommandLine returns while a host with its own loop goes on with the run.
+inline constexpr int kStillRunning = -1;
 
 // The whole program from its command line (argv[0] the program's name) and settings
 // file: help and version, or a session. Returns the exit status.
 int runCommandLine(int argc, const char* const* argv, SessionIo& io);
 
 // Runs a session with options read and the settings files they name; returns its exit
-// status.
+// status (or kStillRunning, then io.ended gets it).
 int runSession(const Options& options, RunFiles& files, SessionIo& io);
 
 // The local time of day in seconds since midnight (noon when it cannot be read).

@@ -9,7 +9,7 @@
 
 #include "app/game.hpp"
 #include "platform/compat.hpp"
-#include "platform/host.hpp"
+#include "platform/host_core.hpp"
 #include "platform/files.hpp"
 #include "platform/user_dirs.hpp"
 #include "screens/screens.hpp"
@@ -391,7 +391,7 @@ void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
     printWarnings(warnings);
 }
 
-void saveHostSettings(RunFiles& files, const platform::Host& host) {
+void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     if (files.settingsPath.empty()) return;
     platform::WindowOptions end = files.windowAtStart;
     host.reportState(end);
@@ -408,7 +408,7 @@ void saveHostSettings(RunFiles& files, const platform::Host& host) {
     }
 }
 
-void saveAtExit(const Options& options, RunFiles& files, const platform::Host* host, const Game& g) {
+void saveAtExit(const Options& options, RunFiles& files, const platform::HostCore* host, const Game& g) {
     if (host) saveHostSettings(files, *host);
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;

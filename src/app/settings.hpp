@@ -14,7 +14,7 @@
 #include "app/options.hpp"
 #include "view/stereo.hpp"
 
-namespace platform { class Host; }
+namespace platform { class HostCore; }
 
 namespace app {
 
@@ -92,9 +92,9 @@ void loadKeptTuning(const Options& options, const RunFiles& files, Game& g);
 // Writes back the settings the player changed with host keys since the run began (or since
 // this was last called), and takes what was written as the new start. A failure is
 // reported in one line on standard error.
-void saveHostSettings(RunFiles& files, const platform::Host& host);
+void saveHostSettings(RunFiles& files, const platform::HostCore& host);
 // After the run: writes back the settings the player changed with host keys, and the
 // tuning reached when it is kept. Failures are reported in one line each on standard error.
-void saveAtExit(const Options& options, RunFiles& files, const platform::Host* host, const Game& g);
+void saveAtExit(const Options& options, RunFiles& files, const platform::HostCore* host, const Game& g);
 
 }  // namespace app

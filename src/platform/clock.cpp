@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "platform/demo.hpp"
-#include "platform/host.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
 
-double elapsedSeconds(Runtime& rt) { return rt.host ? rt.host->elapsed() : 0.0; }
+double elapsedSeconds(Runtime& rt) { return rt.time ? rt.time->elapsed() : 0.0; }
 
 float readClock(Runtime& rt) {
     // Computed in double so the tick count stays exact over a whole day; the result is

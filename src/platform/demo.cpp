@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/host.hpp"
 #include "platform/runtime.hpp"
 #include "platform/files.hpp"
 
@@ -327,7 +326,7 @@ float demoClock(Runtime& rt, float live) {
         ++d->clockAt;
         d->clockUsed = 0;
     }
-    if (rt.host) rt.host->waitForClock(rt, static_cast<double>(value));
+    rt.clock.replayReading = static_cast<double>(value);
     d->lastClock = value;
     return d->recordTo ? recordClock(*d->recordTo, value) : value;
 }

@@ -20,12 +20,19 @@ namespace {
 constexpr double kTimeSlack = 1e-9;
 }  // namespace
 
+WindowOptions headlessWindowOptions(const HeadlessOptions& options) {
+    WindowOptions w;
+    w.volume = options.volume;
+    w.mute = options.mute;
+    w.view = options.view;
+    w.fpsLimit = 0;
+    w.pauseOnFocusLoss = false;
+    return w;
+}
+
 HeadlessHost::HeadlessHost(Runtime& rt, HeadlessOptions options)
-    : options_(std::move(options)), picture_(std::make_unique<Picture>()) {
+    : rt_(rt), options_(std::move(options)), picture_(std::make_unique<Picture>()) {
     rt.clock.startSecondsSinceMidnight = options_.startTime;
-    synth_.sampleRate = kSampleRate;
-    synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
-    synth_.muted = options_.mute;
 }
 
 HeadlessHost::~HeadlessHost() { finish(); }
@@ -46,8 +53,6 @@ bool HeadlessHost::finish() {
     return !wavFailed_;
 }
 
-double HeadlessHost::elapsed() { return now_; }
-
 // The script's time, paused time included, so a pause that never ends meets the limit too.
 // A replay's time is the clock its session saw, so a recording replays under the same limit
 // however fast it read its keys; at least the finest step a read, so a demo whose clock stands
@@ -59,40 +64,34 @@ double HeadlessHost::limitTime(const Runtime& rt) const {
     return std::max(recorded, static_cast<double>(reads_) * kMinStep);
 }
 
-void HeadlessHost::service(Runtime& rt, bool) {
-    do {
-        ++reads_;
-        if (paused_) ++pausedSteps_;
-        // Products, not running sums: the clocks do not drift over millions of reads.
-        const double scriptNow = static_cast<double>(reads_) * options_.step;
-        now_ = static_cast<double>(reads_ - pausedSteps_) * options_.step;
+void HeadlessHost::pump(HostCore& core) {
+    ++reads_;
+    // Products, not running sums: the clocks do not drift over millions of reads.
+    const double scriptNow = static_cast<double>(reads_) * options_.step;
 
-        const std::deque<ScriptEvent>& events = options_.events;
-        while (nextEvent_ < events.size() && events[nextEvent_].time <= scriptNow + kTimeSlack) {
-            runEvent(rt, events[nextEvent_++]);
-        }
+    const std::deque<ScriptEvent>& events = options_.events;
+    while (nextEvent_ < events.size() && events[nextEvent_].time <= scriptNow + kTimeSlack) {
+        runEvent(core, events[nextEvent_++]);
+        if (core.ended()) return;
+    }
 
-        renderUntil(rt, now_);
+    // The game's time: the core leaves out the paused steps.
+    renderUntil(core, core.elapsed());
 
-        if (limitTime(rt) >= options_.maxTime) {
-            std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
-            throw ProgramExit{3};
-        }
-    } while (paused_);
+    if (limitTime(rt_) >= options_.maxTime) {
+        std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
+        core.quit(3);
+    }
 }
 
-void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
-    const Page& visible = visiblePage(rt.screen);
+void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event) {
+    const Page& visible = visiblePage(rt_.screen);
     switch (event.action) {
     case ScriptAction::key:
-        if (paused_) {
-            paused_ = false;  // a key resumes and goes no further
-        } else {
-            pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
-        }
+        core.gameKey(event.key);  // a full buffer drops it, as typing would
         break;
     case ScriptAction::pause:
-        paused_ = !paused_;
+        core.action(HostAction::pause);
         break;
     case ScriptAction::shot:
     case ScriptAction::frame:
@@ -103,7 +102,7 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
         if (event.action == ScriptAction::shot) {
             written = writePagePng(visible, file, why);
         } else if (event.action == ScriptAction::frame) {
-            presentPage(visible, options_.view, false, *picture_);
+            presentPage(visible, core.view(), false, *picture_);
             written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
         } else {
             written = replaceFile(file, pageText(visible), why);
@@ -116,21 +115,22 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
         break;
     }
     case ScriptAction::quit:
-        throw ProgramExit{0};
+        core.quit(0);
+        break;
     }
 }
 
-void HeadlessHost::renderUntil(Runtime& rt, double seconds) {
+void HeadlessHost::renderUntil(HostCore& core, double seconds) {
     const auto target = static_cast<std::uint64_t>(std::floor(seconds * kSampleRate));
     if (!wav_.stream.file || wavFailed_) {
         // Nobody hears or records these samples: the queue drains on time, unsynthesised.
-        if (framesRendered_ < target) skipAudio(rt.music, synth_, static_cast<std::size_t>(target - framesRendered_));
+        if (framesRendered_ < target) core.skipAudio(static_cast<std::size_t>(target - framesRendered_));
         framesRendered_ = std::max(framesRendered_, target);
         return;
     }
     while (framesRendered_ < target) {
         const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - framesRendered_, kScratchFrames));
-        renderAudio(rt.music, synth_, scratch_, frames);
+        core.renderAudio(scratch_, frames);
         if (!wavAppend(wav_, scratch_, frames)) {
             wavFailed_ = true;
             outputFailed_ = true;

@@ -4,7 +4,7 @@
 // run. Music is played on the virtual clock so the queue drains as it would when heard;
 // its samples are made only for a WAV file. While paused, the script's time goes on step
 // by step inside one key read and the game's clock stands still (the WAV holds no paused
-// time).
+// time): the host core's pause, on the script's steps.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/host_core.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
 #include "platform/present.hpp"
@@ -40,7 +40,10 @@ struct HeadlessOptions {
     ViewMode view = ViewMode::sbs;  // the picture frame events write
 };
 
-class HeadlessHost : public Host {
+// The host core's settings for a headless run.
+WindowOptions headlessWindowOptions(const HeadlessOptions& options);
+
+class HeadlessHost final : public HostPort {
 public:
     static constexpr std::size_t kScratchFrames = 1024;
 
@@ -60,32 +63,31 @@ public:
     // by the destructor. False when the WAV could not be written whole.
     bool finish();
 
-    // The game's clock: the script's time less the time spent paused.
-    double elapsed() override;
-    // Advances the virtual clock by one step, runs the script events that are due,
-    // renders the music of the interval; while paused, goes on stepping the script's
-    // time until it resumes. A key typed while paused resumes and is dropped. Throws
-    // ProgramExit{0} at a scripted quit and ProgramExit{3} (after a message on stderr)
-    // when the time limit (on the script's time) is reached.
-    void service(Runtime& rt, bool idle) override;
-    bool paused() const { return paused_; }
+    // The script's time, in steps; the host core leaves out the steps spent paused.
+    std::int64_t ticks() override { return static_cast<std::int64_t>(reads_); }
+    double secondsPerTick() const override { return options_.step; }
+    bool realTime() const override { return false; }
+    // Advances the virtual clock by one step, runs the script events that are due and
+    // renders the music of the interval. A key typed while paused resumes and is dropped.
+    // Ends the run at a scripted quit (status 0) and, after a message on stderr, when the
+    // time limit (on the script's time) is reached (status 3).
+    void pump(HostCore& core) override;
+    void present(const Page&, ViewMode, bool) override {}
+    void feedAudio(HostCore&, double) override {}  // rendered on the script's steps
 
     std::uint64_t reads() const { return reads_; }
     std::uint64_t framesRendered() const { return framesRendered_; }
 
 private:
     double limitTime(const Runtime& rt) const;
-    void runEvent(Runtime& rt, const ScriptEvent& event);
-    void renderUntil(Runtime& rt, double seconds);
+    void runEvent(HostCore& core, const ScriptEvent& event);
+    void renderUntil(HostCore& core, double seconds);
 
+    const Runtime& rt_;
     HeadlessOptions options_;
     std::uint64_t reads_ = 0;         // steps of the script's time
-    std::uint64_t pausedSteps_ = 0;   // of them, spent paused
-    bool paused_ = false;
-    double now_ = 0.0;
     std::size_t nextEvent_ = 0;
     std::uint64_t framesRendered_ = 0;
-    Synth synth_;
     float scratch_[kScratchFrames] = {};
     std::unique_ptr<Picture> picture_;  // what frame events write
     WavWriter wav_;

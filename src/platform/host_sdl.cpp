@@ -1,5 +1,6 @@
-// The SDL2 window host: shows the visible page, maps keys, plays the music queue.
-// Pictures are presented from a thread of their own (host_sdl_present.cpp).
+// The SDL2 window host: turns SDL's events into host-core events, gives the host core its
+// clock, the window to present in and the audio device. Pictures are presented from a
+// thread of their own (host_sdl_present.cpp).
 #include "platform/host_sdl.hpp"
 
 #include <SDL.h>
@@ -18,8 +19,8 @@
 
 #include "platform/host_sdl_present.hpp"
 #include "platform/gamepad.hpp"
+#include "platform/host_core.hpp"
 #include "platform/music.hpp"
-#include "platform/pause_clock.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -31,62 +32,52 @@ namespace platform {
 namespace {
 
 constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
-constexpr double kPumpInterval = 0.002;  // busy calls pump events at most this often
 constexpr double kDefaultRefresh = 60.0;
-// --fps-limit sleeps to this close to its deadline, then spins the rest.
+// Pacing sleeps to this close to its deadline, then spins the rest.
 constexpr double kSpinAtMost = 0.0001;
-// An idle wait with nothing new to show wakes this often, for screens that watch the clock
-// (its ticks are 55 ms apart).
-constexpr double kIdleWake = 0.05;
-constexpr int kPausedWaitMs = 100;  // longest rest on the event queue while paused
 
-// Extended keys the game knows, by SDL key code.
-Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
+// The host core's key for an SDL key. Printable keys, space included, reach the game only
+// as the text they type, so each arrives once and as the user's layout types it.
+HostKey hostKeyFor(SDL_Keycode sym, Uint16 mod) {
     switch (sym) {
-        case SDLK_UP: return Key::extended(scan::up);
-        case SDLK_DOWN: return Key::extended(scan::down);
-        case SDLK_LEFT: return Key::extended(scan::left);
-        case SDLK_RIGHT: return Key::extended(scan::right);
-        case SDLK_HOME: return Key::extended(scan::home);
-        case SDLK_END: return Key::extended(scan::end);
-        case SDLK_PAGEUP: return Key::extended(scan::pgUp);
-        case SDLK_PAGEDOWN: return Key::extended(scan::pgDn);
-        case SDLK_INSERT: return Key::extended(scan::ins);
-        case SDLK_DELETE: return Key::extended(scan::del);
-        case SDLK_F1: case SDLK_F2: case SDLK_F3: case SDLK_F4: case SDLK_F5:
-        case SDLK_F6: case SDLK_F7: case SDLK_F8: case SDLK_F9: case SDLK_F10:
-            return Key::extended(static_cast<std::uint8_t>(scan::f1 + (sym - SDLK_F1)));
+        case SDLK_ESCAPE: return HostKey::esc;
+        case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return HostKey::enter;
+        case SDLK_BACKSPACE: return HostKey::backspace;
+        case SDLK_TAB: return HostKey::tab;
+        case SDLK_UP: return HostKey::up;
+        case SDLK_DOWN: return HostKey::down;
+        case SDLK_LEFT: return HostKey::left;
+        case SDLK_RIGHT: return HostKey::right;
+        case SDLK_HOME: return HostKey::home;
+        case SDLK_END: return HostKey::end;
+        case SDLK_PAGEUP: return HostKey::pgup;
+        case SDLK_PAGEDOWN: return HostKey::pgdn;
+        case SDLK_INSERT: return HostKey::ins;
+        case SDLK_DELETE: return HostKey::del;
+        case SDLK_PAUSE: return HostKey::pause;
         default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        return static_cast<HostKey>(static_cast<int>(HostKey::f1) + (sym - SDLK_F1));
     }
     // The keypad without Num Lock types nothing; its keys are the navigation keys.
     if ((mod & KMOD_NUM) == 0) {
         switch (sym) {
-            case SDLK_KP_8: return Key::extended(scan::up);
-            case SDLK_KP_2: return Key::extended(scan::down);
-            case SDLK_KP_4: return Key::extended(scan::left);
-            case SDLK_KP_6: return Key::extended(scan::right);
-            case SDLK_KP_7: return Key::extended(scan::home);
-            case SDLK_KP_1: return Key::extended(scan::end);
-            case SDLK_KP_9: return Key::extended(scan::pgUp);
-            case SDLK_KP_3: return Key::extended(scan::pgDn);
-            case SDLK_KP_0: return Key::extended(scan::ins);
-            case SDLK_KP_PERIOD: return Key::extended(scan::del);
+            case SDLK_KP_8: return HostKey::up;
+            case SDLK_KP_2: return HostKey::down;
+            case SDLK_KP_4: return HostKey::left;
+            case SDLK_KP_6: return HostKey::right;
+            case SDLK_KP_7: return HostKey::home;
+            case SDLK_KP_1: return HostKey::end;
+            case SDLK_KP_9: return HostKey::pgup;
+            case SDLK_KP_3: return HostKey::pgdn;
+            case SDLK_KP_0: return HostKey::ins;
+            case SDLK_KP_PERIOD: return HostKey::del;
             default: break;
         }
     }
-    return Key::none();
-}
-
-// Control keys that type no text. Printable keys, space included, come only from
-// text input, so each arrives once and as the user's layout types it.
-Key controlKeyFor(SDL_Keycode sym) {
-    switch (sym) {
-        case SDLK_ESCAPE: return Key::ch(kEscape);
-        case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return Key::ch(kEnter);
-        case SDLK_BACKSPACE: return Key::ch(kBackspace);
-        case SDLK_TAB: return Key::ch(kTab);
-        default: return Key::none();
-    }
+    if (sym >= SDLK_SPACE && sym < SDLK_DELETE) return characterKey(static_cast<char>(sym));
+    return HostKey::none;
 }
 
 // SDL's controller buttons are the mapping's, in the same order.
@@ -99,14 +90,14 @@ float axisValue(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f, -1.0f, 1.0f);
 }
 
-class SdlHost final : public Host {
+class SdlHost final : public HostPort {
 public:
-    SdlHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {}
+    explicit SdlHost(const WindowOptions& options) : options_(options) {}
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
     ~SdlHost() override {
-        if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads music_
+        if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads the core
         presenter_.reset();  // its thread draws in the window
         for (SDL_GameController*& pad : pads_) {
             if (pad != nullptr) SDL_GameControllerClose(pad);
@@ -174,22 +165,26 @@ public:
         windowedHeight_ = openedHeight_;
         if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
-        synth_.sampleRate = kSampleRate;
-        synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
-        synth_.muted = options_.mute;
-
         counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
-        startCounter_ = SDL_GetPerformanceCounter();
         updateRefresh();
         SDL_StartTextInput();
         openAudio();
         return true;
     }
 
-    void reportState(WindowOptions& state) const override {
-        state.mute = synth_.muted;
-        state.view = options_.view;
-        state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    void attach(HostCore& core) override {
+        if (audio_ != 0) SDL_LockAudioDevice(audio_);
+        core_ = &core;
+        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
+    }
+    void detach() override {
+        if (audio_ != 0) SDL_LockAudioDevice(audio_);
+        core_ = nullptr;
+        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
+    }
+
+    void reportWindow(WindowOptions& state) const override {
+        state.fullscreen = fullscreen();
         // The size is the player's only when they resized the window themselves.
         if (windowedWidth_ > 0 && (windowedWidth_ != openedWidth_ || windowedHeight_ != openedHeight_)) {
             state.width = windowedWidth_;
@@ -197,41 +192,69 @@ public:
         }
     }
 
-    // Paused time is left out: the game's clock stands still while paused.
-    double elapsed() override {
-        return static_cast<double>(playedTime(pause_, SDL_GetPerformanceCounter()) - startCounter_) / counterFrequency_;
+    std::int64_t ticks() override { return static_cast<std::int64_t>(SDL_GetPerformanceCounter()); }
+    double secondsPerTick() const override { return 1.0 / counterFrequency_; }
+    double refreshInterval() const override { return refreshInterval_; }
+    bool presenting() const override { return presenter_->handingOver(); }
+
+    void rest(double seconds) override {
+        const int ms = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0)));
+        SDL_WaitEventTimeout(nullptr, ms);
     }
 
-    // The windowed replay's pace: the window stays live (events, presents) while it waits,
-    // sleeping in steps no longer than the pump interval so the reading is not overshot.
-    void waitForClock(Runtime& rt, double reading) override {
-        for (;;) {
-            const double now = elapsed();
-            const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
-            if (wait <= 0.0) return;
-            pumpEvents(rt);
-            if (pause_.paused) holdWhilePaused(rt);
-            if (audio_ == 0) drainSilently(now);
-            presentIfDue(rt.screen, now);
-            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
+    // Sleeps to just before the deadline (the sleep's own lateness is tens of
+    // microseconds) and spins the rest.
+    void sleep(double seconds) override {
+        const auto deadline = ticks() + static_cast<std::int64_t>(seconds * counterFrequency_);
+        if (seconds > kSpinAtMost) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - kSpinAtMost));
+        while (ticks() < deadline) {
         }
     }
 
-    // Busy calls pump events every few milliseconds and present at the display's refresh; an
-    // idle call with no key waiting then sleeps in the event queue until an event comes
-    // or the next refresh is due (screens may also watch the clock), whichever is first.
-    void service(Runtime& rt, bool idle) override {
-        double now = elapsed();
-        if (!idle && options_.fpsLimit > 0) now = pace(now);
-        if (idle || (now - lastPump_ >= kPumpInterval && !presenter_->handingOver())) {
-            lastPump_ = now;
-            pumpEvents(rt);
-            if (pause_.paused) holdWhilePaused(rt);
-            if (audio_ == 0) drainSilently(now);
+    void pump(HostCore& core) override {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(core, e);
+        readPads(core);
+    }
+
+    void feedAudio(HostCore& core, double played) override {
+        if (audio_ == 0) core.drainAudio(played);  // without a device the queue plays out unheard
+    }
+    void lockAudio() override {
+        if (audio_ != 0) SDL_LockAudioDevice(audio_);
+    }
+    void unlockAudio() override {
+        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
+    }
+
+    void present(const Page& page, ViewMode view, bool paused) override { presenter_->show(page, view, paused); }
+
+    bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+    void setFullscreen(bool on) override {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+        updateRefresh();
+    }
+
+    // What the player sees, at its shown shape without the window's size: the view mode's
+    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
+    // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
+    void screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
+        if (shot_ == nullptr) {
+            shot_ = std::make_unique<Picture>();
+            shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
         }
-        presentIfDue(rt.screen, now);
-        if (idle && rt.keys.count == 0) waitForEvent(rt);
-        if (pause_.paused) holdWhilePaused(rt);  // paused by an event the wait took
+        presentPage(page, view, paused, *shot_);
+        int width = 0, height = 0;
+        shownSize(*shot_, aspect, width, height);
+        scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
+        std::string name, why;
+        if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
+            std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        } else {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
+        }
     }
 
 private:
@@ -298,82 +321,37 @@ private:
 
     static void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(userdata);
-        if (self->pause_.paused) {  // silence; the queue waits where it is
+        if (self->core_ == nullptr) {  // before the run and after it
             std::memset(stream, 0, static_cast<std::size_t>(len));
             return;
         }
-        renderAudio(self->music_, self->synth_, reinterpret_cast<float*>(stream),
-                    static_cast<std::size_t>(len) / sizeof(float));
+        self->core_->renderAudio(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float));
     }
 
-    // Without a device the queue still plays out in time, unheard.
-    void drainSilently(double now) {
-        const auto due = static_cast<std::uint64_t>(now * kSampleRate);
-        while (drainedFrames_ < due) {
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(due - drainedFrames_, scratch_.size()));
-            renderAudio(music_, synth_, scratch_.data(), n);
-            drainedFrames_ += n;
-        }
-    }
 
-    // --fps-limit: busy calls at most fpsLimit per second. Sleeps to just before the
-    // deadline (the sleep's own lateness is tens of microseconds) and spins the rest.
-    double pace(double now) {
-        const double period = 1.0 / options_.fpsLimit;
-        if (now < nextBusy_) {
-            const double wait = nextBusy_ - now;
-            if (wait > kSpinAtMost) std::this_thread::sleep_for(std::chrono::duration<double>(wait - kSpinAtMost));
-            while ((now = elapsed()) < nextBusy_) {
-            }
-        }
-        nextBusy_ = std::max(nextBusy_ + period, now);
-        return now;
-    }
-
-    // Blocks until an event arrives or the next refresh is due (with nothing new to show,
-    // kIdleWake at most), then handles what came.
-    void waitForEvent(Runtime& rt) {
-        const bool nothingNew = !dirty_ && rt.screen.changes == shownChanges_;
-        const double wait = nothingNew ? kIdleWake : nextPresent_ - elapsed();
-        if (wait <= 0.0) return;
-        const int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, ms) == 1) {
-            handleEvent(rt, e);
-            pumpEvents(rt);
-        }
-    }
-
-    void pumpEvents(Runtime& rt) {
-        SDL_PumpEvents();
-        SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(rt, e);
-        readPads(rt);
-    }
-
-    void handleEvent(Runtime& rt, const SDL_Event& e) {
+    void handleEvent(HostCore& core, const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: throw ProgramExit{0};
-            case SDL_KEYDOWN: keyDown(rt, e.key); break;
+            case SDL_QUIT: core.quit(0); break;
+            case SDL_KEYDOWN:
+                core.keyDown(hostKeyFor(e.key.keysym.sym, e.key.keysym.mod), modsOf(e.key.keysym.mod),
+                             e.key.repeat != 0);
+                break;
             case SDL_TEXTINPUT:
-                // The text of a key pressed while paused goes nowhere, like its key.
-                if (!pause_.paused && !swallowText_) typed(rt, e.text.text, textOrigin_);
-                swallowText_ = false;
+                // UTF-8: the host core takes the ASCII printables.
+                core.text(e.text.text);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowSize();
-                if (options_.pauseOnFocusLoss &&
-                    (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
-                    setPaused(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    core.focusLost();
                 }
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
                     updateRefresh();
                 }
-                dirty_ = true;
+                core.windowChanged();
                 break;
             case SDL_CONTROLLERDEVICEADDED: padAdded(e.cdevice.which); break;
-            case SDL_CONTROLLERDEVICEREMOVED: padRemoved(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: padRemoved(core, e.cdevice.which); break;
             case SDL_CONTROLLERBUTTONDOWN:
                 if (e.cbutton.button < static_cast<Uint8>(PadButton::count))
                     padInput_.pressed |= padBit(static_cast<PadButton>(e.cbutton.button));
@@ -401,7 +379,7 @@ private:
         }
     }
 
-    void padRemoved(SDL_JoystickID instance) {
+    void padRemoved(HostCore& core, SDL_JoystickID instance) {
         bool left = false;
         for (SDL_GameController*& pad : pads_) {
             if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == instance) {
@@ -410,11 +388,19 @@ private:
             }
             left = left || pad != nullptr;
         }
-        if (!left) resetPad(padState_);  // nothing held stays held
+        if (!left) core.padsGone();
+    }
+
+    static std::uint8_t modsOf(Uint16 m) {
+        std::uint8_t mods = 0;
+        if ((m & KMOD_CTRL) != 0) mods |= mod::ctrl;
+        if ((m & KMOD_ALT) != 0) mods |= mod::alt;
+        if ((m & KMOD_GUI) != 0) mods |= mod::meta;
+        return mods;
     }
 
     // All pads as one: a button held on any, each stick axis from the pad that leans most.
-    void readPads(Runtime& rt) {
+    void readPads(HostCore& core) {
         PadInput& in = padInput_;
         in.held = 0;
         in.stickX = in.stickY = 0.0f;
@@ -429,92 +415,8 @@ private:
             if (std::fabs(x) > std::fabs(in.stickX)) in.stickX = x;
             if (std::fabs(y) > std::fabs(in.stickY)) in.stickY = y;
         }
-        // While paused the pad's keys go nowhere; Back or any other press resumes.
-        padScratch_.count = 0;
-        padResult_ = updatePad(padState_, in, elapsed(), pause_.paused ? padScratch_ : rt.keys);
+        core.padInput(in);
         in.pressed = 0;
-        if (pause_.paused ? padResult_.pressed : padResult_.pauseToggled) setPaused(!pause_.paused);
-    }
-
-    // --- pause -----------------------------------------------------------------------
-
-    // The clock stops (elapsed() leaves the paused time out) and the sound falls silent
-    // with its queue kept, so the game sees nothing of the pause.
-    void setPaused(bool on) {
-        if (audio_ != 0) SDL_LockAudioDevice(audio_);
-        const bool changed = platform::setPaused(pause_, on, SDL_GetPerformanceCounter());
-        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
-        if (changed) dirty_ = true;  // the sign comes or goes
-    }
-
-    // While paused the game gets no turn: the host handles events and shows the picture
-    // with the sign, resting on the event queue, until resumed (or the window is closed).
-    void holdWhilePaused(Runtime& rt) {
-        while (pause_.paused) {
-            present(rt.screen);
-            SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
-            pumpEvents(rt);
-        }
-        present(rt.screen);
-    }
-
-    void keyDown(Runtime& rt, const SDL_KeyboardEvent& k) {
-        const SDL_Keycode sym = k.keysym.sym;
-        const Uint16 mod = k.keysym.mod;
-        const bool alt = (mod & KMOD_ALT) != 0;
-        // The text a key types follows its key-down event and carries no repeat mark of
-        // its own: it takes this one's.
-        const KeyOrigin origin = k.repeat != 0 ? KeyOrigin::repeat : KeyOrigin::press;
-        textOrigin_ = origin;
-        swallowText_ = false;
-        if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
-            if (!k.repeat) toggleFullscreen();
-            return;
-        }
-        if (sym == SDLK_F11) {
-            if (!k.repeat) toggleFullscreen();
-            return;
-        }
-        if (sym == SDLK_F12) {
-            if (!k.repeat) saveScreenshot(rt.screen);
-            return;
-        }
-        // Ctrl+M: the game reads F1..F10 and every printable key, so mute takes a chord
-        // (a control character never arrives as typed text).
-        if (sym == SDLK_m && (mod & KMOD_CTRL) != 0) {
-            if (!k.repeat) toggleMute();
-            return;
-        }
-        // Ctrl+V: the next view mode, for the same reason.
-        if (sym == SDLK_v && (mod & KMOD_CTRL) != 0) {
-            if (!k.repeat) cycleView();
-            return;
-        }
-        // Pause, or Ctrl+P for keyboards without a Pause key.
-        if (sym == SDLK_PAUSE || (sym == SDLK_p && (mod & KMOD_CTRL) != 0)) {
-            if (!k.repeat) setPaused(!pause_.paused);
-            return;
-        }
-        Key key = controlKeyFor(sym);
-        if (key.empty()) key = extendedKeyFor(sym, mod);
-        if (pause_.paused) {
-            // While paused, a game key or a printable key resumes and goes no further.
-            const bool typesText = sym >= SDLK_SPACE && sym < SDLK_DELETE;
-            if (!key.empty() || typesText) {
-                if (!k.repeat) setPaused(false);
-                swallowText_ = true;
-            }
-            return;
-        }
-        if (!key.empty()) pushKey(rt.keys, key, origin);
-    }
-
-    // Typed text, UTF-8: ASCII printables only.
-    static void typed(Runtime& rt, const char* text, KeyOrigin origin) {
-        for (const char* p = text; *p != '\0'; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 32 && c < 127) pushKey(rt.keys, Key::ch(static_cast<char>(c)), origin);
-        }
     }
 
     // The size of the window while it is not full screen (nor maximised by the system).
@@ -524,212 +426,30 @@ private:
         SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     }
 
-    void toggleFullscreen() {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-        updateRefresh();
-        dirty_ = true;
-    }
-
-    void cycleView() {
-        options_.view = nextViewMode(options_.view);
-        dirty_ = true;
-        std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
-    }
-
-    void toggleMute() {
-        if (audio_ != 0) SDL_LockAudioDevice(audio_);
-        synth_.muted = !synth_.muted;
-        if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
-    }
-
-    // What the player sees, at its shown shape without the window's size: the view mode's
-    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
-    // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
-    void saveScreenshot(const Screen& screen) {
-        if (shot_ == nullptr) {
-            shot_ = std::make_unique<Picture>();
-            shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
-        }
-        presentPage(visiblePage(screen), options_.view, pause_.paused, *shot_);
-        int width = 0, height = 0;
-        shownSize(*shot_, options_.aspect, width, height);
-        scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
-        std::string name, why;
-        if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
-            std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
-        } else {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
-        }
-    }
-
-    void presentIfDue(const Screen& screen, double now) {
-        if (now < nextPresent_) return;
-        nextPresent_ += refreshInterval_;
-        if (nextPresent_ <= now) nextPresent_ = now + refreshInterval_;  // fell behind: resync
-        present(screen);
-    }
-
-    // Shows the visible page; does nothing when no service changed a page and the window
-    // did not change either.
-    void present(const Screen& screen) {
-        if (!dirty_ && screen.changes == shownChanges_) return;
-        shownChanges_ = screen.changes;
-        dirty_ = false;
-        presenter_->show(visiblePage(screen), options_.view, pause_.paused);
-    }
-
-    MusicQueue& music_;
     WindowOptions options_;
-    Synth synth_;
+    HostCore* core_ = nullptr;  // the audio callback's, set under the audio lock
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowPresenter> presenter_;
     SDL_AudioDeviceID audio_ = 0;
 
     double counterFrequency_ = 1.0;
-    Uint64 startCounter_ = 0;
     double refreshInterval_ = 1.0 / kDefaultRefresh;
-    double nextPresent_ = 0.0;
-    double lastPump_ = -1.0;
-    double nextBusy_ = 0.0;
-    bool dirty_ = true;
-    std::uint32_t shownChanges_ = 0;
     std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
     std::vector<std::uint32_t> shotPixels_;
     ScaleScratch shotScratch_;
-    std::uint64_t drainedFrames_ = 0;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
-    KeyOrigin textOrigin_ = KeyOrigin::press;  // of the latest key-down, for its text
     std::array<SDL_GameController*, kMaxPads> pads_{};
     PadInput padInput_;
-    PadState padState_;
-    PadResult padResult_;
-    KeyBuffer padScratch_;  // the pad's keys while paused, dropped
-    // "PAUSED" shown, the clock standing; written under the audio lock (the callback reads it)
-    PauseClock<Uint64> pause_;
-    bool swallowText_ = false;  // the next text belongs to a key that went nowhere
-    std::array<float, kAudioFrames> scratch_{};
-};
-
-struct NamedKey {
-    std::string_view name;
-    SDL_Keycode sym;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"space", SDLK_SPACE}, {"esc", SDLK_ESCAPE}, {"enter", SDLK_RETURN}, {"kpenter", SDLK_KP_ENTER},
-    {"backspace", SDLK_BACKSPACE}, {"tab", SDLK_TAB}, {"left", SDLK_LEFT}, {"right", SDLK_RIGHT},
-    {"up", SDLK_UP}, {"down", SDLK_DOWN}, {"home", SDLK_HOME}, {"end", SDLK_END},
-    {"pgup", SDLK_PAGEUP}, {"pgdn", SDLK_PAGEDOWN}, {"ins", SDLK_INSERT}, {"del", SDLK_DELETE},
-    {"f1", SDLK_F1}, {"f2", SDLK_F2}, {"f3", SDLK_F3}, {"f4", SDLK_F4}, {"f5", SDLK_F5},
-    {"f6", SDLK_F6}, {"f7", SDLK_F7}, {"f8", SDLK_F8}, {"f9", SDLK_F9}, {"f10", SDLK_F10},
-    {"f11", SDLK_F11}, {"f12", SDLK_F12}, {"pause", SDLK_PAUSE},
 };
 
 }  // namespace
 
-std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options) {
-    auto host = std::make_unique<SdlHost>(rt, options);
+std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options) {
+    auto host = std::make_unique<SdlHost>(options);
     if (!host->open()) return nullptr;
     return host;
-}
-
-bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt, bool repeat, bool ctrl) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
-    SDL_Event e{};
-    if (keyName == "close") {
-        e.type = SDL_QUIT;
-        return SDL_PushEvent(&e) == 1;
-    }
-    if (keyName == "focus-lost") {
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        return SDL_PushEvent(&e) == 1;
-    }
-    if (!keyName.empty()) {
-        SDL_Keycode sym = SDLK_UNKNOWN;
-        if (keyName.size() == 1) {
-            const auto c = static_cast<unsigned char>(keyName[0]);
-            sym = (c >= 'A' && c <= 'Z') ? static_cast<SDL_Keycode>(c - 'A' + 'a') : static_cast<SDL_Keycode>(c);
-        } else {
-            for (const NamedKey& k : kNamedKeys) {
-                if (k.name == keyName) sym = k.sym;
-            }
-        }
-        if (sym == SDLK_UNKNOWN) return false;
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.repeat = repeat ? 1 : 0;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        e.key.keysym.mod =
-            static_cast<Uint16>(KMOD_NUM | (alt ? KMOD_LALT : KMOD_NONE) | (ctrl ? KMOD_LCTRL : KMOD_NONE));
-        if (SDL_PushEvent(&e) != 1) return false;
-    }
-    if (!text.empty()) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        const std::size_t n = std::min(text.size(), sizeof t.text.text - 1);
-        std::memcpy(t.text.text, text.data(), n);
-        t.text.text[n] = '\0';
-        if (SDL_PushEvent(&t) != 1) return false;
-    }
-    return true;
-}
-
-namespace {
-std::array<SDL_Joystick*, kMaxPads> virtualPads{};
-
-SDL_Joystick* virtualPad(int pad) {
-    if (pad < 0 || pad >= static_cast<int>(kMaxPads)) return nullptr;
-    return virtualPads[static_cast<std::size_t>(pad)];
-}
-}  // namespace
-
-int attachVirtualPad() {
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return -1;
-    std::size_t slot = 0;
-    while (slot < kMaxPads && virtualPads[slot] != nullptr) ++slot;
-    if (slot == kMaxPads) return -1;
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = static_cast<Uint16>(PadButton::count);
-    desc.button_mask = (1u << desc.nbuttons) - 1u;
-    desc.axis_mask = (1u << desc.naxes) - 1u;
-    desc.name = "zarn3d test pad";
-    const int device = SDL_JoystickAttachVirtualEx(&desc);
-    if (device < 0) return -1;
-    virtualPads[slot] = SDL_JoystickOpen(device);
-    return virtualPads[slot] != nullptr ? static_cast<int>(slot) : -1;
-}
-
-bool setVirtualPadButton(int pad, PadButton button, bool down) {
-    SDL_Joystick* js = virtualPad(pad);
-    return js != nullptr &&
-           SDL_JoystickSetVirtualButton(js, static_cast<int>(button), down ? SDL_PRESSED : SDL_RELEASED) == 0;
-}
-
-bool setVirtualPadStick(int pad, float x, float y) {
-    SDL_Joystick* js = virtualPad(pad);
-    auto raw = [](float v) { return static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); };
-    return js != nullptr && SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, raw(x)) == 0 &&
-           SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, raw(y)) == 0;
-}
-
-bool detachVirtualPad(int pad) {
-    SDL_Joystick* js = virtualPad(pad);
-    if (js == nullptr) return false;
-    const SDL_JoystickID instance = SDL_JoystickInstanceID(js);
-    SDL_JoystickClose(js);
-    virtualPads[static_cast<std::size_t>(pad)] = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == instance) return SDL_JoystickDetachVirtual(i) == 0;
-    }
-    return false;
 }
 
 }  // namespace platform

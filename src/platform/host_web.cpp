@@ -1,11 +1,7 @@
-// The browser host: shows the visible page on the canvas, takes keys from the page,
-// keeps Web Audio's queue filled from the synth, and gives the browser its turn.
+// The browser host: shows the visible page on the canvas, hands the page's keys, controls
+// and gamepads to the host core, keeps Web Audio's queue filled, and steps the game from
+// the page's animation frames (no blocking loop: the browser gets its turn between frames).
 // The only file with emscripten calls; the page side is web/page.js (zarn3dPage).
-//
-// The program's loops block, as on the desktop; built with ASYNCIFY, every key read can
-// hand the browser its turn (zarn_web_yield) and resume where it was. That happens at
-// each picture shown (about 60 times a second) and in every read of a waiting screen, so
-// events are handled and the canvas is painted while the game goes on.
 #include "platform/host_web.hpp"
 
 #include <emscripten/em_js.h>
@@ -13,17 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
 #include "platform/gamepad.hpp"
 #include "platform/music.hpp"
-#include "platform/pause_clock.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
-#include "platform/keys.hpp"
 #include "platform/text.hpp"
 
 // --- the page side ------------------------------------------------------------------
@@ -49,7 +44,9 @@ EM_JS(void, zarn_web_read_pad, (std::uint32_t* buttons, float* stick), {
     HEAPF32[(stick >> 2) + 1] = pad.y;
 });
 EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
-EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs); });
+EM_JS(int, zarn_web_fullscreen, (), { return zarn3dPage.isFullscreen() ? 1 : 0; });
+EM_JS(void, zarn_web_toggle_fullscreen, (), { zarn3dPage.toggleFullscreen(); });
+EM_JS(void, zarn_web_loop, (), { zarn3dPage.startLoop(); });
 
 namespace platform {
 namespace {
@@ -74,182 +71,75 @@ std::uint32_t padButtons(std::uint32_t standard) {
     return bits;
 }
 
-constexpr double kPresentInterval = 1.0 / 60.0;  // the page is painted at most this often
-constexpr int kIdleRestMs = 2;                   // a waiting screen rests this long per read
-constexpr int kPausedRestMs = 50;                // the page's turn while paused
 constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
-// The page's key codes (web/page.js): a character, 0x100 + an extended key's scan code,
-// the host's own switches; kRepeatFlag marks a held key's repeat.
-constexpr int kExtendedCode = 0x100;
-constexpr int kMuteCode = 0x1000;
-constexpr int kPauseCode = 0x1001;
-constexpr int kViewCode = 0x1002;
-constexpr int kRepeatFlag = 0x4000;
+// A frame's work in the unthrottled loop: the rest of the display frame is the browser's.
+constexpr double kFrameBudget = 0.012;
+// The page's key events (web/page.js, codes from host_keys.hpp): the key's code, its
+// modifiers from bit 16, a held key's repeat at bit 24, the typed character from bit 25.
+constexpr int kModShift = 16;
+constexpr int kRepeatBit = 1 << 24;
+constexpr int kTypedShift = 25;
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
-class WebHost final : public Host {
+class WebHost final : public HostPort {
 public:
-    WebHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {
-        synth_.sampleRate = kSampleRate;
-        synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
-        synth_.muted = options_.mute;
-        shownScreen = &rt.screen;
+    explicit WebHost(const WindowOptions& options) : options_(options) {
         zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
-        start_ = zarn_web_now();
     }
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
-    ~WebHost() override {
+    ~WebHost() override;
+    void shutDown() {
         shownScreen = nullptr;
         zarn_web_end();
     }
 
-    // The player's switches, written back as settings (at once: a page is mostly closed,
-    // not quit).
-    void reportState(WindowOptions& state) const override {
-        state.mute = synth_.muted;
-        state.view = options_.view;
+    std::int64_t ticks() override { return std::llround(zarn_web_now() * 1e6); }
+    double secondsPerTick() const override { return 1e-6; }
+
+    void attach(HostCore& core) override {
+        core_ = &core;
+        shownScreen = &core.runtime().screen;
     }
 
-    // Paused time is left out: the game's clock stands still while paused.
-    double elapsed() override { return playedTime(pause_, zarn_web_now()) - start_; }
-
-    // A replay keeps its recorded pace: the page goes on meanwhile.
-    void waitForClock(Runtime& rt, double reading) override {
-        for (;;) {
-            const double now = elapsed();
-            const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
-            if (wait <= 0.0) return;
-            if (now >= nextPresent_) presentNow(rt.screen, now);
-            feedAudio(now);
-            zarn_web_yield(static_cast<int>(std::min(wait, kPresentInterval) * 1000.0));
-            takeKeys(rt);
-            holdWhilePaused(rt);
+    void pump(HostCore& core) override {
+        for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
+            const auto key = static_cast<HostKey>(next & 0xFFFF);
+            const auto mods = static_cast<std::uint8_t>((next >> kModShift) & 0xFF);
+            const bool repeat = (next & kRepeatBit) != 0;
+            core.keyDown(key, mods, repeat);
+            const char typed[2] = {static_cast<char>((next >> kTypedShift) & 0x7F), '\0'};
+            if (typed[0] != '\0') core.text(typed);
         }
-    }
-
-    void service(Runtime& rt, bool idle) override {
-        if (!idle) ++busyReads_;
-        double now = elapsed();
-        if (!idle && options_.fpsLimit > 0) now = pace(now);
-        if (now >= nextPresent_) {
-            presentNow(rt.screen, now);
-            feedAudio(now);
-            zarn_web_stats(now, static_cast<double>(busyReads_));
-            zarn_web_yield(0);
-            takeKeys(rt);
-        } else if (idle && rt.keys.count == 0) {
-            feedAudio(now);
-            zarn_web_yield(kIdleRestMs);
-            takeKeys(rt);
-        }
-        holdWhilePaused(rt);
-    }
-
-private:
-    // --fps-limit: busy calls at most fpsLimit per second, resting in the browser.
-    double pace(double now) {
-        const double period = 1.0 / options_.fpsLimit;
-        while (now < nextBusy_) {
-            const int ms = static_cast<int>((nextBusy_ - now) * 1000.0);
-            zarn_web_yield(std::max(ms, 0));
-            now = elapsed();
-        }
-        nextBusy_ = std::max(nextBusy_ + period, now);
-        return now;
-    }
-
-    // --- pause -------------------------------------------------------------------------
-    // The clock stops (elapsed() leaves the paused time out) and no sound is queued, so the
-    // game sees nothing of the pause. While paused the game gets no turn: the page shows
-    // the picture with PAUSED over it, and Pause or any game key resumes (that key goes
-    // no further).
-    void setPaused(bool on) {
-        if (platform::setPaused(pause_, on, zarn_web_now())) zarn_web_paused(on ? 1 : 0);
-    }
-
-    void holdWhilePaused(Runtime& rt) {
-        while (pause_.paused) {
-            show(rt.screen);
-            zarn_web_stats(elapsed(), static_cast<double>(busyReads_));
-            zarn_web_yield(kPausedRestMs);
-            takeKeys(rt);
-        }
-    }
-
-    // The page's controls and the browser's gamepads, mapped as the window maps its pads.
-    // While paused their keys go nowhere; Pause or any other press resumes.
-    void readPad(Runtime& rt) {
         std::array<std::uint32_t, 2> buttons{};
         std::array<float, 2> stick{};
         zarn_web_read_pad(buttons.data(), stick.data());
-        const PadInput input{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]};
-        padScratch_.count = 0;
-        const PadResult r = updatePad(padState_, input, elapsed(), pause_.paused ? padScratch_ : rt.keys);
-        if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
+        core.padInput(PadInput{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]});
+        zarn_web_stats(core.elapsed(), static_cast<double>(core.busyReads()));
     }
 
-    void takeKeys(Runtime& rt) {
-        for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
-            const bool repeat = (next & kRepeatFlag) != 0;
-            const int code = next & ~kRepeatFlag;
-            const KeyOrigin origin = repeat ? KeyOrigin::repeat : KeyOrigin::press;
-            if (code == kMuteCode) {
-                synth_.muted = !synth_.muted;
-                tellStateChanged();
-            } else if (code == kViewCode) {
-                options_.view = nextViewMode(options_.view);
-                tellStateChanged();
-            } else if (code == kPauseCode) {
-                setPaused(!pause_.paused);
-            } else if (pause_.paused) {
-                if (!repeat) setPaused(false);
-            } else if (code >= kExtendedCode) {
-                pushKey(rt.keys, Key::extended(static_cast<std::uint8_t>(code - kExtendedCode)), origin);
-            } else if (code > 0) {
-                pushKey(rt.keys, Key::ch(static_cast<char>(code)), origin);
-            }
-        }
-        readPad(rt);
-    }
+    void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
+    bool fullscreen() const override { return zarn_web_fullscreen() != 0; }
+    void setFullscreen(bool) override { zarn_web_toggle_fullscreen(); }
 
     // Keeps the page's sound queue filled; until the sound runs, the queue plays out in
     // time unheard, as with no audio device on the desktop.
-    void feedAudio(double now) {
+    void feedAudio(HostCore& core, double played) override {
         const int room = zarn_web_audio_room();
         if (room < 0) {
-            const auto due = static_cast<std::uint64_t>(now * kSampleRate);
-            while (drainedFrames_ < due) {
-                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - drainedFrames_, kAudioChunk));
-                renderAudio(music_, synth_, chunk_.data(), n);
-                drainedFrames_ += n;
-            }
+            core.drainAudio(played);
             return;
         }
         for (int i = 0; i < room; ++i) {
-            renderAudio(music_, synth_, chunk_.data(), kAudioChunk);
+            core.renderAudio(chunk_.data(), kAudioChunk);
             zarn_web_audio_queue(chunk_.data(), static_cast<int>(kAudioChunk));
         }
-        drainedFrames_ = static_cast<std::uint64_t>(now * kSampleRate);
+        core.markAudioPlayed(played);
     }
 
-    // The picture's turn: shown now, the next one a frame later.
-    void presentNow(const Screen& screen, double now) {
-        nextPresent_ += kPresentInterval;
-        if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;  // fell behind: resync
-        show(screen);
-    }
-
-    // Shows the visible page when a service changed a page (or the pause began or ended, or
-    // the view mode changed) since it was last shown.
-    void show(const Screen& screen) {
-        if (!first_ && screen.changes == shownChanges_ && pause_.paused == shownPaused_ && options_.view == shownView_) return;
-        first_ = false;
-        shownChanges_ = screen.changes;
-        shownPaused_ = pause_.paused;
-        shownView_ = options_.view;
-        presentPage(visiblePage(screen), options_.view, pause_.paused, picture_);
+    void present(const Page& page, ViewMode view, bool paused) override {
+        presentPage(page, view, paused, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
         for (std::size_t i = 0; i < n; ++i) {
@@ -259,33 +149,59 @@ private:
         zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
     }
 
-    MusicQueue& music_;
+    bool ownLoop() const override { return true; }
+    void startLoop(HostCore& core, Task<>& program, void (*ended)()) override {
+        core_ = &core;
+        program_ = &program;
+        ended_ = ended;
+        zarn_web_loop();
+    }
+
+    // One animation frame's turn: the seconds until the page should call again (0: at the
+    // next animation frame), or -1 once the run is over.
+    double frame() {
+        if (core_ == nullptr || program_ == nullptr) return -1.0;
+        const double again = core_->runFor(*program_, kFrameBudget);
+        if (!core_->ended()) return again;
+        core_ = nullptr;
+        program_ = nullptr;
+        if (ended_) ended_();  // the session reports and lets this host go
+        return -1.0;
+    }
+
+private:
     WindowOptions options_;
-    Synth synth_;
-    double start_ = 0.0;
-    double nextPresent_ = 0.0;
-    double nextBusy_ = 0.0;
-    bool first_ = true;
-    std::uint32_t shownChanges_ = 0;
-    bool shownPaused_ = false;
-    ViewMode shownView_ = ViewMode::sbs;
-    PadState padState_;
-    KeyBuffer padScratch_;  // the pads' keys while paused, dropped
-    PauseClock<double> pause_;  // on the page's clock, in seconds
-    std::uint64_t busyReads_ = 0;
-    std::uint64_t drainedFrames_ = 0;
+    HostCore* core_ = nullptr;
+    Task<>* program_ = nullptr;
+    void (*ended_)() = nullptr;
     Picture picture_;
     std::array<std::uint32_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight> rgba_{};
     std::array<float, kAudioChunk> chunk_{};
 };
 
+WebHost* running = nullptr;
+
+WebHost::~WebHost() {
+    if (running == this) running = nullptr;
+    shutDown();
+}
+
 }  // namespace
 
-std::unique_ptr<Host> makeWebHost(Runtime& rt, const WindowOptions& options) {
-    return std::make_unique<WebHost>(rt, options);
+std::unique_ptr<HostPort> makeWebHost(const WindowOptions& options) {
+    auto host = std::make_unique<WebHost>(options);
+    running = host.get();
+    return host;
 }
 
 }  // namespace platform
+
+// The page's animation frame: steps the game; returns the seconds until the next call
+// (0: the next animation frame), or -1 once the run is over.
+extern "C" EMSCRIPTEN_KEEPALIVE double zarn3d_frame() {
+    if (platform::running == nullptr) return -1.0;
+    return platform::running->frame();
+}
 
 // The page's text reader: the visible page as 25 rows of text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* zarn3d_page_text() {

@@ -2,7 +2,6 @@
 #include "platform/keys.hpp"
 
 #include "platform/demo.hpp"
-#include "platform/host.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
@@ -38,8 +37,13 @@ void dropRepeats(KeyBuffer& buffer) {
     buffer.count = kept;
 }
 
-Key readKey(Runtime& rt, KeyWait wait) {
-    if (rt.host) rt.host->service(rt, wait == KeyWait::idle);
+void KeyRead::await_suspend(std::coroutine_handle<> waiting) noexcept {
+    rt.keyRead.resume = waiting;
+    rt.keyRead.wait = wait;
+}
+
+Key KeyRead::await_resume() {
+    rt.keyRead.resume = {};
     if (wait == KeyWait::idle) dropRepeats(rt.keys);
     return demoKey(rt, popKey(rt.keys));
 }

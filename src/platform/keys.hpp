@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,11 +36,25 @@ void dropRepeats(KeyBuffer& buffer);
 // where the windowed host may rest about a millisecond when nothing waits.
 enum class KeyWait : std::uint8_t { busy, idle };
 
-// The classic key read: "" when none waits. Gives the host its turn first (events,
-// presenting the visible page, script events). May throw ProgramExit from the host.
+// Where the game waits: the coroutine its host resumes once it has had its turn.
+struct KeyReadPoint {
+    std::coroutine_handle<> resume;
+    KeyWait wait = KeyWait::busy;
+};
+
+// The classic key read, awaited: `co_await readKey(rt)`. The game stops here and its host
+// takes its turn (events, presenting the visible page, script events, pacing); when the
+// host resumes it, the key is taken: "" when none waits.
 // Only busy reads (play) take auto-repeated keys: an idle read drops them, waiting or
 // new, so a key held through the end of a game runs through no prompt; a key really
 // pressed ahead of a screen still counts there.
-Key readKey(Runtime& rt, KeyWait wait = KeyWait::busy);
+struct KeyRead {
+    Runtime& rt;
+    KeyWait wait;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept;
+    Key await_resume();
+};
+inline KeyRead readKey(Runtime& rt, KeyWait wait = KeyWait::busy) { return KeyRead{rt, wait}; }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The run-time layer as one object: the screen model, keys, music, clock, random
-// numbers, files and the error trap, with the host that feeds it.
+// numbers, files and the error trap. Its host steps the game from key read to key read.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 
 namespace platform {
 
-class Host;
 struct Demo;
 
 // Classic error numbers the services record.
@@ -36,7 +35,8 @@ struct Runtime {
     FileState files;
     // The error trap: a failing service skips its statement and stores its number here.
     std::int16_t errorFlag = 0;
-    Host* host = nullptr;   // null in unit tests: no time passes, keys come from `keys`
+    TimeSource* time = nullptr;  // null: no time passes (unit tests without a clock)
+    KeyReadPoint keyRead;        // where the game waits for its host
     Demo* demo = nullptr;   // recording or replaying, when set
 };
 

@@ -73,8 +73,8 @@ void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colour
 // Text point of every frame; acts only when the player has just come back. Shows the two
 // lines, plays a jingle and waits for Space or Escape (other keys are dropped). Returns
 // true on Escape: the frame's key handling then gets Escape.
-bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo) {
-    if (lives.deathPhase != 2) return false;
+platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo) {
+    if (lives.deathPhase != 2) co_return false;
     lives.deathPhase = 0;
     platform::setTextColour(rt, 15);
     view::printStereo(rt, stereo, 12, -3, "YOU DIED");
@@ -83,9 +83,9 @@ bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, co
     sound::jingleCue(rt, cues);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
-        const platform::Key k = platform::readKey(rt, platform::KeyWait::idle);
-        if (k.is(platform::kSpace)) return false;
-        if (k.is(platform::kEscape)) return true;
+        const platform::Key k = co_await platform::readKey(rt, platform::KeyWait::idle);
+        if (k.is(platform::kSpace)) co_return false;
+        if (k.is(platform::kEscape)) co_return true;
     }
 }
 

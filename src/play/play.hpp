@@ -4,6 +4,7 @@
 // camera it steers, and the run-time services with the cue log for its sounds.
 #pragma once
 
+#include "platform/task.hpp"
 #include "platform/key.hpp"
 #include "play/state.hpp"
 
@@ -46,7 +47,7 @@ void advanceDeathCountdown(PlayState& s, view::Lattice& lattice, view::RendererC
                            view::Stereo& stereo);
 void respawnPlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo);
 // Returns true when the pause ended with Escape: the frame's key is then Escape.
-bool showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo);
+platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo);
 void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s);
 
 // frame.cpp

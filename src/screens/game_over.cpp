@@ -39,7 +39,7 @@ bool endsWait(const platform::Key& key, bool anyKeyEnds) {
 // After the frame loop, once framesPerSecond is known. Pages keep their content (the mode
 // does not change): page 0 gets the result over the last picture, page 1 the table when
 // the score does not qualify. Returns the key that ended the wait.
-platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
+platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
                            const HighScoreTable& table, const view::FrameRate& rate) {
     const int shownPage = 0;
     const bool rateShown = play::showsFrameRate(s.toggles);
@@ -69,26 +69,26 @@ platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, co
     }
     // QUIRK: on page 1 the frame-rate line takes the colour last set: 8 after the table.
     view::showFramesPerSecond(rt, rate, rateShown);
-    return waitAlternatingPages(rt, shownPage, false);
+    co_return co_await waitAlternatingPages(rt, shownPage, false);
 }
 
 // Shows firstPage, then the other page, switching whenever more than 2 seconds have passed
 // since the page was shown; other keys are read and dropped and do not delay a switch.
 // Ends on the space bar, Escape or Q (either case), or, with anyKeyEnds, on any key.
-platform::Key waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds) {
+platform::Task<platform::Key> waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds) {
     int shownPage = firstPage;
     platform::Key key;
     for (;;) {
         platform::setScreen(rt, platform::ScreenMode::ega, shownPage, shownPage);
         const float t0 = platform::readClock(rt);
         for (;;) {
-            key = platform::readKey(rt, platform::KeyWait::idle);
+            key = co_await platform::readKey(rt, platform::KeyWait::idle);
             const float t = platform::readClock(rt);
             const float waited = t - t0;
             if (waited > kPageSeconds || endsWait(key, anyKeyEnds)) break;
         }
         shownPage = 1 - shownPage;
-        if (endsWait(key, anyKeyEnds)) return key;
+        if (endsWait(key, anyKeyEnds)) co_return key;
     }
 }
 

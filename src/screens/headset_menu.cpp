@@ -104,12 +104,12 @@ void drawChoice(platform::Runtime& rt, int choice) {
 // Called once at start-up, before any graphics mode is set. Returns the headset chosen
 // (other when none was), or quit when the user pressed Escape. Keys are compared exactly
 // as read.
-HeadsetKind selectHeadset(platform::Runtime& rt) {
+platform::Task<HeadsetKind> selectHeadset(platform::Runtime& rt) {
     HeadsetKind kind = HeadsetKind::none;
     drawFirstDisplay(rt);
     platform::Key key;
     do {
-        key = platform::readKey(rt, platform::KeyWait::idle);
+        key = co_await platform::readKey(rt, platform::KeyWait::idle);
         if (key.is('1') || key.is('2') || key.is('3')) {
             const int choice = key.bytes[0] - '0';
             kind = static_cast<HeadsetKind>(choice);
@@ -119,7 +119,7 @@ HeadsetKind selectHeadset(platform::Runtime& rt) {
         }
     } while (!key.is(platform::kSpace) && !key.is(platform::kEscape));
     if (kind == HeadsetKind::none) kind = HeadsetKind::other;
-    return kind;
+    co_return kind;
 }
 
 }  // namespace screens

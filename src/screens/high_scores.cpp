@@ -184,7 +184,7 @@ bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table) {
 
 // After a game whose score qualifies: the initials entry, the insertion, the save, the
 // final table and the wait. Returns the key that ended the wait.
-platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score) {
+platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score) {
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 1);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 15);
@@ -204,7 +204,7 @@ platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, cons
         view::printStereo(rt, stereo, 10, -6, "CONGRATULATIONS!");
         const int shown = static_cast<int>(initialsCount);
         if (shown > 0) view::printStereo(rt, stereo, 16, 0, kInitials[shown]);
-        const platform::Key initialsKey = platform::readKey(rt, platform::KeyWait::idle);
+        const platform::Key initialsKey = co_await platform::readKey(rt, platform::KeyWait::idle);
         if (!initialsKey.empty()) initialsCount += 1.0f;
     }
 
@@ -225,7 +225,7 @@ platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, cons
     drawHighScoreTable(rt, table, stereo);
     platform::setTextColour(rt, 2);
     view::printStereo(rt, stereo, 19, -7, "(press ESC to quit)");
-    return waitAlternatingPages(rt, 1, true);
+    co_return co_await waitAlternatingPages(rt, 1, true);
 }
 
 }  // namespace screens

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/key.hpp"
+#include "platform/task.hpp"
 #include "view/stereo.hpp"
 
 namespace platform { struct Runtime; }
@@ -32,12 +33,12 @@ struct HighScoreTable {
 };
 
 // headset_menu.cpp
-HeadsetKind selectHeadset(platform::Runtime& rt);
+platform::Task<HeadsetKind> selectHeadset(platform::Runtime& rt);
 // title.cpp
-void showTitle(platform::Runtime& rt, HeadsetKind headsetKind);
+platform::Task<> showTitle(platform::Runtime& rt, HeadsetKind headsetKind);
 // game_over.cpp
 // Returns the key that ended the wait.
-platform::Key showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
+platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
                            const HighScoreTable& table, const view::FrameRate& rate);
 // high_scores.cpp
 void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
@@ -49,12 +50,12 @@ void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
 bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
 bool scoreQualifies(const HighScoreTable& table, float score);
 // Returns the key that ended the wait.
-platform::Key runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score);
+platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score);
 void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo);
 // Returns false when the table could not be written (one line on stderr says so).
 bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table);
 // The alternating-pages wait shared by game over and the new-high-score sequence; returns
 // the key that ended it.
-platform::Key waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds);
+platform::Task<platform::Key> waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds);
 
 }  // namespace screens

@@ -144,7 +144,7 @@ constexpr auto kDk1Layout = buildLayout<70, 16>(4, 11, 45, 0, 0, kDk1Items);
 constexpr auto kOtherLayout = buildLayout<76, 22>(1, 5, 44, 32, 71, kOtherItems);
 
 template <typename L>
-void runPasses(platform::Runtime& rt, const L& layout) {
+platform::Task<> runPasses(platform::Runtime& rt, const L& layout) {
     for (;;) {
         platform::locate(rt, layout.origin, 1);
         const float scaled = platform::rnd(rt) * 7.0f;
@@ -152,10 +152,10 @@ void runPasses(platform::Runtime& rt, const L& layout) {
         for (int i = 1; i <= L::kLines; ++i) {
             // QUIRK: the key is read before its line is drawn, so a space typed ahead ends
             // the title after its first line.
-            const platform::Key key = platform::readKey(rt, platform::KeyWait::idle);
+            const platform::Key key = co_await platform::readKey(rt, platform::KeyWait::idle);
             platform::locate(rt, layout.origin + i, 1);
             platform::print(rt, std::string_view(layout.lines[i - 1], L::kWidth));
-            if (key.is(platform::kSpace)) return;
+            if (key.is(platform::kSpace)) co_return;
         }
     }
 }
@@ -164,7 +164,7 @@ void runPasses(platform::Runtime& rt, const L& layout) {
 
 // Called at the top of every game. Sets the 640 x 350 mode with page 0 active and shown,
 // and returns when the space bar is read; other keys are dropped.
-void showTitle(platform::Runtime& rt, HeadsetKind headsetKind) {
+platform::Task<> showTitle(platform::Runtime& rt, HeadsetKind headsetKind) {
     platform::setScreen(rt, platform::ScreenMode::ega, 0, 0);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 3);
@@ -173,9 +173,9 @@ void showTitle(platform::Runtime& rt, HeadsetKind headsetKind) {
     version.append(platform::kShortVersion);
     platform::print(rt, version);
     if (headsetKind == HeadsetKind::oculusDk1) {
-        runPasses(rt, kDk1Layout);
+        co_await runPasses(rt, kDk1Layout);
     } else {
-        runPasses(rt, kOtherLayout);
+        co_await runPasses(rt, kOtherLayout);
     }
 }
 
