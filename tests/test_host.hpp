@@ -68,7 +68,7 @@ inline platform::Task<platform::Key> readOne(platform::Runtime& rt, platform::Ke
 // every key read. Returns what the coroutine returns; what stops it propagates.
 template <typename T>
 T run(platform::Runtime& rt, platform::Task<T> task) {
-    std::coroutine_handle<> next = task.handle();
+    platform::coro::coroutine_handle<> next = task.handle();
     for (;;) {
         next.resume();
         if (task.done()) return task.result();

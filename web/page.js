@@ -147,7 +147,8 @@ var zarn3dPage = (function () {
   // the C++ list) with its modifiers, a held key's repeat mark and the character it types;
   // the host core decides what it does. The browser keeps F11, F12 and its shortcuts.
   const K = zarn3dKeyCodes;
-  const kModShift = 16, kRepeat = 1 << 24, kTypedShift = 25;
+  // Bits 0..8 the key, 9..11 its modifiers, 12 a repeat, 13..19 the character it types.
+  const kModShift = 9, kRepeat = 1 << 12, kTypedShift = 13;
   const kBrowserKeys = ['F11', 'F12'];
 
   function lowerCase(c) { return c >= 65 && c <= 90 ? c + 32 : c; }

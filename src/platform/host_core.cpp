@@ -83,7 +83,7 @@ double HostCore::elapsed() {
 // --- stepping ------------------------------------------------------------------------
 
 bool HostCore::resume(Task<>& program) {
-    const std::coroutine_handle<> next = rt_.keyRead.resume ? rt_.keyRead.resume : program.handle();
+    coro::coroutine_handle<> next = rt_.keyRead.resume ? rt_.keyRead.resume : program.handle();
     if (!started_) started_ = true;
     next.resume();
     return !program.done();

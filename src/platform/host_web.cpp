@@ -74,11 +74,13 @@ std::uint32_t padButtons(std::uint32_t standard) {
 constexpr std::size_t kAudioChunk = 1024;  // frames per queued buffer, as the page expects
 // A frame's work in the unthrottled loop: the rest of the display frame is the browser's.
 constexpr double kFrameBudget = 0.012;
-// The page's key events (web/page.js, codes from host_keys.hpp): the key's code, its
-// modifiers from bit 16, a held key's repeat at bit 24, the typed character from bit 25.
-constexpr int kModShift = 16;
-constexpr int kRepeatBit = 1 << 24;
-constexpr int kTypedShift = 25;
+// The page's key events (web/page.js, codes from host_keys.hpp): the key's code in bits
+// 0..8, its modifiers in bits 9..11, a held key's repeat at bit 12, the typed character in
+// bits 13..19.
+constexpr int kKeyMask = 0x1FF;
+constexpr int kModShift = 9;
+constexpr int kRepeatBit = 1 << 12;
+constexpr int kTypedShift = 13;
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
@@ -105,8 +107,8 @@ public:
 
     void pump(HostCore& core) override {
         for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
-            const auto key = static_cast<HostKey>(next & 0xFFFF);
-            const auto mods = static_cast<std::uint8_t>((next >> kModShift) & 0xFF);
+            const auto key = static_cast<HostKey>(next & kKeyMask);
+            const auto mods = static_cast<std::uint8_t>((next >> kModShift) & 0x7);
             const bool repeat = (next & kRepeatBit) != 0;
             core.keyDown(key, mods, repeat);
             const char typed[2] = {static_cast<char>((next >> kTypedShift) & 0x7F), '\0'};

@@ -37,7 +37,7 @@ void dropRepeats(KeyBuffer& buffer) {
     buffer.count = kept;
 }
 
-void KeyRead::await_suspend(std::coroutine_handle<> waiting) noexcept {
+void KeyRead::await_suspend(coro::coroutine_handle<> waiting) noexcept {
     rt.keyRead.resume = waiting;
     rt.keyRead.wait = wait;
 }

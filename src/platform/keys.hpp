@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>
-#include <coroutine>
+#include "platform/coroutine.hpp"
 #include <cstddef>
 #include <cstdint>
 
@@ -38,7 +38,7 @@ enum class KeyWait : std::uint8_t { busy, idle };
 
 // Where the game waits: the coroutine its host resumes once it has had its turn.
 struct KeyReadPoint {
-    std::coroutine_handle<> resume;
+    coro::coroutine_handle<> resume;
     KeyWait wait = KeyWait::busy;
 };
 
@@ -52,7 +52,7 @@ struct KeyRead {
     Runtime& rt;
     KeyWait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) noexcept;
+    void await_suspend(coro::coroutine_handle<> waiting) noexcept;
     Key await_resume();
 };
 inline KeyRead readKey(Runtime& rt, KeyWait wait = KeyWait::busy) { return KeyRead{rt, wait}; }

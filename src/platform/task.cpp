@@ -26,8 +26,12 @@ struct Arena {
     std::size_t heapFrames = 0;
 };
 
-// One arena per thread: a game and its host run on one thread.
+// One arena per thread: a game and its host run on one thread (the browser build has one).
+#ifdef __EMSCRIPTEN__
+Arena arena;
+#else
 thread_local Arena arena;
+#endif
 
 constexpr std::size_t roundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 

@@ -3,10 +3,13 @@
 //
 // A Task<T> starts when it is awaited (or, at the top, when its stepper first resumes it)
 // and resumes its awaiter when it returns. Frames come from a stack-like arena, so a
-// frame loop that calls coroutines allocates nothing.
+// frame loop that calls coroutines allocates nothing. No transfer relies on tail calls
+// (the browser build has none): a task that returns while its awaiter is still starting
+// it hands back at once; one that returns later, when its host resumed it, resumes its
+// awaiter from there, a few frames deep at most.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.hpp"
 #include <cstddef>
 #include <exception>
 #include <utility>
@@ -26,19 +29,20 @@ std::size_t heapFrames();
 namespace detail {
 
 struct PromiseBase {
-    std::coroutine_handle<> continuation;  // the awaiting coroutine; none at the top
+    coro::coroutine_handle<> continuation;  // the awaiting coroutine; none at the top
+    bool starting = false;                  // the awaiter is inside its start of this task
     std::exception_ptr error;
 
     static void* operator new(std::size_t size) { return frame_arena::allocate(size); }
     static void operator delete(void* frame) noexcept { frame_arena::release(frame); }
 
-    std::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
         template <typename P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> done) noexcept {
-            const std::coroutine_handle<> next = done.promise().continuation;
-            return next ? next : std::noop_coroutine();
+        void await_suspend(coro::coroutine_handle<P> done) noexcept {
+            PromiseBase& p = done.promise();
+            if (p.continuation && !p.starting) p.continuation.resume();
         }
         void await_resume() noexcept {}
     };
@@ -70,9 +74,9 @@ template <typename T = void>
 class [[nodiscard]] Task {
 public:
     struct promise_type : detail::Promise<T> {
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Task() = default;
     Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
@@ -89,9 +93,13 @@ public:
 
     // Awaiting runs the task inside the awaiter; its result (or its exception) comes back.
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-        handle_.promise().continuation = awaiter;
-        return handle_;
+    bool await_suspend(coro::coroutine_handle<> awaiter) noexcept {
+        auto& p = handle_.promise();
+        p.continuation = awaiter;
+        p.starting = true;
+        handle_.resume();
+        p.starting = false;
+        return !handle_.done();  // returned already: the awaiter goes straight on
     }
     T await_resume() { return handle_.promise().take(); }
 

@@ -24,13 +24,16 @@ public:
         return true;
     }
 
+private:
+    platform::Runtime& rt_;
+
+public:
     platform::HostCore core;
 
 private:
     static platform::Task<> readOnce(platform::Runtime& rt, platform::KeyWait wait, platform::Key& out) {
         out = co_await platform::readKey(rt, wait);
     }
-    platform::Runtime& rt_;
 };
 
 }  // namespace testing_support
