@@ -7,6 +7,7 @@
 #include "platform/int16.hpp"
 #include "platform/keys.hpp"
 #include "platform/random.hpp"
+#include "play/game.hpp"
 #include "play/play.hpp"
 #include "screens/screens.hpp"
 #include "sound/cues.hpp"
@@ -71,6 +72,20 @@ void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
     applyHeadset(g);
 }
 
+namespace {
+
+play::GameParts partsOf(Game& g) {
+    return play::GameParts{g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen};
+}
+
+// The renderer, handed to play's frame.
+void drawLattice(void* context, bool playerShown) {
+    Game& g = *static_cast<Game*>(context);
+    view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
+}
+
+}  // namespace
+
 void setUpGame(Game& g) {
     platform::Runtime& rt = g.rt;
     platform::setScreen(rt, platform::ScreenMode::ega, kDrawPage, kShownPage);
@@ -78,21 +93,8 @@ void setUpGame(Game& g) {
     platform::clearScreen(rt);
     g.frame.promptKey = platform::Key::none();
 
-    view::resetLattice(g.lattice);
-    view::resetRendererColours(g.colours, g.lattice);
-    play::placePlayer(g.play, g.lattice);
-    play::placeStartingEnemies(rt, g.play.enemies, g.lattice);
-
-    play::resetLivesAndDifficulty(g.play);
-    play::Scoring& scoring = g.play.scoring;
-    scoring.score = 0.0f;
-    scoring.Kills = 0.0f;
-    scoring.baseKillValue = 100.0f;
-    scoring.killValue = 100;
-    g.play.toggles.debugOverlayOn = false;
-    g.play.toggles.showFpsAtEnd = false;
-
-    sound::jingleCue(rt, g.cues);
+    play::GameParts parts = partsOf(g);
+    play::setUpGame(parts);
 
     g.frameRate.frameCount = 0;
     g.frameRate.gameStartTime = platform::readClock(rt);
@@ -100,40 +102,14 @@ void setUpGame(Game& g) {
 }
 
 platform::Task<bool> runFrame(Game& g) {
-    platform::Runtime& rt = g.rt;
-    FrameState& f = g.frame;
-    play::PlayState& s = g.play;
-
-    f.frameStartTime = platform::readClock(rt);
-    play::startFrameClocks(rt, s.timers, f.frameStartTime);
-
-    if (s.timers.enemyStepRan) play::advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
-
-    platform::clearScreen(rt);
-    view::drawFrame(rt, g.lattice, g.colours, g.stereo, g.screen, s.lives.deathCountdown == 0.0f);
-    play::ageCells(s, g.lattice, g.stereo, g.screen);
-    play::afterDrawing(s, g.lattice, g.colours);
-    play::drawDebugOverlay(rt, s, g.stereo);
-
-    // A pause left with Escape goes straight to the key handling with Escape as the key.
-    // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
-    const bool leftWithEscape = co_await play::showDeathPause(rt, g.cues, s.lives, g.stereo);
-    if (leftWithEscape) {
-        f.frameKey = platform::Key::ch(platform::kEscape);
-    } else {
-        play::drawPlayText(rt, s, g.stereo);
-        platform::flipPages(rt);
-        f.frameKey = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
-    }
-
-    play::handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, f.frameKey);
-    play::checkPlayerHit(rt, g.cues, s, g.lattice);
-    play::enemyStep(rt, s, g.lattice);
-    view::updateEyes(g.stereo);
+    g.frame.frameStartTime = platform::readClock(g.rt);
+    play::GameParts parts = partsOf(g);
+    const play::FrameImports imports{&drawLattice, &g};
+    const play::FrameEnd end = co_await play::runFrame(parts, imports, g.frame.frameStartTime);
+    g.frame.frameKey = end.key;
     ++g.frameRate.frameCount;
     ++g.record.framesDrawn;
-
-    co_return f.frameKey.is(platform::kEscape) || (s.lives.lives == 0 && s.lives.deathCountdown == 5.0f);
+    co_return end.gameOver;
 }
 
 platform::Task<bool> playOneGame(Game& g) {

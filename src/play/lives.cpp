@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kBack = view::kBackPlaneF;
 constexpr float kFloor = view::kFloorRowF;
-constexpr float kCountdownEnd = 5.0f;
+constexpr float kCountdownEnd = kDeathCountdownEnd;
 
 // Kills MOD n, with Kills rounded to a 32-bit integer.
 std::int32_t killsMod(const Scoring& s, std::int32_t n) {
@@ -30,7 +30,7 @@ std::int32_t killsMod(const Scoring& s, std::int32_t n) {
 
 // Game set-up. enemyUpdateTime is run-wide and stays as the previous game left it.
 void resetLivesAndDifficulty(PlayState& s) {
-    s.lives.lives = 3;
+    s.lives.lives = kStartLives;
     s.difficulty.SpawnP = kStartSpawnP;
     s.difficulty.MoveP = kStartMoveP;
     s.lives.spawnNoticeCount = 0.0f;

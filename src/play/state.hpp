@@ -31,11 +31,18 @@ struct Enemies {
     EnemySlot slots[kMaxEnemies + 1]{};  // slots 1..10; slot 0 unused
 };
 
+// A game's start: the kill value and its base, and the lives.
+constexpr std::int16_t kStartKillValue = 100;
+constexpr float kStartBaseKillValue = 100.0f;
+constexpr std::int16_t kStartLives = 3;
+// The dying period counts up to this; at it the player comes back, or the game ends.
+constexpr float kDeathCountdownEnd = 5.0f;
+
 struct Scoring {
     float score = 0.0f;
     float Kills = 0.0f;
-    std::int16_t killValue = 100;
-    float baseKillValue = 100.0f;
+    std::int16_t killValue = kStartKillValue;
+    float baseKillValue = kStartBaseKillValue;
 };
 
 struct Lives {
@@ -78,6 +85,11 @@ struct Timers {
     bool enemyStepRan = false;  // the enemy step ran at the end of the last frame
     float shotTrailTime = kShotTrailTime;  // run-wide
 };
+
+// The game over tells a death from a quit by where the dying period stands.
+constexpr bool diedAtEnd(const Lives& l) { return l.deathCountdown == kDeathCountdownEnd; }
+// The last life has run out: the game ends at the end of its frame.
+constexpr bool outOfLives(const Lives& l) { return l.lives == 0 && diedAtEnd(l); }
 
 struct PlayState {
     Player player;

@@ -49,7 +49,7 @@ platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::St
 
     // QUIRK: only a countdown standing exactly at 5 reads as a death; an Escape during the
     // countdown of the last life reads as a quit.
-    view::printStereo(rt, stereo, 11, -3, s.lives.deathCountdown == 5.0f ? "YOU DIED" : "YOU QUIT");
+    view::printStereo(rt, stereo, 11, -3, play::diedAtEnd(s.lives) ? "YOU DIED" : "YOU QUIT");
     // QUIRK: after Escape in the death pause its two lines stay under the result: a score of
     // 0 ("Score 0 ", one column short) leaves the "D" of "YOU DIED" showing, "Score 0 D".
     printScore(rt, s.scoring, view::leftColumn(stereo, -4));

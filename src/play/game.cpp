@@ -1,0 +1,68 @@
+// One game of play: set-up and the frame's steps.
+#include "play/game.hpp"
+
+#include "platform/clock.hpp"
+#include "platform/graphics.hpp"
+#include "platform/keys.hpp"
+#include "platform/runtime.hpp"
+#include "play/play.hpp"
+#include "sound/cues.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
+
+namespace play {
+
+void setUpGame(GameParts& g) {
+    view::resetLattice(g.lattice);
+    view::resetRendererColours(g.colours, g.lattice);
+    placePlayer(g.play, g.lattice);
+    placeStartingEnemies(g.rt, g.play.enemies, g.lattice);
+
+    resetLivesAndDifficulty(g.play);
+    Scoring& scoring = g.play.scoring;
+    scoring.score = 0.0f;
+    scoring.Kills = 0.0f;
+    scoring.baseKillValue = kStartBaseKillValue;
+    scoring.killValue = kStartKillValue;
+    g.play.toggles.debugOverlayOn = false;
+    g.play.toggles.showFpsAtEnd = false;
+
+    sound::jingleCue(g.rt, g.cues);
+}
+
+platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime) {
+    platform::Runtime& rt = g.rt;
+    PlayState& s = g.play;
+    startFrameClocks(rt, s.timers, frameStartTime);
+
+    if (s.timers.enemyStepRan) advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
+
+    platform::clearScreen(rt);
+    imports.drawLattice(imports.context, s.lives.deathCountdown == 0.0f);
+    ageCells(s, g.lattice, g.stereo, g.screen);
+    afterDrawing(s, g.lattice, g.colours);
+    drawDebugOverlay(rt, s, g.stereo);
+
+    // A pause left with Escape goes straight to the key handling with Escape as the key.
+    // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
+    FrameEnd end;
+    const bool leftWithEscape = co_await showDeathPause(rt, g.cues, s.lives, g.stereo);
+    if (leftWithEscape) {
+        end.key = platform::Key::ch(platform::kEscape);
+    } else {
+        drawPlayText(rt, s, g.stereo);
+        platform::flipPages(rt);
+        end.key = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
+    }
+
+    handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, end.key);
+    checkPlayerHit(rt, g.cues, s, g.lattice);
+    enemyStep(rt, s, g.lattice);
+    view::updateEyes(g.stereo);
+
+    end.gameOver = end.key.is(platform::kEscape) || outOfLives(s.lives);
+    co_return end;
+}
+
+}  // namespace play

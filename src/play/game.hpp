@@ -1,0 +1,52 @@
+// One game of play: its set-up, and one frame's steps in the order the game runs them.
+#pragma once
+
+#include "platform/key.hpp"
+#include "platform/task.hpp"
+#include "play/state.hpp"
+
+namespace platform { struct Runtime; }
+namespace sound { struct CueLog; }
+namespace view {
+struct Lattice;
+struct RendererColours;
+struct ScreenConstants;
+struct Stereo;
+}  // namespace view
+
+namespace play {
+
+// What a frame needs from the layers around play: the picture of the lattice is drawn by
+// the renderer, which stands above play and is handed in.
+struct FrameImports {
+    void (*drawLattice)(void* context, bool playerShown) = nullptr;
+    void* context = nullptr;
+};
+
+// The parts of a run one game plays on.
+struct GameParts {
+    platform::Runtime& rt;
+    sound::CueLog& cues;
+    PlayState& play;
+    view::Lattice& lattice;
+    view::RendererColours& colours;
+    view::Stereo& stereo;
+    const view::ScreenConstants& screen;
+};
+
+// What a frame ended with.
+struct FrameEnd {
+    platform::Key key;   // the frame's key, upper case (Escape when the death pause was left so)
+    bool gameOver = false;  // Escape, or the last life has run out
+};
+
+// A new game's play: the lattice and its colours, the player, the starting enemies, lives,
+// difficulty and score, the toggles, the opening jingle and the clocks play starts from.
+void setUpGame(GameParts& g);
+
+// One frame: clocks, the death countdown, the picture, ageing, the debug overlay, the
+// pause after a death or the play text and the page flip, the key read, the key's move,
+// the hit test, the enemy step and the eyes.
+platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime);
+
+}  // namespace play
