@@ -17,6 +17,7 @@
 #include "platform/keys.hpp"
 #include "platform/text.hpp"
 #include "png_reader.hpp"
+#include "support/host_turns.hpp"
 
 namespace {
 
@@ -51,6 +52,15 @@ protected:
     fs::path dir;
 };
 
+// A headless host stepped by its host core, one key read at a time.
+struct Headless {
+    Headless(platform::Runtime& rt, const platform::HeadlessOptions& o)
+        : host(rt, o), turns(rt, host, platform::headlessWindowOptions(o)) {}
+    platform::HeadlessHost host;
+    testing_support::HostTurns turns;
+    platform::HostCore& core() { return turns.core; }
+};
+
 // The queue's progress as plain values, to compare two runs.
 struct MusicQueueView {
     std::size_t head, count;
@@ -74,12 +84,15 @@ TEST_F(HeadlessHost, ClockAdvancesOneStepPerReadAndKeysArriveOnTime) {
     o.events = {event(0.3, platform::ScriptAction::key, Key::ch('a')),
                 event(0.3, platform::ScriptAction::key, Key::ch('b')),
                 event(0.55, platform::ScriptAction::key, Key::extended(platform::scan::up))};
-    platform::HeadlessHost host(*rt, o);
-    rt->host = &host;
+    Headless h(*rt, o);
     EXPECT_EQ(rt->clock.startSecondsSinceMidnight, 1000.0);
     const Key expected[] = {{}, {}, Key::ch('a'), Key::ch('b'), {}, Key::extended(platform::scan::up), {}};
-    for (const Key& k : expected) EXPECT_EQ(platform::readKey(*rt), k) << host.elapsed();
-    EXPECT_DOUBLE_EQ(host.elapsed(), 0.7);
+    for (const Key& k : expected) {
+        Key got = Key::ch('?');
+        ASSERT_TRUE(h.turns.read(&got));
+        EXPECT_EQ(got, k) << h.core().elapsed();
+    }
+    EXPECT_DOUBLE_EQ(h.core().elapsed(), 0.7);
     rt->clock.fine = true;
     EXPECT_FLOAT_EQ(platform::readClock(*rt), 1000.7f);
 }
@@ -98,8 +111,8 @@ TEST_F(HeadlessHost, ShotAndTextSaveTheVisiblePage) {
     platform::HeadlessOptions o;
     o.events = {event(0.0, platform::ScriptAction::shot, {}, pic), event(0.0, platform::ScriptAction::text, {}, txt)};
     o.files = files;
-    platform::HeadlessHost host(*rt, o);
-    host.service(*rt, false);
+    Headless h(*rt, o);
+    ASSERT_TRUE(h.turns.read());
 
     testpng::Decoded d;
     ASSERT_TRUE(testpng::decode(pic, d));
@@ -119,27 +132,23 @@ TEST_F(HeadlessHost, QuitAndTimeLimitEndTheRunWithTheirStatus) {
     platform::HeadlessOptions o;
     o.step = 0.5;
     o.events = {event(1.0, platform::ScriptAction::quit)};
-    platform::HeadlessHost quitting(*rt, o);
-    quitting.service(*rt, true);
-    try {
-        quitting.service(*rt, true);
-        FAIL() << "no quit";
-    } catch (const platform::ProgramExit& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+    Headless quitting(*rt, o);
+    EXPECT_TRUE(quitting.turns.read(nullptr, platform::KeyWait::idle));
+    EXPECT_FALSE(quitting.turns.read(nullptr, platform::KeyWait::idle)) << "no quit";
+    EXPECT_TRUE(quitting.core().end().byHost);
+    EXPECT_EQ(quitting.core().end().status, 0);
+    EXPECT_FALSE(quitting.turns.read()) << "a run the host ended stays ended";
 
     platform::HeadlessOptions l;
     l.step = 0.5;
     l.maxTime = 1.0;
-    platform::HeadlessHost limited(*rt, l);
-    limited.service(*rt, false);
-    try {
-        limited.service(*rt, false);
-        FAIL() << "no limit";
-    } catch (const platform::ProgramExit& e) {
-        EXPECT_EQ(e.status, 3);
-        EXPECT_DOUBLE_EQ(limited.elapsed(), 1.0);
-    }
+    auto rt2 = std::make_unique<platform::Runtime>();
+    Headless limited(*rt2, l);
+    EXPECT_TRUE(limited.turns.read());
+    EXPECT_FALSE(limited.turns.read()) << "no limit";
+    EXPECT_TRUE(limited.core().end().byHost);
+    EXPECT_EQ(limited.core().end().status, 3);
+    EXPECT_DOUBLE_EQ(limited.core().elapsed(), 1.0);
 }
 
 // Without a WAV no samples are made, yet the queue drains read for read as it does while
@@ -147,22 +156,24 @@ TEST_F(HeadlessHost, QuitAndTimeLimitEndTheRunWithTheirStatus) {
 TEST_F(HeadlessHost, QueueDrainsTheSameWithoutTheWav) {
     struct Run {
         std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
-        std::unique_ptr<platform::HeadlessHost> host;
+        std::unique_ptr<Headless> h;
     };
     Run recorded, unheard;
     platform::HeadlessOptions o;
     o.step = 0.0137;  // reads that end between samples
     o.maxTime = 100.0;
-    recorded.host = std::make_unique<platform::HeadlessHost>(*recorded.rt, [&] {
+    recorded.h = std::make_unique<Headless>(*recorded.rt, [&] {
         platform::HeadlessOptions w = o;
         w.wavPath = (dir / "q.wav").string();
         w.mute = true;  // a muted WAV is still written, so its samples are made
         return w;
     }());
-    unheard.host = std::make_unique<platform::HeadlessHost>(*unheard.rt, o);
+    unheard.h = std::make_unique<Headless>(*unheard.rt, o);
+    platform::HeadlessHost& recordedHost = recorded.h->host;
+    platform::HeadlessHost& unheardHost = unheard.h->host;
     std::string error;
-    ASSERT_TRUE(recorded.host->start(error)) << error;
-    ASSERT_TRUE(unheard.host->start(error)) << error;
+    ASSERT_TRUE(recordedHost.start(error)) << error;
+    ASSERT_TRUE(unheardHost.start(error)) << error;
 
     const char* cues[] = {"mb o5 l64 t240 c<gc<gc<gc", "mb o2 l64 t150 c<c<cl32c", "mb o1l16t150 c<c>gp16 c<c>gl4c"};
     bool drained = false;
@@ -176,17 +187,17 @@ TEST_F(HeadlessHost, QueueDrainsTheSameWithoutTheWav) {
             platform::clearQueue(recorded.rt->music);
             platform::clearQueue(unheard.rt->music);
         }
-        recorded.host->service(*recorded.rt, false);
-        unheard.host->service(*unheard.rt, false);
+        ASSERT_TRUE(recorded.h->turns.read());
+        ASSERT_TRUE(unheard.h->turns.read());
         const MusicQueueView a = view(recorded.rt->music);
         const MusicQueueView b = view(unheard.rt->music);
         ASSERT_EQ(a, b) << "read " << read;
-        ASSERT_EQ(recorded.host->framesRendered(), unheard.host->framesRendered());
+        ASSERT_EQ(recordedHost.framesRendered(), unheardHost.framesRendered());
         drained = drained || (read % 37 > 30 && a.count == 0);
     }
     EXPECT_TRUE(drained);  // the cues ended in between, not only piled up
-    EXPECT_TRUE(recorded.host->finish());
-    EXPECT_EQ(fs::file_size(dir / "q.wav"), 44u + 2u * recorded.host->framesRendered());
+    EXPECT_TRUE(recordedHost.finish());
+    EXPECT_EQ(fs::file_size(dir / "q.wav"), 44u + 2u * recordedHost.framesRendered());
 }
 
 TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
@@ -195,12 +206,12 @@ TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
     o.step = 0.25;
     o.wavPath = wav;
     {
-        platform::HeadlessHost host(*rt, o);
+        Headless h(*rt, o);
         std::string error;
-        ASSERT_TRUE(host.start(error)) << error;
-        for (int i = 0; i < 4; ++i) host.service(*rt, false);
-        EXPECT_EQ(host.framesRendered(), 48000u);
-        EXPECT_TRUE(host.finish());
+        ASSERT_TRUE(h.host.start(error)) << error;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(h.turns.read());
+        EXPECT_EQ(h.host.framesRendered(), 48000u);
+        EXPECT_TRUE(h.host.finish());
     }
     // A 44-byte header and one second of 16-bit mono samples.
     EXPECT_EQ(fs::file_size(wav), 44u + 2u * 48000u);
@@ -227,40 +238,49 @@ TEST_F(HeadlessHost, PauseStopsTheGamesClockWhileTheScriptGoesOn) {
                 event(1.020, ScriptAction::pause), event(1.500, ScriptAction::key, Key::ch('x')),
                 event(1.600, ScriptAction::key, Key::ch('y'))};
     o.maxTime = 10.0;
-    platform::HeadlessHost host(*rt, o);
-    for (int i = 0; i < 9; ++i) host.service(*rt, false);
-    EXPECT_FALSE(host.paused());
-    host.service(*rt, false);  // pauses at 0.010 and comes back at 1.010, resumed
-    EXPECT_FALSE(host.paused());
-    EXPECT_EQ(host.reads(), 1010u);
-    EXPECT_NEAR(host.elapsed(), 0.010, 1e-12);
-    EXPECT_EQ(host.framesRendered(), 480u);  // the music's 10 ms, nothing of the pause
-    host.service(*rt, false);
-    EXPECT_NEAR(host.elapsed(), 0.011, 1e-12);
+    Headless h(*rt, o);
+    platform::HostCore& core = h.core();
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(h.turns.read());
+    EXPECT_FALSE(core.paused());
+    ASSERT_TRUE(h.turns.read());  // pauses at 0.010 and comes back at 1.010, resumed
+    EXPECT_FALSE(core.paused());
+    EXPECT_EQ(h.host.reads(), 1010u);
+    EXPECT_NEAR(core.elapsed(), 0.010, 1e-12);
+    EXPECT_EQ(h.host.framesRendered(), 480u);  // the music's 10 ms, nothing of the pause
+    ASSERT_TRUE(h.turns.read());
+    EXPECT_NEAR(core.elapsed(), 0.011, 1e-12);
 
     // Paused at 1.020 again; the key at 1.500 resumes and goes no further, 'y' arrives.
-    for (int i = 0; i < 9; ++i) host.service(*rt, false);
-    EXPECT_EQ(host.reads(), 1500u);
-    EXPECT_NEAR(host.elapsed(), 0.020, 1e-12);
+    std::vector<Key> got;
+    for (int i = 0; i < 9; ++i) {
+        Key k;
+        ASSERT_TRUE(h.turns.read(&k));
+        if (!k.empty()) got.push_back(k);
+    }
+    EXPECT_EQ(h.host.reads(), 1500u);
+    EXPECT_NEAR(core.elapsed(), 0.020, 1e-12);
+    EXPECT_TRUE(got.empty());
     EXPECT_EQ(rt->keys.count, 0u);
-    for (int i = 0; i < 100; ++i) host.service(*rt, false);
-    EXPECT_NEAR(host.elapsed(), 0.120, 1e-12);
-    EXPECT_EQ(platform::popKey(rt->keys), Key::ch('y'));
-    EXPECT_EQ(host.framesRendered(), 5760u);  // 0.120 s at 48 kHz
+    for (int i = 0; i < 100; ++i) {
+        Key k;
+        ASSERT_TRUE(h.turns.read(&k));
+        if (!k.empty()) got.push_back(k);
+    }
+    EXPECT_NEAR(core.elapsed(), 0.120, 1e-12);
+    EXPECT_EQ(got, std::vector<Key>{Key::ch('y')});
+    EXPECT_EQ(h.host.framesRendered(), 5760u);  // 0.120 s at 48 kHz
 
     // A pause that never ends meets the time limit of the script's time.
     platform::HeadlessOptions endless;
     endless.events = {event(0.005, ScriptAction::pause)};
     endless.maxTime = 2.0;
-    platform::HeadlessHost stuck(*rt, endless);
-    for (int i = 0; i < 4; ++i) stuck.service(*rt, false);
-    try {
-        stuck.service(*rt, false);
-        FAIL() << "no time limit";
-    } catch (const platform::ProgramExit& e) {
-        EXPECT_EQ(e.status, 3);
-    }
-    EXPECT_EQ(stuck.reads(), 2000u);
+    auto stuckRt = std::make_unique<platform::Runtime>();
+    Headless stuck(*stuckRt, endless);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(stuck.turns.read());
+    EXPECT_FALSE(stuck.turns.read()) << "no time limit";
+    EXPECT_EQ(stuck.core().end().status, 3);
+    EXPECT_TRUE(stuck.core().paused());
+    EXPECT_EQ(stuck.host.reads(), 2000u);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/host.hpp"
 #include "platform/keys.hpp"
 #include "play/play.hpp"
+#include "test_host.hpp"
 #include "view/lattice.hpp"
 
 namespace {
@@ -247,12 +247,11 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
 
 // A virtual clock (1 ms per key read, now and then much more so enemy steps come) and
 // random keys. A cap on reads per call turns a loop that never ends into a failure.
-class MonkeyHost : public platform::Host {
+class MonkeyHost : public testing_support::ManualHost {
 public:
     explicit MonkeyHost(std::uint32_t seed) : keys(seed ^ 0x9E3779B9u), time_(seed) {}
 
     KeyMonkey keys;
-    double now = 0.0;
     std::uint64_t readsLeft = 0;
     std::uint64_t readsThisCall = 0;
     Key forced[4];  // handed out first, in order (the headset choice)
@@ -262,8 +261,6 @@ public:
     std::uint64_t watchedFrame = 0;
     bool watchBroken = false;
     Broken watchWhy;
-
-    double elapsed() override { return now; }
 
     void service(platform::Runtime& rt, bool) override {
         if (readsLeft == 0) throw testing_support::RunStopped{98};

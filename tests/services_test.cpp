@@ -90,7 +90,7 @@ TEST(ServicesKeys, IdleReadsDropRepeatedKeysBusyReadsTakeThem) {
 TEST(ServicesClock, TickClockRoundsDownToWholeTicks) {
     auto rt = freshRuntime();
     testing_support::ManualHost clock;
-    rt->host = &clock;
+    rt->time = &clock;
     rt->clock.startSecondsSinceMidnight = 43200.0;
     struct Case { double elapsed; double expected; };
     const Case cases[] = {
@@ -108,7 +108,7 @@ TEST(ServicesClock, TickClockRoundsDownToWholeTicks) {
 TEST(ServicesClock, FineClockIsContinuousAndNeitherRestartsAtMidnight) {
     auto rt = freshRuntime();
     testing_support::ManualHost clock;
-    rt->host = &clock;
+    rt->time = &clock;
     rt->clock.startSecondsSinceMidnight = 86399.0;
     clock.now = 1.5;
     EXPECT_EQ(platform::readClock(*rt), static_cast<float>(std::floor(86400.5 * 18.2) / 18.2));

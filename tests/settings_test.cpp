@@ -14,7 +14,8 @@
 
 #include "app/game.hpp"
 #include "app/settings.hpp"
-#include "platform/host.hpp"
+#include "platform/host_core.hpp"
+#include "platform/runtime.hpp"
 #include "platform/user_dirs.hpp"
 #include "view/stereo.hpp"
 
@@ -288,18 +289,26 @@ TEST_F(FolderTest, MissingFoldersArePrivateAndExistingOnesUntouched) {
     EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
 }
 
-// The host's report of what the player changed goes back into the settings file at the
-// end of the run, beside the user's own lines; the tuning goes to its own file.
-class ReportingHost : public platform::Host {
+// A host port that only reports the window the player left (its size when resized).
+class WindowPort : public platform::HostPort {
 public:
-    double elapsed() override { return 0.0; }
-    void service(platform::Runtime&, bool) override {}
-    void reportState(platform::WindowOptions& state) const override {
-        state.mute = true;
-        state.width = 900;
-        state.height = 700;
+    int width = 0, height = 0;  // 0: not resized
+
+    std::int64_t ticks() override { return 0; }
+    double secondsPerTick() const override { return 1.0; }
+    bool realTime() const override { return false; }
+    void pump(platform::HostCore&) override {}
+    void present(const platform::Page&, platform::ViewMode, bool) override {}
+    void reportWindow(platform::WindowOptions& state) const override {
+        if (width == 0) return;
+        state.width = width;
+        state.height = height;
     }
 };
+
+// The host's report of what the player changed (muted with the host's key, the window
+// resized) goes back into the settings file at the end of the run, beside the user's own
+// lines; the tuning goes to its own file.
 
 TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     app::RunFiles files;
@@ -315,7 +324,11 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     view::applyStereoPresets(g->stereo, g->screen, g->headsetKind);
     view::zoomIn(g->stereo);
 
-    const ReportingHost host;
+    WindowPort port;
+    port.width = 900;
+    port.height = 700;
+    platform::HostCore host(g->rt, port, files.windowAtStart);
+    host.action(platform::HostAction::mute);
     app::saveAtExit(options, files, &host, *g);
     std::ifstream in(files.settingsPath, std::ios::binary);
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -349,21 +362,6 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
 
 // A host whose program may never end (a page) says when the player switched something; each
 // switch is written at once, including one switched back.
-class SwitchingHost : public platform::Host {
-public:
-    double elapsed() override { return 0.0; }
-    void service(platform::Runtime&, bool) override {}
-    void reportState(platform::WindowOptions& state) const override {
-        state.mute = muted;
-        state.view = view;
-    }
-    void toggleMute() {
-        muted = !muted;
-        tellStateChanged();
-    }
-    bool muted = false;
-    platform::ViewMode view = platform::ViewMode::sbs;
-};
 
 TEST_F(FolderTest, SwitchesAreWrittenWhenTheHostSaysTheyChanged) {
     app::RunFiles files;
@@ -373,10 +371,12 @@ TEST_F(FolderTest, SwitchesAreWrittenWhenTheHostSaysTheyChanged) {
         std::ifstream in(files.settingsPath, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
-    SwitchingHost host;
+    auto rt = std::make_unique<platform::Runtime>();
+    WindowPort port;
+    platform::HostCore host(*rt, port, files.windowAtStart);
     struct Context {
         app::RunFiles* files;
-        SwitchingHost* host;
+        platform::HostCore* host;
     } context{&files, &host};
     host.listenForState([](void* c) {
         auto* s = static_cast<Context*>(c);
@@ -385,10 +385,13 @@ TEST_F(FolderTest, SwitchesAreWrittenWhenTheHostSaysTheyChanged) {
 
     app::saveHostSettings(files, host);
     EXPECT_FALSE(fs::exists(files.settingsPath)) << "nothing changed: nothing written";
-    host.toggleMute();
+    host.action(platform::HostAction::mute);
     EXPECT_NE(read().find("mute = true"), std::string::npos) << read();
-    host.view = platform::ViewMode::anaglyph;
-    host.toggleMute();
+    host.action(platform::HostAction::nextView);  // side by side to swapped
+    EXPECT_NE(read().find("view = swap"), std::string::npos) << read();
+    host.action(platform::HostAction::nextView);
+    ASSERT_EQ(host.view(), platform::ViewMode::anaglyph);
+    host.action(platform::HostAction::mute);
     const std::string text = read();
     EXPECT_NE(text.find("mute = false"), std::string::npos) << text;
     EXPECT_EQ(text.find("mute = true"), std::string::npos) << text;

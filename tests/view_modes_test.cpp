@@ -15,6 +15,7 @@
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
 #include "png_reader.hpp"
+#include "support/host_turns.hpp"
 
 namespace {
 
@@ -59,7 +60,8 @@ protected:
         o.events = {e};
         o.files = {file};
         platform::HeadlessHost host(*rt, o);
-        host.service(*rt, false);
+        testing_support::HostTurns turns(*rt, host, platform::headlessWindowOptions(o));
+        EXPECT_TRUE(turns.read());
         Decoded d;
         EXPECT_TRUE(decode(file, d)) << file;
         return d;

@@ -1,5 +1,6 @@
 // Nothing is allocated in the frame loop: a replacement global operator new counts every
-// allocation made while app::runFrame runs, over scripted games with moves, shots, kills,
+// allocation made while app::runFrame runs (its coroutine started and stepped to its end by
+// the headless host's core), over scripted games with moves, shots, kills,
 // deaths with the "YOU DIED" pause, every message, the tuning keys and the overlay. Its
 // own executable, so the replacement touches no other test.
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
+#include "platform/host_core.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keys.hpp"
+#include "platform/task.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "view/lattice.hpp"
@@ -105,12 +108,16 @@ platform::ScriptEvent keyAt(double t, Key k) {
     return e;
 }
 
+// One frame, as the frame loop awaits it.
+platform::Task<> oneFrame(app::Game& g, bool& over) { over = co_await app::runFrame(g); }
+
 // Runs frames of one game with counting on around each app::runFrame only, and answers
 // the pause after a death: in the frame that brings the player back it types a key the
 // pause drops, then the chosen answer.
 struct Frames {
     app::Game& g;
     platform::HeadlessHost& host;
+    platform::HostCore& core;
     Key pauseAnswer = kSpace;
     std::uint64_t frames = 0;
     std::uint64_t firstAllocatingFrame = 0;
@@ -131,8 +138,14 @@ struct Frames {
         const std::uint64_t before = allocations.load();
         if (g.play.toggles.debugOverlayOn) ++overlayFrames;
         counting.store(true);
-        over = app::runFrame(g);
+        platform::Task<> task = oneFrame(g, over);
+        const platform::HostEnd end = core.run(task);
         counting.store(false);
+        if (end.byHost || !task.done()) {  // the time limit: no more frames
+            ADD_FAILURE() << "the host ended the run at frame " << frames << ", status " << end.status;
+            over = true;
+            return;
+        }
         ++frames;
         const std::uint64_t made = allocations.load() - before;
         allocated += made;
@@ -229,10 +242,10 @@ TEST(Alloc, FrameLoopAllocatesNothing) {
     options.mute = true;
     for (std::size_t i = 0; i < std::size(script); ++i) options.events.push_back(keyAt(0.1 + 0.02 * double(i), script[i]));
     platform::HeadlessHost host(g.rt, options);
-    g.rt.host = &host;
+    platform::HostCore core(g.rt, host, platform::headlessWindowOptions(options));
     startRun(g);
 
-    Frames p{g, host};
+    Frames p{g, host, core};
 
     // Game 1: the scripted keys, kills that bring every message, a death with its pause,
     // then the loss of the last life.
