@@ -25,6 +25,9 @@ void writeSettings(const RunDir& dir, const std::string& text) {
     dir.write("config/zarn3d/zarn3d.conf", text);
 }
 
+// A headless run reads the user's settings file only when it is named.
+const std::string kUserSettings = " --config config/zarn3d/zarn3d.conf";
+
 // The loudest sample of the opening jingle, as heard in the WAV (0..32767).
 int jinglePeak(const RunDir& dir, const std::string& args) {
     dir.write("jingle.keys", kStartGame + "3.5 quit\n");
@@ -47,10 +50,13 @@ TEST(SettingsE2E, FileValuesAndTheCommandLineOverThem) {
     const int normal = jinglePeak(dir, "");
     ASSERT_GT(normal, 2 * quiet);
     writeSettings(dir, "# mine\nvolume = 10\n");
-    EXPECT_EQ(jinglePeak(dir, ""), quiet);
-    EXPECT_EQ(jinglePeak(dir, "--volume 35"), normal);
+    EXPECT_EQ(jinglePeak(dir, kUserSettings), quiet);
+    EXPECT_EQ(jinglePeak(dir, "--volume 35" + kUserSettings), normal);
     writeSettings(dir, "mute = true\n");
-    EXPECT_EQ(jinglePeak(dir, ""), 0);
+    EXPECT_EQ(jinglePeak(dir, kUserSettings), 0);
+    // Unnamed, the user's file is not read: a mute set in the window does not silence a WAV.
+    EXPECT_EQ(jinglePeak(dir, "--volume 35"), normal);
+    EXPECT_EQ(jinglePeak(dir, ""), normal);
     dir.write("other.conf", "volume = 35\n");
     EXPECT_EQ(jinglePeak(dir, "--config other.conf"), normal);
     EXPECT_EQ(jinglePeak(dir, "--config none-yet.conf"), normal) << "a file not made yet is empty";
@@ -75,23 +81,27 @@ TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         writeSettings(dir, c.text);
-        const Outcome r = dir.run("--headless --keys quit.keys");
+        const Outcome r = dir.run("--headless --keys quit.keys --config " + path);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, "zarn3d: " + path + c.message) << "one line, no usage";
+        const Outcome unnamed = dir.run("--headless --keys quit.keys");
+        EXPECT_EQ(unnamed.status, 0) << "a headless run without --config reads no settings file";
+        EXPECT_EQ(unnamed.err, "");
     }
     // A settings file that cannot be read as one is refused too; --help never reads it.
     fs::remove(dir.configFolder() / "zarn3d.conf");
     fs::create_directories(dir.configFolder() / "zarn3d.conf");
-    const Outcome folder = dir.run("--headless --keys quit.keys");
+    const Outcome folder = dir.run("--headless --keys quit.keys --config " + path);
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find(path + ": not a plain file"), std::string::npos) << folder.err;
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 
 // Runs a game that shows the debug overlay at 2.5 s and dumps the text page; returns it.
+// The run reads the user's settings file (a missing one is empty).
 std::string overlayAfter(const RunDir& dir, const std::string& tuningKeys, const std::string& args) {
     dir.write("play.keys", kStartGame + tuningKeys + "2.5 `\n2.6 text page.txt\n3.0 quit\n");
-    const Outcome r = dir.run("--headless --seed 1 --keys play.keys " + args);
+    const Outcome r = dir.run("--headless --seed 1 --keys play.keys " + args + kUserSettings);
     EXPECT_EQ(r.status, 0) << r.err;
     return dir.read("page.txt");
 }
@@ -133,7 +143,7 @@ TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
     // Another headset's preset keeps its own tuning.
     dir.write("dk1.keys", "0.3 2\n0.6 space\n0.9 space\n1.5 .\n2.5 `\n2.6 text dk1.txt\n3.0 quit\n");
-    ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys").status, 0);
+    ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys" + kUserSettings).status, 0);
     EXPECT_NE(dir.read("dk1.txt").find("Zoom-350 RiftFudge 20"), std::string::npos) << dir.read("dk1.txt");
     EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
 }

@@ -60,20 +60,20 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         bool (*check)(const app::Options&);
     };
     const Case cases[] = {
-        {"volume = 100", "", [](const app::Options& o) { return o.volume == 100; }},
+        {"volume = 100", "", [](const app::Options& o) { return o.window.volume == 100; }},
         {"volume = 101", "s.conf:1: volume: bad value '101' (expected an integer from 0 to 100)", nullptr},
-        {"mute = yes", "", [](const app::Options& o) { return o.mute; }},
+        {"mute = yes", "", [](const app::Options& o) { return o.window.mute; }},
         {"mute = maybe", "s.conf:1: mute: bad value 'maybe' (expected true or false)", nullptr},
-        {"fullscreen = on", "", [](const app::Options& o) { return o.fullscreen; }},
-        {"filter = smooth", "", [](const app::Options& o) { return o.filter == platform::ScaleFilter::smooth; }},
+        {"fullscreen = on", "", [](const app::Options& o) { return o.window.fullscreen; }},
+        {"filter = smooth", "", [](const app::Options& o) { return o.window.filter == platform::ScaleFilter::smooth; }},
         {"filter = blurry", "s.conf:1: filter: bad value 'blurry' (expected nearest, sharp or smooth)", nullptr},
-        {"aspect = square", "", [](const app::Options& o) { return o.aspect == platform::AspectMode::square; }},
-        {"view = swap", "", [](const app::Options& o) { return o.view == platform::ViewMode::swap; }},
+        {"aspect = square", "", [](const app::Options& o) { return o.window.aspect == platform::AspectMode::square; }},
+        {"view = swap", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::swap; }},
         {"view = 3d", "s.conf:1: view: bad value '3d' (expected sbs, swap, anaglyph or mono)", nullptr},
-        {"fps_limit = 60", "", [](const app::Options& o) { return o.fpsLimit == 60; }},
+        {"fps_limit = 60", "", [](const app::Options& o) { return o.window.fpsLimit == 60; }},
         {"fps_limit = -1", "s.conf:1: fps_limit: bad value '-1' (expected an integer from 0 (no limit) to 1000)",
          nullptr},
-        {"window = 800x600", "", [](const app::Options& o) { return o.windowWidth == 800 && o.windowHeight == 600; }},
+        {"window = 800x600", "", [](const app::Options& o) { return o.window.width == 800 && o.window.height == 600; }},
         {"window = 800", "s.conf:1: window: bad value '800' (expected width x height, such as 1280x960, from "
                          "160x87 to 16384x16384)",
          nullptr},
@@ -81,7 +81,7 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
                              "from 160x87 to 16384x16384)",
          nullptr},
         {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
-        {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.pauseOnFocusLoss; }},
+        {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"pause_on_focus_loss = 2", "s.conf:1: pause_on_focus_loss: bad value '2' (expected true or false)", nullptr},
     };
     for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
     std::vector<std::string> warnings;
     const auto text = app::parseSettingsText("volume = 10\ncolour = pink\nvolume = 20\n", "s.conf");
     EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "");
-    EXPECT_EQ(o.volume, 20);
+    EXPECT_EQ(o.window.volume, 20);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' ignored");
 }
@@ -115,8 +115,8 @@ TEST(SettingsValues, CommandLineOverridesTheFile) {
     const std::vector<std::string_view> args = {"--volume", "20"};
     const app::ParseResult r = app::parseOptions(args, fromFile);
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.options.volume, 20);
-    EXPECT_EQ(r.options.filter, platform::ScaleFilter::smooth);
+    EXPECT_EQ(r.options.window.volume, 20);
+    EXPECT_EQ(r.options.window.filter, platform::ScaleFilter::smooth);
 }
 
 TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
@@ -155,7 +155,7 @@ TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     end.view = platform::ViewMode::anaglyph;
     const auto changed = app::changedSettings(start, end);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"view", "anaglyph"}, {"fullscreen", "true"}, {"mute", "true"}, {"window", "1024x768"}};
+        {"mute", "true"}, {"fullscreen", "true"}, {"view", "anaglyph"}, {"window", "1024x768"}};
     EXPECT_EQ(changed, expected);
 }
 

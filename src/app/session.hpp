@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "platform/host.hpp"
-#include "platform/host_sdl.hpp"
+#include "platform/window_options.hpp"
 
 namespace app {
 
@@ -23,7 +24,7 @@ constexpr int replayDiffers = 4; // a replay that does not match its demo
 }  // namespace status
 
 // What a session needs from outside the program: where its text goes, the time of day,
-// and the window host when the build has one.
+// and the window host and its message box when the build has them.
 struct SessionIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -32,6 +33,10 @@ struct SessionIo {
     // Opens the window host; null when the build has none. It returns null (after saying
     // why on stderr) when no display can be opened.
     std::unique_ptr<platform::Host> (*makeWindowHost)(platform::Runtime&, const platform::WindowOptions&) = nullptr;
+    // Whether err reaches a terminal; when not, a windowed run's bad settings file is also
+    // shown through showError (a message box), when the build has one.
+    bool errIsTerminal = true;
+    bool (*showError)(std::string_view text) = nullptr;
 };
 
 // The whole program from its command line (argv[0] the program's name) and settings

@@ -87,8 +87,8 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
     case ScriptAction::key:
         if (paused_) {
             paused_ = false;  // a key resumes and goes no further
-        } else {
-            pushKey(rt.keys, event.key);  // a full buffer drops it, as typing would
+        } else if (const Key key = mapKey(options_.bindings, event.key); !key.empty()) {
+            pushKey(rt.keys, key);  // a full buffer drops it, as typing would
         }
         break;
     case ScriptAction::pause:

@@ -506,14 +506,17 @@ private:
             }
             return;
         }
+        if (!key.empty()) key = mapKey(options_.bindings, key);
         if (!key.empty()) pushKey(rt.keys, key, origin);
     }
 
-    // Typed text, UTF-8: ASCII printables only.
-    static void typed(Runtime& rt, const char* text, KeyOrigin origin) {
+    // Typed text, UTF-8: ASCII printables only, each through the bindings.
+    void typed(Runtime& rt, const char* text, KeyOrigin origin) const {
         for (const char* p = text; *p != '\0'; ++p) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c >= 32 && c < 127) pushKey(rt.keys, Key::ch(static_cast<char>(c)), origin);
+            if (c < 32 || c >= 127) continue;
+            const Key key = mapKey(options_.bindings, Key::ch(static_cast<char>(c)));
+            if (!key.empty()) pushKey(rt.keys, key, origin);
         }
     }
 
@@ -634,6 +637,11 @@ std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options) {
     auto host = std::make_unique<SdlHost>(rt, options);
     if (!host->open()) return nullptr;
     return host;
+}
+
+bool showErrorBox(std::string_view text) {
+    const std::string message(text);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "zarn3d", message.c_str(), nullptr) == 0;
 }
 
 bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool alt, bool repeat, bool ctrl) {

@@ -7,28 +7,9 @@
 #include "platform/gamepad.hpp"
 #include "platform/host.hpp"
 #include "platform/present.hpp"
+#include "platform/window_options.hpp"
 
 namespace platform {
-
-// The window's smallest size (a quarter of the page) and the largest side it may be given.
-constexpr int kMinWindowWidth = kScreenWidth / 4;
-constexpr int kMinWindowHeight = kScreenHeight / 4;
-constexpr int kMaxWindowSide = 16384;
-
-// The window's settings at the start; the host reports the ones the player changed with
-// its keys through Host::reportState.
-struct WindowOptions {
-    bool fullscreen = false;
-    ScaleFilter filter = ScaleFilter::sharp;
-    AspectMode aspect = AspectMode::classic;
-    bool mute = false;
-    int volume = 35;      // 0..100
-    int fpsLimit = 0;     // 0: unthrottled
-    int width = 0;        // window size when not full screen; 0: the default size
-    int height = 0;
-    ViewMode view = ViewMode::sbs;
-    bool pauseOnFocusLoss = true;  // the window losing the focus (or minimised) pauses
-};
 
 // Returns null (and a message on stderr) when no display can be opened.
 // The host plays rt.music from its audio thread: destroy it before rt.
@@ -38,6 +19,11 @@ struct WindowOptions {
 // resumes. While paused the game's clock stands still, the sound is silent, "PAUSED"
 // shows over the picture, and any game key resumes (and is dropped).
 std::unique_ptr<Host> makeSdlHost(Runtime& rt, const WindowOptions& options);
+
+// A message box titled "zarn3d" with the text and an OK button, for a player who started
+// the game from a menu and sees no terminal; it returns when closed. Needs no host; false
+// when no display can show it.
+bool showErrorBox(std::string_view text);
 
 // Tests only: queues the events the window system sends for one key press, for the
 // next service() to map: the key down (keyName: a script key name such as "left",

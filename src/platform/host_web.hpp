@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/host.hpp"
-#include "platform/host_sdl.hpp"
+#include "platform/window_options.hpp"
 
 namespace platform {
 

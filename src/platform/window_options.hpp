@@ -1,0 +1,39 @@
+// The settings a window host starts with (the SDL window, the page): what the player sees,
+// hears and presses. Host-independent, so every host and the settings layer share it.
+#pragma once
+
+#include "platform/bindings.hpp"
+#include "platform/present.hpp"
+#include "platform/screen.hpp"
+
+namespace platform {
+
+// The sound's loudness, 0..kMaxVolume; every host and the headless WAV start at the default.
+constexpr int kDefaultVolume = 35;
+constexpr int kMaxVolume = 100;
+
+// The window's smallest size (a quarter of the page) and the largest side it may be given.
+constexpr int kMinWindowWidth = kScreenWidth / 4;
+constexpr int kMinWindowHeight = kScreenHeight / 4;
+constexpr int kMaxWindowSide = 16384;
+
+// The highest frame-rate cap that can be asked for; 0 is no cap.
+constexpr int kMaxFpsLimit = 1000;
+
+// The window's settings at the start; the host reports the ones the player changed with
+// its keys through Host::reportState.
+struct WindowOptions {
+    bool fullscreen = false;
+    ScaleFilter filter = ScaleFilter::sharp;
+    AspectMode aspect = AspectMode::classic;
+    bool mute = false;
+    int volume = kDefaultVolume;  // 0..kMaxVolume
+    int fpsLimit = 0;             // 0: unthrottled
+    int width = 0;                // window size when not full screen; 0: the default size
+    int height = 0;
+    ViewMode view = ViewMode::sbs;
+    bool pauseOnFocusLoss = true;  // the window losing the focus (or minimised) pauses
+    Bindings bindings = defaultBindings();  // the keys the player presses for the game's keys
+};
+
+}  // namespace platform
