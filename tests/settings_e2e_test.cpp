@@ -97,6 +97,47 @@ TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 
+// Every "space" of a key script as another key name.
+std::string withFireKey(std::string script, const std::string& key) {
+    for (std::size_t at = script.find("space"); at != std::string::npos; at = script.find("space", at + key.size()))
+        script.replace(at, 5, key);
+    return script;
+}
+
+// A binding replaces the action's own key everywhere: the run that fires on x records the
+// very demo and summary of the run that fires on Space, and Space then does nothing.
+TEST(SettingsE2E, AKeyBoundToFireFiresAsSpaceDid) {
+    RunDir dir;
+    // Into play, then shots across the rows as the player moves, then the end of the game.
+    const std::string play = kStartGame + "1.5 space\n1.7 up\n1.9 space\n2.1 left\n2.3 space\n2.5 space\n3.0 esc\n";
+    dir.write("space.keys", play + "4.0 quit\n");
+    dir.write("x.keys", withFireKey(play, "x") + "4.0 quit\n");
+    dir.write("fire-x.conf", "keys.fire = x\n");
+
+    const Outcome bySpace = dir.run("--headless --seed 1 --keys space.keys --record space.demo");
+    ASSERT_EQ(bySpace.status, 0) << bySpace.err;
+    const Outcome byX = dir.run("--headless --seed 1 --keys x.keys --record x.demo --config fire-x.conf");
+    ASSERT_EQ(byX.status, 0) << byX.err;
+    EXPECT_EQ(byX.out, bySpace.out);
+    EXPECT_EQ(dir.read("x.demo"), dir.read("space.demo")) << "the game read the same keys";
+    // The demo replays without the binding: it holds what the game read.
+    const Outcome replay = dir.run("--headless --replay x.demo");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, bySpace.out);
+
+    // With x bound, x leaves the menus and Space fires no more: the same game without its shots.
+    const std::string mixed = withFireKey(kStartGame, "x") + withFireKey(play.substr(kStartGame.size()), "space");
+    dir.write("mixed.keys", mixed + "4.0 quit\n");
+    const Outcome spaceBound = dir.run("--headless --seed 1 --keys mixed.keys --record mixed.demo --config fire-x.conf");
+    ASSERT_EQ(spaceBound.status, 0) << spaceBound.err;
+    dir.write("noshots.keys", withFireKey(kStartGame, "x") + "1.7 up\n2.1 left\n3.0 esc\n4.0 quit\n");
+    const Outcome noShots = dir.run("--headless --seed 1 --keys noshots.keys --record noshots.demo --config fire-x.conf");
+    ASSERT_EQ(noShots.status, 0) << noShots.err;
+    EXPECT_NE(spaceBound.out, bySpace.out);
+    EXPECT_EQ(spaceBound.out, noShots.out);
+    EXPECT_EQ(dir.read("mixed.demo"), dir.read("noshots.demo")) << "Space reached the game as nothing";
+}
+
 // Runs a game that shows the debug overlay at 2.5 s and dumps the text page; returns it.
 // The run reads the user's settings file (a missing one is empty).
 std::string overlayAfter(const RunDir& dir, const std::string& tuningKeys, const std::string& args) {

@@ -83,6 +83,26 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
         {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"pause_on_focus_loss = 2", "s.conf:1: pause_on_focus_loss: bad value '2' (expected true or false)", nullptr},
+        // Written the way people write them: flags and choices in any case.
+        {"mute = TRUE", "", [](const app::Options& o) { return o.window.mute; }},
+        {"fullscreen = On", "", [](const app::Options& o) { return o.window.fullscreen; }},
+        {"keep_tuning = Yes", "", [](const app::Options& o) { return o.keepTuning; }},
+        {"pause_on_focus_loss = OFF", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
+        {"pause_on_focus_loss = False", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
+        {"view = Anaglyph", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::anaglyph; }},
+        {"filter = SMOOTH", "", [](const app::Options& o) { return o.window.filter == platform::ScaleFilter::smooth; }},
+        {"window = 800 X 600", "", [](const app::Options& o) { return o.window.width == 800 && o.window.height == 600; }},
+        {"mute = truly", "s.conf:1: mute: bad value 'truly' (expected true or false)", nullptr},
+        // Key bindings.
+        {"keys.fire = x, Enter", "", [](const app::Options& o) {
+             return platform::boundKeysText(o.window.bindings, platform::Action::fire) == "x, enter" &&
+                    platform::mapKey(o.window.bindings, platform::Key::ch('x')) == platform::Key::ch(' ');
+         }},
+        {"keys.zoom_in = hash", "", [](const app::Options& o) {
+             return platform::mapKey(o.window.bindings, platform::Key::ch('#')) == platform::Key::ch('.');
+         }},
+        {"keys.fire = spacebar", "s.conf:1: keys.fire: unknown key 'spacebar'", nullptr},
+        {"keys.fire =", "s.conf:1: keys.fire: expected key names separated by commas, such as 'x, space'", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -95,6 +115,16 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
             EXPECT_TRUE(c.check(o));
         }
     }
+}
+
+// Two actions the player bound to one key: the second line is refused, naming the first.
+TEST(SettingsValues, AKeyBoundTwiceIsRefused) {
+    app::Options o;
+    std::vector<std::string> warnings;
+    const auto text = app::parseSettingsText("keys.fire = x\nkeys.jump = y\nkeys.in = X\n", "s.conf");
+    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "s.conf:3: keys.in: 'X' is already the key of fire");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'keys.jump' ignored");
 }
 
 TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
