@@ -383,10 +383,17 @@ std::string settingsTableScript() {
         "// zarn3d's settings as its settings file holds them, made from the game's settings table\n"
         "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max).\n"
         "const zarn3dSettingsTable = [\n";
+    // One "name": value pair after the first.
+    auto field = [&js](std::string_view name, const std::string& value) {
+        js += ", ";
+        js += quotedJson(name);
+        js += ": ";
+        js += value;
+    };
     bool first = true;
     for (const Setting& s : settingsTable()) {
         if (s.key.empty()) continue;
-        if (!first) js += ",\n";
+        js += first ? "  {" : ",\n  {";
         first = false;
         std::vector<std::string> choices = s.choices;
         if (s.kind == SettingKind::flag) choices = {"true", "false"};
@@ -394,12 +401,24 @@ std::string settingsTableScript() {
             choices.clear();
             for (std::string_view name : platform::bindingKeyNames()) choices.emplace_back(name);
         }
-        js += "  {\"key\": " + quotedJson(s.key) + ", \"label\": " + quotedJson(s.label) +
-              ", \"kind\": " + quotedJson(kindName(s.kind)) + ", \"choices\": [";
-        for (std::size_t i = 0; i < choices.size(); ++i) js += (i ? ", " : "") + quotedJson(choices[i]);
-        js += "], \"default\": " + quotedJson(s.get ? s.get(s, defaults) : std::string());
-        if (s.kind == SettingKind::integer) js += ", \"min\": " + std::to_string(s.min) + ", \"max\": " + std::to_string(s.max);
-        js += ", \"help\": " + quotedJson(s.help) + "}";
+        std::string list = "[";
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            if (i > 0) list += ", ";
+            list += quotedJson(choices[i]);
+        }
+        list += ']';
+        js += "\"key\": ";
+        js += quotedJson(s.key);
+        field("label", quotedJson(s.label));
+        field("kind", quotedJson(kindName(s.kind)));
+        field("choices", list);
+        field("default", quotedJson(s.get ? s.get(s, defaults) : std::string()));
+        if (s.kind == SettingKind::integer) {
+            field("min", std::to_string(s.min));
+            field("max", std::to_string(s.max));
+        }
+        field("help", quotedJson(s.help));
+        js += '}';
     }
     js += "\n];\n";
     return js;
