@@ -162,10 +162,8 @@ TEST(SettingsTable, TheReadmeAgreesWithTheHelp) {
             helpKeys.insert(line.substr(2, line.find(' ', 2) - 2));
         } else {
             const std::size_t gap = line.find("  ", 2);
-            std::string left = line.substr(2, gap == std::string::npos ? std::string::npos : gap - 2);
-            if (left.size() > 30) left = left.substr(0, left.find(' ', left.find(' ') + 1));
-            while (!left.empty() && left.back() == ' ') left.pop_back();
-            helpOptions[left] = line;
+            ASSERT_NE(gap, std::string::npos) << "two blanks between an option and its help: " << line;
+            helpOptions[line.substr(2, gap - 2)] = line;
         }
     }
     ASSERT_FALSE(helpOptions.empty());

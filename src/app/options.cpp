@@ -1,6 +1,7 @@
 // Command-line parsing and the usage text, both from the settings table.
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,8 +20,9 @@ namespace app {
 
 namespace {
 
-// Where the help starts in a usage line.
-constexpr std::size_t kHelpColumn = 32;
+// Where the help starts in a usage line; a longer name is followed by two blanks, so the
+// name and its help stay apart for a reader and for help2man.
+constexpr std::size_t kHelpColumn = 36;
 
 ParseResult failure(ParseResult r, std::string reason) {
     r.status = 2;
@@ -85,8 +87,7 @@ std::string usageText() {
     // "  LEFT" padded to the help's column, then the help.
     auto line = [](std::string left, const std::string& help) {
         left.insert(0, "  ");
-        if (left.size() < kHelpColumn) left.resize(kHelpColumn, ' ');
-        else left += ' ';
+        left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
         return left + help + '\n';
     };
     // The note in brackets, else the default value.

@@ -27,12 +27,12 @@ namespace platform {
 // reads (ticks of 1/18.2 s, or the fine clock's frame-to-frame gaps), while the default hour
 // of virtual time is still reached within 3.6e9 key reads, so a run with any step ends.
 constexpr double kMinStep = 1e-6;
-// A step the size of the longest run a player would script; more would skip every event.
-constexpr double kMaxStep = 3600.0;
 // A millisecond a key read: a frame or a waiting screen's read, as a fast machine takes it.
 constexpr double kDefaultStep = 0.001;
 // An hour of virtual time ends a run that never quits.
 constexpr double kDefaultMaxTime = 3600.0;
+// The longest step: a default run's whole time in one read.
+constexpr double kMaxStep = kDefaultMaxTime;
 
 struct HeadlessOptions {
     double startTime = kDefaultStartSeconds;  // seconds since midnight at the start of the run
