@@ -469,7 +469,7 @@ std::string checkSettings(std::string_view input) {
     const std::string error = app::applySettings(s, kSettingsName, options, warnings);
     v.expect(error.empty() || isFileLineError(error, kSettingsName, lineCount(input)), "bad value is not FILE:LINE");
     for (const std::string& w : warnings) v.expect(isFileLineError(w, kSettingsName, lineCount(input)), "warning is not FILE:LINE");
-    v.expect(options.volume >= 0 && options.volume <= 100, "volume out of range");
+    v.expect(options.window.volume >= 0 && options.window.volume <= 100, "volume out of range");
 
     // Setting one key changes that key's last value only.
     const std::string edited = app::withSetting(input, "volume", "42");

@@ -26,14 +26,14 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.scoresFile, "ZARN3D.HI");
     EXPECT_FALSE(o.seed);
     EXPECT_FALSE(o.fineClock);
-    EXPECT_FALSE(o.mute);
-    EXPECT_EQ(o.volume, 35);
-    EXPECT_EQ(o.filter, platform::ScaleFilter::sharp);
-    EXPECT_EQ(o.aspect, platform::AspectMode::classic);
-    EXPECT_EQ(o.fpsLimit, 0);
-    EXPECT_EQ(o.windowWidth, 0);
-    EXPECT_TRUE(o.pauseOnFocusLoss);
-    EXPECT_FALSE(o.help || o.version || o.fullscreen || o.keepTuning || o.resetTuning);
+    EXPECT_FALSE(o.window.mute);
+    EXPECT_EQ(o.window.volume, 35);
+    EXPECT_EQ(o.window.filter, platform::ScaleFilter::sharp);
+    EXPECT_EQ(o.window.aspect, platform::AspectMode::classic);
+    EXPECT_EQ(o.window.fpsLimit, 0);
+    EXPECT_EQ(o.window.width, 0);
+    EXPECT_TRUE(o.window.pauseOnFocusLoss);
+    EXPECT_FALSE(o.help || o.version || o.window.fullscreen || o.keepTuning || o.resetTuning);
 }
 
 TEST(Options, EveryOptionIsRead) {
@@ -53,25 +53,25 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_EQ(o.wavFile, "out.wav");
     EXPECT_EQ(o.scoresFile, "S.HI");
     EXPECT_EQ(o.seed, 16777215u);
-    EXPECT_TRUE(o.fineClock && o.mute && o.fullscreen);
-    EXPECT_EQ(o.volume, 0);
-    EXPECT_EQ(o.filter, platform::ScaleFilter::smooth);
-    EXPECT_EQ(o.aspect, platform::AspectMode::square);
-    EXPECT_EQ(o.fpsLimit, 60);
-    EXPECT_EQ(o.view, platform::ViewMode::anaglyph);
+    EXPECT_TRUE(o.fineClock && o.window.mute && o.window.fullscreen);
+    EXPECT_EQ(o.window.volume, 0);
+    EXPECT_EQ(o.window.filter, platform::ScaleFilter::smooth);
+    EXPECT_EQ(o.window.aspect, platform::AspectMode::square);
+    EXPECT_EQ(o.window.fpsLimit, 60);
+    EXPECT_EQ(o.window.view, platform::ViewMode::anaglyph);
     EXPECT_EQ(app::windowOptions(o).view, platform::ViewMode::anaglyph);
     EXPECT_EQ(app::headlessOptions(o).view, platform::ViewMode::anaglyph);
-    EXPECT_EQ(o.windowWidth, 800);
-    EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_EQ(o.window.width, 800);
+    EXPECT_EQ(o.window.height, 600);
     EXPECT_EQ(app::windowOptions(o).width, 800);
     EXPECT_EQ(o.configFile, "my.conf");
     EXPECT_TRUE(o.resetTuning);
-    EXPECT_FALSE(o.pauseOnFocusLoss);
+    EXPECT_FALSE(o.window.pauseOnFocusLoss);
     EXPECT_FALSE(app::windowOptions(o).pauseOnFocusLoss);
 
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
-    EXPECT_EQ(parse({"--filter", "nearest"}).options.filter, platform::ScaleFilter::nearest);
+    EXPECT_EQ(parse({"--filter", "nearest"}).options.window.filter, platform::ScaleFilter::nearest);
 }
 
 TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {

@@ -334,6 +334,50 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
     platform::detachVirtualPad(pad);
 }
 
+// The window's keys go through the bindings: here fire is x and Enter, in is q.
+class SdlHostBound : public SdlHostTest {
+protected:
+    platform::WindowOptions options() const override {
+        platform::WindowOptions o;
+        EXPECT_EQ(platform::bindKeys(o.bindings, platform::Action::fire, "x, enter"), "");
+        EXPECT_EQ(platform::bindKeys(o.bindings, platform::Action::in, "q"), "");
+        return o;
+    }
+};
+
+TEST_F(SdlHostBound, BoundKeysGiveTheirActionsGameKeys) {
+    const std::vector<KeyCase> cases = {
+        {"x", "x", false, false, {Key::ch(' ')}},
+        {"x", "X", false, false, {Key::ch(' ')}},
+        {"enter", "", false, false, {Key::ch(' ')}},
+        {"kpenter", "", false, false, {Key::ch(' ')}},
+        {"space", " ", false, false, {}},  // Space fires no more
+        {"q", "q", false, false, {Key::ch('A')}},
+        {"a", "a", false, false, {}},
+        {"z", "z", false, false, {Key::ch('z')}},  // unbound actions as before
+        {"left", "", false, false, {Key::extended(75)}},
+        {"esc", "", false, false, {Key::ch(27)}},
+        {"f11", "", false, false, {}},  // the host's keys stay the host's
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'");
+        ASSERT_TRUE(platform::postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat));
+        host->service(*rt, true);
+        EXPECT_EQ(drainKeys(), c.expected);
+    }
+}
+
+// Without a display no message box can be shown: the caller is told so at once.
+TEST(SdlErrorBox, WithoutADisplayItSaysSo) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display && *display) || (wayland && *wayland)) GTEST_SKIP() << "a display would show the box and wait";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::showErrorBox("f.conf:1: mute: bad value 'x' (expected true or false)"));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 5.0);
+}
+
 // With pausing on focus loss turned off, losing the focus does not hold the game.
 class SdlHostNoFocusPause : public SdlHostTest {
 protected:

@@ -2,6 +2,7 @@
 // session that replays to its own summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,10 +28,9 @@ std::string readAll(std::FILE* f) {
 }
 
 // Runs the command line in process, with no window host (as a build without one).
-Ended session(const std::vector<std::string>& words) {
+Ended session(const std::vector<std::string>& words, app::SessionIo io = {}) {
     std::vector<const char*> argv{"zarn3d"};
     for (const std::string& w : words) argv.push_back(w.c_str());
-    app::SessionIo io;
     io.out = std::tmpfile();
     io.err = std::tmpfile();
     Ended e;
@@ -87,6 +87,62 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"TimeLimit", 3, {"--headless", "--scores", "@/S.HI", "--max-time", "0.5"}, nullptr,
                    "virtual time limit"}),
     [](const testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
+
+// What the message box was given, box by box.
+std::vector<std::string> boxes;
+bool recordBox(std::string_view text) {
+    boxes.emplace_back(text);
+    return true;
+}
+
+// A bad settings file is one line on standard error, never followed by the usage; a
+// windowed run whose standard error reaches no terminal also shows it in a message box.
+TEST(Session, ABadSettingsFileIsOneLineAndABoxWithoutATerminal) {
+    testing_support::RunDir dir;
+    const std::string d = dir.path().string();
+    const std::string plain = d + "/bad.conf";
+    const std::string odd = d + "/b\x01d.conf";  // shown escaped in the message
+    for (const std::string& path : {plain, odd}) dir.write(path.substr(d.size() + 1), "# mine\nmute = sometimes\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool terminal;
+        bool box;
+    };
+    const Case cases[] = {
+        {{"--config", plain}, false, true},
+        {{"--config", odd}, false, true},
+        {{"--config", plain}, true, false},               // the terminal has it
+        {{"--headless", "--config", plain}, false, false},  // scripted runs get no box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + (c.terminal ? " terminal" : " no terminal"));
+        boxes.clear();
+        app::SessionIo io;
+        io.errIsTerminal = c.terminal;
+        io.showError = &recordBox;
+        const Ended e = session(c.args, io);
+        EXPECT_EQ(e.status, 2);
+        EXPECT_EQ(e.err.find("usage"), std::string::npos) << e.err;
+        ASSERT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+        const std::string reason = ":2: mute: bad value 'sometimes' (expected true or false)";
+        EXPECT_TRUE(e.err.starts_with("zarn3d: ") && e.err.ends_with(reason + "\n")) << e.err;
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ("zarn3d: " + boxes[0] + "\n", e.err) << "FILE:LINE: reason, as on standard error";
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+    // A bad command line shows the usage and no box.
+    boxes.clear();
+    app::SessionIo io;
+    io.errIsTerminal = false;
+    io.showError = &recordBox;
+    const Ended bad = session({"--volume", "loud"}, io);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("usage: zarn3d"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+}
 
 // A recorded session replays to the summary it recorded, with the status it ended with; a
 // demo whose recorded end is taken away runs past it and the replay says so (status 4).

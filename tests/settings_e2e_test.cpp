@@ -25,6 +25,9 @@ void writeSettings(const RunDir& dir, const std::string& text) {
     dir.write("config/zarn3d/zarn3d.conf", text);
 }
 
+// A headless run reads the user's settings file only when it is named.
+const std::string kUserSettings = " --config config/zarn3d/zarn3d.conf";
+
 // The loudest sample of the opening jingle, as heard in the WAV (0..32767).
 int jinglePeak(const RunDir& dir, const std::string& args) {
     dir.write("jingle.keys", kStartGame + "3.5 quit\n");
@@ -47,10 +50,13 @@ TEST(SettingsE2E, FileValuesAndTheCommandLineOverThem) {
     const int normal = jinglePeak(dir, "");
     ASSERT_GT(normal, 2 * quiet);
     writeSettings(dir, "# mine\nvolume = 10\n");
-    EXPECT_EQ(jinglePeak(dir, ""), quiet);
-    EXPECT_EQ(jinglePeak(dir, "--volume 35"), normal);
+    EXPECT_EQ(jinglePeak(dir, kUserSettings), quiet);
+    EXPECT_EQ(jinglePeak(dir, "--volume 35" + kUserSettings), normal);
     writeSettings(dir, "mute = true\n");
-    EXPECT_EQ(jinglePeak(dir, ""), 0);
+    EXPECT_EQ(jinglePeak(dir, kUserSettings), 0);
+    // Unnamed, the user's file is not read: a mute set in the window does not silence a WAV.
+    EXPECT_EQ(jinglePeak(dir, "--volume 35"), normal);
+    EXPECT_EQ(jinglePeak(dir, ""), normal);
     dir.write("other.conf", "volume = 35\n");
     EXPECT_EQ(jinglePeak(dir, "--config other.conf"), normal);
     EXPECT_EQ(jinglePeak(dir, "--config none-yet.conf"), normal) << "a file not made yet is empty";
@@ -75,23 +81,68 @@ TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         writeSettings(dir, c.text);
-        const Outcome r = dir.run("--headless --keys quit.keys");
+        const Outcome r = dir.run("--headless --keys quit.keys --config " + path);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, "zarn3d: " + path + c.message) << "one line, no usage";
+        const Outcome unnamed = dir.run("--headless --keys quit.keys");
+        EXPECT_EQ(unnamed.status, 0) << "a headless run without --config reads no settings file";
+        EXPECT_EQ(unnamed.err, "");
     }
     // A settings file that cannot be read as one is refused too; --help never reads it.
     fs::remove(dir.configFolder() / "zarn3d.conf");
     fs::create_directories(dir.configFolder() / "zarn3d.conf");
-    const Outcome folder = dir.run("--headless --keys quit.keys");
+    const Outcome folder = dir.run("--headless --keys quit.keys --config " + path);
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find(path + ": not a plain file"), std::string::npos) << folder.err;
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 
+// Every "space" of a key script as another key name.
+std::string withFireKey(std::string script, const std::string& key) {
+    for (std::size_t at = script.find("space"); at != std::string::npos; at = script.find("space", at + key.size()))
+        script.replace(at, 5, key);
+    return script;
+}
+
+// A binding replaces the action's own key everywhere: the run that fires on x records the
+// very demo and summary of the run that fires on Space, and Space then does nothing.
+TEST(SettingsE2E, AKeyBoundToFireFiresAsSpaceDid) {
+    RunDir dir;
+    // Into play, then shots across the rows as the player moves, then the end of the game.
+    const std::string play = kStartGame + "1.5 space\n1.7 up\n1.9 space\n2.1 left\n2.3 space\n2.5 space\n3.0 esc\n";
+    dir.write("space.keys", play + "4.0 quit\n");
+    dir.write("x.keys", withFireKey(play, "x") + "4.0 quit\n");
+    dir.write("fire-x.conf", "keys.fire = x\n");
+
+    const Outcome bySpace = dir.run("--headless --seed 1 --keys space.keys --record space.demo");
+    ASSERT_EQ(bySpace.status, 0) << bySpace.err;
+    const Outcome byX = dir.run("--headless --seed 1 --keys x.keys --record x.demo --config fire-x.conf");
+    ASSERT_EQ(byX.status, 0) << byX.err;
+    EXPECT_EQ(byX.out, bySpace.out);
+    EXPECT_EQ(dir.read("x.demo"), dir.read("space.demo")) << "the game read the same keys";
+    // The demo replays without the binding: it holds what the game read.
+    const Outcome replay = dir.run("--headless --replay x.demo");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, bySpace.out);
+
+    // With x bound, x leaves the menus and Space fires no more: the same game without its shots.
+    const std::string mixed = withFireKey(kStartGame, "x") + withFireKey(play.substr(kStartGame.size()), "space");
+    dir.write("mixed.keys", mixed + "4.0 quit\n");
+    const Outcome spaceBound = dir.run("--headless --seed 1 --keys mixed.keys --record mixed.demo --config fire-x.conf");
+    ASSERT_EQ(spaceBound.status, 0) << spaceBound.err;
+    dir.write("noshots.keys", withFireKey(kStartGame, "x") + "1.7 up\n2.1 left\n3.0 esc\n4.0 quit\n");
+    const Outcome noShots = dir.run("--headless --seed 1 --keys noshots.keys --record noshots.demo --config fire-x.conf");
+    ASSERT_EQ(noShots.status, 0) << noShots.err;
+    EXPECT_NE(spaceBound.out, bySpace.out);
+    EXPECT_EQ(spaceBound.out, noShots.out);
+    EXPECT_EQ(dir.read("mixed.demo"), dir.read("noshots.demo")) << "Space reached the game as nothing";
+}
+
 // Runs a game that shows the debug overlay at 2.5 s and dumps the text page; returns it.
+// The run reads the user's settings file (a missing one is empty).
 std::string overlayAfter(const RunDir& dir, const std::string& tuningKeys, const std::string& args) {
     dir.write("play.keys", kStartGame + tuningKeys + "2.5 `\n2.6 text page.txt\n3.0 quit\n");
-    const Outcome r = dir.run("--headless --seed 1 --keys play.keys " + args);
+    const Outcome r = dir.run("--headless --seed 1 --keys play.keys " + args + kUserSettings);
     EXPECT_EQ(r.status, 0) << r.err;
     return dir.read("page.txt");
 }
@@ -133,7 +184,7 @@ TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
     // Another headset's preset keeps its own tuning.
     dir.write("dk1.keys", "0.3 2\n0.6 space\n0.9 space\n1.5 .\n2.5 `\n2.6 text dk1.txt\n3.0 quit\n");
-    ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys").status, 0);
+    ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys" + kUserSettings).status, 0);
     EXPECT_NE(dir.read("dk1.txt").find("Zoom-350 RiftFudge 20"), std::string::npos) << dir.read("dk1.txt");
     EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
 }

@@ -61,20 +61,20 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         bool (*check)(const app::Options&);
     };
     const Case cases[] = {
-        {"volume = 100", "", [](const app::Options& o) { return o.volume == 100; }},
+        {"volume = 100", "", [](const app::Options& o) { return o.window.volume == 100; }},
         {"volume = 101", "s.conf:1: volume: bad value '101' (expected an integer from 0 to 100)", nullptr},
-        {"mute = yes", "", [](const app::Options& o) { return o.mute; }},
+        {"mute = yes", "", [](const app::Options& o) { return o.window.mute; }},
         {"mute = maybe", "s.conf:1: mute: bad value 'maybe' (expected true or false)", nullptr},
-        {"fullscreen = on", "", [](const app::Options& o) { return o.fullscreen; }},
-        {"filter = smooth", "", [](const app::Options& o) { return o.filter == platform::ScaleFilter::smooth; }},
+        {"fullscreen = on", "", [](const app::Options& o) { return o.window.fullscreen; }},
+        {"filter = smooth", "", [](const app::Options& o) { return o.window.filter == platform::ScaleFilter::smooth; }},
         {"filter = blurry", "s.conf:1: filter: bad value 'blurry' (expected nearest, sharp or smooth)", nullptr},
-        {"aspect = square", "", [](const app::Options& o) { return o.aspect == platform::AspectMode::square; }},
-        {"view = swap", "", [](const app::Options& o) { return o.view == platform::ViewMode::swap; }},
+        {"aspect = square", "", [](const app::Options& o) { return o.window.aspect == platform::AspectMode::square; }},
+        {"view = swap", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::swap; }},
         {"view = 3d", "s.conf:1: view: bad value '3d' (expected sbs, swap, anaglyph or mono)", nullptr},
-        {"fps_limit = 60", "", [](const app::Options& o) { return o.fpsLimit == 60; }},
+        {"fps_limit = 60", "", [](const app::Options& o) { return o.window.fpsLimit == 60; }},
         {"fps_limit = -1", "s.conf:1: fps_limit: bad value '-1' (expected an integer from 0 (no limit) to 1000)",
          nullptr},
-        {"window = 800x600", "", [](const app::Options& o) { return o.windowWidth == 800 && o.windowHeight == 600; }},
+        {"window = 800x600", "", [](const app::Options& o) { return o.window.width == 800 && o.window.height == 600; }},
         {"window = 800", "s.conf:1: window: bad value '800' (expected width x height, such as 1280x960, from "
                          "160x87 to 16384x16384)",
          nullptr},
@@ -82,8 +82,28 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
                              "from 160x87 to 16384x16384)",
          nullptr},
         {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
-        {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.pauseOnFocusLoss; }},
+        {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"pause_on_focus_loss = 2", "s.conf:1: pause_on_focus_loss: bad value '2' (expected true or false)", nullptr},
+        // Written the way people write them: flags and choices in any case.
+        {"mute = TRUE", "", [](const app::Options& o) { return o.window.mute; }},
+        {"fullscreen = On", "", [](const app::Options& o) { return o.window.fullscreen; }},
+        {"keep_tuning = Yes", "", [](const app::Options& o) { return o.keepTuning; }},
+        {"pause_on_focus_loss = OFF", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
+        {"pause_on_focus_loss = False", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
+        {"view = Anaglyph", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::anaglyph; }},
+        {"filter = SMOOTH", "", [](const app::Options& o) { return o.window.filter == platform::ScaleFilter::smooth; }},
+        {"window = 800 X 600", "", [](const app::Options& o) { return o.window.width == 800 && o.window.height == 600; }},
+        {"mute = truly", "s.conf:1: mute: bad value 'truly' (expected true or false)", nullptr},
+        // Key bindings.
+        {"keys.fire = x, Enter", "", [](const app::Options& o) {
+             return platform::boundKeysText(o.window.bindings, platform::Action::fire) == "x, enter" &&
+                    platform::mapKey(o.window.bindings, platform::Key::ch('x')) == platform::Key::ch(' ');
+         }},
+        {"keys.zoom_in = hash", "", [](const app::Options& o) {
+             return platform::mapKey(o.window.bindings, platform::Key::ch('#')) == platform::Key::ch('.');
+         }},
+        {"keys.fire = spacebar", "s.conf:1: keys.fire: unknown key 'spacebar'", nullptr},
+        {"keys.fire =", "s.conf:1: keys.fire: expected key names separated by commas, such as 'x, space'", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -98,12 +118,22 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
     }
 }
 
+// Two actions the player bound to one key: the second line is refused, naming the first.
+TEST(SettingsValues, AKeyBoundTwiceIsRefused) {
+    app::Options o;
+    std::vector<std::string> warnings;
+    const auto text = app::parseSettingsText("keys.fire = x\nkeys.jump = y\nkeys.in = X\n", "s.conf");
+    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "s.conf:3: keys.in: 'X' is already the key of fire");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'keys.jump' ignored");
+}
+
 TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
     app::Options o;
     std::vector<std::string> warnings;
     const auto text = app::parseSettingsText("volume = 10\ncolour = pink\nvolume = 20\n", "s.conf");
     EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "");
-    EXPECT_EQ(o.volume, 20);
+    EXPECT_EQ(o.window.volume, 20);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' ignored");
 }
@@ -116,8 +146,8 @@ TEST(SettingsValues, CommandLineOverridesTheFile) {
     const std::vector<std::string_view> args = {"--volume", "20"};
     const app::ParseResult r = app::parseOptions(args, fromFile);
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.options.volume, 20);
-    EXPECT_EQ(r.options.filter, platform::ScaleFilter::smooth);
+    EXPECT_EQ(r.options.window.volume, 20);
+    EXPECT_EQ(r.options.window.filter, platform::ScaleFilter::smooth);
 }
 
 TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
@@ -156,7 +186,7 @@ TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     end.view = platform::ViewMode::anaglyph;
     const auto changed = app::changedSettings(start, end);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"view", "anaglyph"}, {"fullscreen", "true"}, {"mute", "true"}, {"window", "1024x768"}};
+        {"mute", "true"}, {"fullscreen", "true"}, {"view", "anaglyph"}, {"window", "1024x768"}};
     EXPECT_EQ(changed, expected);
 }
 

@@ -36,6 +36,17 @@ add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
   DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html)
 add_custom_target(zarn3d_page ALL DEPENDS ${ZARN3D_WEB_DIR}/index.html)
 
+# settings_table.js beside the page: the settings table's entries for the page's settings
+# (zarn3dSettingsTable), written by the table's own code run under node.
+target_link_options(zarn3d_settings_js PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+set(ZARN3D_SETTINGS_TABLE_JS ${ZARN3D_WEB_DIR}/settings_table.js)
+add_custom_command(OUTPUT ${ZARN3D_SETTINGS_TABLE_JS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
+  COMMAND ${ZARN3D_NODE} --no-experimental-fetch $<TARGET_FILE:zarn3d_settings_js> ${ZARN3D_SETTINGS_TABLE_JS}
+  DEPENDS zarn3d_settings_js
+  COMMENT "Writing the settings table for the page")
+add_custom_target(zarn3d_settings_table_js ALL DEPENDS ${ZARN3D_SETTINGS_TABLE_JS})
+
 add_executable(zarn3d_node src/app/main.cpp)
 target_compile_options(zarn3d_node PRIVATE ${ZARN3D_WARNINGS})
 target_link_libraries(zarn3d_node PRIVATE zarn3d_game)

@@ -1,7 +1,10 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
-// the standard streams and, when built with one, the window host (or the page's).
+// the standard streams and, when built with one, the window host and its message box (or
+// the page's host).
 #include "app/session.hpp"
 #ifdef ZARN3D_HAVE_SDL
+#include <unistd.h>
+
 #include "platform/host_sdl.hpp"
 #endif
 #ifdef ZARN3D_HAVE_WEB
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
     return status == app::kStillRunning ? 0 : status;
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
+    io.errIsTerminal = isatty(STDERR_FILENO) != 0;
+    io.showError = &platform::showErrorBox;
 #endif
     return app::runCommandLine(argc, argv, io);
 }

@@ -21,8 +21,8 @@ struct Options {
     bool headless = false;
     std::string keysFile;                 // --keys; empty: no script
     std::optional<double> startTime;      // seconds since midnight; headless default noon
-    double step = 0.001;                  // headless: virtual seconds per key read
-    double maxTime = 3600.0;              // headless: virtual time limit
+    double step = platform::kDefaultStep;        // headless: virtual seconds per key read
+    double maxTime = platform::kDefaultMaxTime;  // headless: virtual time limit
     std::string wavFile;                  // headless: music as heard; empty: none
     // Both hosts.
     std::string scoresFile{screens::kDefaultScoreFile};  // the run puts it in the data folder
@@ -33,21 +33,12 @@ struct Options {
     bool benchmark = false;               // headless replay as fast as possible, with its rate
     std::optional<std::uint32_t> seed;    // 0..2^24-1; every reseed uses it
     bool fineClock = false;
-    bool mute = false;
-    int volume = 35;                      // 0..100
-    // The window.
-    bool fullscreen = false;
-    platform::ScaleFilter filter = platform::ScaleFilter::sharp;
-    platform::AspectMode aspect = platform::AspectMode::classic;
-    int fpsLimit = platform::kDefaultFpsLimit;  // 0: unthrottled; the page: the display's rate
-    platform::ViewMode view = platform::ViewMode::sbs;  // the picture shown (headless: by frame)
-    int windowWidth = 0;                  // 0: the window's default size
-    int windowHeight = 0;
+    // The window (and what the headless host shares of it: sound, view mode, key bindings).
+    platform::WindowOptions window;
     // Settings kept between runs.
     std::string configFile;               // --config; empty: the user's settings file
     bool keepTuning = false;              // keep the stereo tuning for the next run
     bool resetTuning = false;             // --reset-tuning: this run starts from the preset
-    bool pauseOnFocusLoss = true;         // --no-focus-pause turns it off
     // Informational.
     bool help = false;
     bool version = false;
@@ -55,8 +46,9 @@ struct Options {
 
 struct ParseResult {
     Options options;
-    int status = 0;       // 0: parsed; 2: bad command line
+    int status = 0;       // 0: parsed; 2: bad command line or settings file
     std::string error;    // one line, without the program name, when status is 2
+    bool inSettingsFile = false;  // the error is the settings file's ("FILE:LINE: reason")
     bool ok() const { return status == 0; }
 };
 
@@ -65,12 +57,7 @@ struct ParseResult {
 ParseResult parseOptions(std::span<const std::string_view> args, const Options& start = Options{});
 ParseResult parseOptions(int argc, const char* const* argv);
 
-// Sets one value as the command-line option `name` (such as "--volume") would. Returns
-// "" or the reason the value is bad; an unknown name or an option without a value is a
-// programming error reported the same way.
-std::string setOptionValue(Options& options, std::string_view name, std::string_view value);
-
-// The usage text (several lines, each ended by a newline).
+// The usage text, from the settings table (several lines, each ended by a newline).
 std::string usageText();
 // "zarn3d " and the version, ended by a newline
 std::string versionText();

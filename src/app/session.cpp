@@ -99,8 +99,10 @@ int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     const ParseResult parsed = parseRunOptions(argc, argv, files);
     if (!parsed.ok()) {
         // A bad settings file is named in its message; only a bad command line shows the usage.
-        const bool fromFile = !files.settingsPath.empty() && parsed.error.starts_with(files.settingsPath + ":");
-        std::fprintf(io.err, "zarn3d: %s\n%s", parsed.error.c_str(), fromFile ? "" : usageText().c_str());
+        std::fprintf(io.err, "zarn3d: %s\n%s", parsed.error.c_str(), parsed.inSettingsFile ? "" : usageText().c_str());
+        // Started from a desktop menu nobody reads standard error: a window says it too.
+        if (parsed.inSettingsFile && !parsed.options.headless && !io.errIsTerminal && io.showError)
+            io.showError(parsed.error);
         return status::badInput;
     }
     if (parsed.options.help) {

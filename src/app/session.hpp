@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "platform/host_core.hpp"
 #include "platform/window_options.hpp"
@@ -23,7 +24,7 @@ constexpr int replayDiffers = 4; // a replay that does not match its demo
 }  // namespace status
 
 // What a session needs from outside the program: where its text goes, the time of day,
-// and the window host when the build has one.
+// and the window host and its message box when the build has them.
 struct SessionIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -35,6 +36,10 @@ struct SessionIo {
     // Called with the exit status when a session run by a host with its own loop (the page)
     // ends after runCommandLine has returned.
     void (*ended)(int status) = nullptr;
+    // Whether err reaches a terminal; when not, a windowed run's bad settings file is also
+    // shown through showError (a message box), when the build has one.
+    bool errIsTerminal = true;
+    bool (*showError)(std::string_view text) = nullptr;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

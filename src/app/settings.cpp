@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/game.hpp"
+#include "app/settings_table.hpp"
 #include "platform/compat.hpp"
 #include "platform/host_core.hpp"
 #include "platform/files.hpp"
@@ -95,34 +96,6 @@ std::string located(std::string_view fileName, int line, std::string_view reason
     return s;
 }
 
-std::string flagSetter(bool& field, std::string_view value) {
-    const auto flag = settingFlag(value);
-    if (!flag) return "bad value '" + platform::shownBytes(value) + "' (expected true or false)";
-    field = *flag;
-    return {};
-}
-
-struct SettingKey {
-    std::string_view key;
-    std::string (*apply)(Options&, std::string_view value);
-};
-
-// Each window option under the name of its command-line option, with the same checks.
-const SettingKey kSettingKeys[] = {
-    {"view", [](Options& o, std::string_view v) { return setOptionValue(o, "--view", v); }},
-    {"filter", [](Options& o, std::string_view v) { return setOptionValue(o, "--filter", v); }},
-    {"aspect", [](Options& o, std::string_view v) { return setOptionValue(o, "--aspect", v); }},
-    {"fullscreen", [](Options& o, std::string_view v) { return flagSetter(o.fullscreen, v); }},
-    {"volume", [](Options& o, std::string_view v) { return setOptionValue(o, "--volume", v); }},
-    {"mute", [](Options& o, std::string_view v) { return flagSetter(o.mute, v); }},
-    {"fps_limit", [](Options& o, std::string_view v) { return setOptionValue(o, "--fps-limit", v); }},
-    {"window", [](Options& o, std::string_view v) { return setOptionValue(o, "--window", v); }},
-    {"keep_tuning", [](Options& o, std::string_view v) { return flagSetter(o.keepTuning, v); }},
-    {"pause_on_focus_loss", [](Options& o, std::string_view v) { return flagSetter(o.pauseOnFocusLoss, v); }},
-};
-
-std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
-
 // --- tuning entries -------------------------------------------------------------------
 
 struct TuningKey {
@@ -203,10 +176,13 @@ void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) std::fprintf(stderr, "zarn3d: %s\n", w.c_str());
 }
 
-ParseResult failed(std::string error) {
+// A settings file refused: the command line's options, and the file's reason.
+ParseResult failed(const Options& commandLine, std::string error) {
     ParseResult r;
+    r.options = commandLine;
     r.status = 2;
     r.error = std::move(error);
+    r.inSettingsFile = true;
     return r;
 }
 
@@ -256,26 +232,15 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-std::optional<bool> settingFlag(std::string_view value) {
-    for (std::string_view yes : {"true", "yes", "on", "1"})
-        if (value == yes) return true;
-    for (std::string_view no : {"false", "no", "off", "0"})
-        if (value == no) return false;
-    return std::nullopt;
-}
-
 std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
                           std::vector<std::string>& warnings) {
     for (const SettingsEntry& e : settings.entries) {
-        const SettingKey* found = nullptr;
-        for (const SettingKey& k : kSettingKeys) {
-            if (k.key == e.key) found = &k;
-        }
+        const Setting* found = findSettingKey(e.key);
         if (!found) {
             warnings.push_back(located(fileName, e.line, "unknown setting '" + e.key + "' ignored"));
             continue;
         }
-        const std::string reason = found->apply(options, e.value);
+        const std::string reason = found->set(*found, options, e.value);
         if (!reason.empty()) return located(fileName, e.line, e.key + ": " + reason);
     }
     return {};
@@ -283,13 +248,15 @@ std::string applySettings(const SettingsText& settings, std::string_view fileNam
 
 std::vector<std::pair<std::string, std::string>> changedSettings(const platform::WindowOptions& start,
                                                                  const platform::WindowOptions& end) {
+    Options before, after;
+    before.window = start;
+    after.window = end;
     std::vector<std::pair<std::string, std::string>> out;
-    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
-    if (end.view != start.view) out.emplace_back("view", std::string(platform::viewModeName(end.view)));
-    if (end.fullscreen != start.fullscreen) out.emplace_back("fullscreen", flag(end.fullscreen));
-    if (end.mute != start.mute) out.emplace_back("mute", flag(end.mute));
-    if ((end.width != start.width || end.height != start.height) && end.width > 0 && end.height > 0)
-        out.emplace_back("window", sizeText(end.width, end.height));
+    for (const Setting& s : settingsTable()) {
+        if (!s.hostChanges || s.key.empty() || !s.get) continue;
+        const std::string value = s.get(s, after);
+        if (!value.empty() && value != s.get(s, before)) out.emplace_back(s.key, value);
+    }
     return out;
 }
 
@@ -345,21 +312,23 @@ ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) 
 
     const std::string configFolder = platform::configFolder();
     const std::string dataFolder = platform::dataFolder();
+    // A headless run reads a settings file only when it is named: scripted runs do not
+    // follow what a player set for the window.
     files.settingsPath = commandLine.options.configFile;
-    if (files.settingsPath.empty() && !configFolder.empty())
+    if (files.settingsPath.empty() && !configFolder.empty() && !commandLine.options.headless)
         files.settingsPath = configFolder + "/" + std::string(kSettingsFileName);
     if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
 
     Options fromFile;
     if (!files.settingsPath.empty()) {
         std::string text, error;
-        if (!readSettingsFile(files.settingsPath, text, error)) return failed(error);
+        if (!readSettingsFile(files.settingsPath, text, error)) return failed(commandLine.options, error);
         const SettingsText settings = parseSettingsText(text, files.settingsPath);
-        if (!settings.ok()) return failed(settings.error);
+        if (!settings.ok()) return failed(commandLine.options, settings.error);
         std::vector<std::string> warnings;
         error = applySettings(settings, files.settingsPath, fromFile, warnings);
         printWarnings(warnings);
-        if (!error.empty()) return failed(error);
+        if (!error.empty()) return failed(commandLine.options, error);
     }
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 

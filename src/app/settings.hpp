@@ -1,5 +1,5 @@
 // Settings kept between runs: the settings file (plain `key = value` lines with `#`
-// comments, one key for each window option and keep_tuning), the stereo tuning kept per
+// comments, its keys those of the settings table), the stereo tuning kept per
 // headset preset, and where the score file lives by default.
 // The text functions are host-independent and pure, for every host and the tests; the run
 // functions read and write the user's files at the start and the end of a run.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/settings_table.hpp"
 #include "view/stereo.hpp"
 
 namespace platform { class HostCore; }
@@ -50,11 +51,8 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
 std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
                           std::vector<std::string>& warnings);
 
-// "true" or "false"; also read: yes/no, on/off, 1/0.
-std::optional<bool> settingFlag(std::string_view value);
-
-// The keys the host reports changes of, with the values to write for them: those of
-// `end` that differ from `start`, as the file writes them.
+// The settings a host key changes (the table's hostChanges), with the values to write for
+// them: those of `end` that differ from `start`, as the file writes them.
 std::vector<std::pair<std::string, std::string>> changedSettings(const platform::WindowOptions& start,
                                                                  const platform::WindowOptions& end);
 
@@ -77,10 +75,11 @@ struct RunFiles {
 };
 
 // The command line over the settings file: the command line is parsed alone first (so
-// --help works whatever the file holds), then the file it names (--config) or the user's
-// is read and the command line parsed again over the file's values. Also points the score
+// --help works whatever the file holds), then the file it names (--config) or, in a
+// windowed run, the user's is read and the command line parsed again over the file's values. Also points the score
 // file at the user's data folder unless --scores is given. Warnings go to standard error.
-// A bad file gives status 2 with "FILE:LINE: reason" (or "FILE: reason") as the error.
+// A bad file gives status 2 with "FILE:LINE: reason" (or "FILE: reason") as the error,
+// inSettingsFile set and the command line's options.
 ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files);
 
 // Whether the kept tuning is used by this run: asked for, and the run neither records nor

@@ -278,7 +278,7 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
         if (!repeat) action(a);
         return;
     }
-    const Key k = gameKeyFor(key);
+    const Key k = mapKey(options_.bindings, gameKeyFor(key));
     if (pause_.paused) {
         // While paused, a game key or a printable key resumes and goes no further.
         if (!k.empty() || isCharacterKey(key)) {
@@ -295,7 +295,8 @@ void HostCore::gameKey(Key key, KeyOrigin origin) {
         setPaused(false);
         return;
     }
-    pushKey(rt_.keys, key, origin);
+    const Key bound = mapKey(options_.bindings, key);
+    if (!bound.empty()) pushKey(rt_.keys, bound, origin);
 }
 
 void HostCore::text(std::string_view typed) {
@@ -303,7 +304,9 @@ void HostCore::text(std::string_view typed) {
     if (!pause_.paused && !swallowText_) {
         for (const char c : typed) {
             const auto u = static_cast<unsigned char>(c);
-            if (u >= 32 && u < 127) pushKey(rt_.keys, Key::ch(c), textOrigin_);
+            if (u < 32 || u >= 127) continue;
+            const Key bound = mapKey(options_.bindings, Key::ch(c));
+            if (!bound.empty()) pushKey(rt_.keys, bound, textOrigin_);
         }
     }
     swallowText_ = false;

@@ -27,6 +27,7 @@ WindowOptions headlessWindowOptions(const HeadlessOptions& options) {
     w.view = options.view;
     w.fpsLimit = 0;
     w.pauseOnFocusLoss = false;
+    w.bindings = options.bindings;
     return w;
 }
 

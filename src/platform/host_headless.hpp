@@ -19,6 +19,7 @@
 #include "platform/music.hpp"
 #include "platform/present.hpp"
 #include "platform/wav.hpp"
+#include "platform/window_options.hpp"
 
 namespace platform {
 
@@ -26,18 +27,25 @@ namespace platform {
 // reads (ticks of 1/18.2 s, or the fine clock's frame-to-frame gaps), while the default hour
 // of virtual time is still reached within 3.6e9 key reads, so a run with any step ends.
 constexpr double kMinStep = 1e-6;
+// A millisecond a key read: a frame or a waiting screen's read, as a fast machine takes it.
+constexpr double kDefaultStep = 0.001;
+// An hour of virtual time ends a run that never quits.
+constexpr double kDefaultMaxTime = 3600.0;
+// The longest step: a default run's whole time in one read.
+constexpr double kMaxStep = kDefaultMaxTime;
 
 struct HeadlessOptions {
     double startTime = kDefaultStartSeconds;  // seconds since midnight at the start of the run
-    double step = 0.001;         // virtual seconds added at every key read
-    double maxTime = 3600.0;     // reaching this much virtual time ends the run, status 3;
-                                 // in a replay, time is the demo's clock (below)
+    double step = kDefaultStep;     // virtual seconds added at every key read
+    double maxTime = kDefaultMaxTime;  // reaching this much virtual time ends the run, status 3;
+                                       // in a replay, time is the demo's clock (below)
     std::deque<ScriptEvent> events;   // in time order
     std::vector<std::string> files;   // the names of the shot, frame and text events
     std::string wavPath;         // empty: no WAV
-    int volume = 35;             // 0..100, as heard in the WAV
+    int volume = kDefaultVolume;  // 0..kMaxVolume, as heard in the WAV
     bool mute = false;
     ViewMode view = ViewMode::sbs;  // the picture frame events write
+    Bindings bindings = defaultBindings();  // what the script's keys stand for
 };
 
 // The host core's settings for a headless run.

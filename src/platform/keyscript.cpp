@@ -126,6 +126,12 @@ std::string keyName(Key key) {
     return {};
 }
 
+std::vector<std::string_view> keyNames() {
+    std::vector<std::string_view> names;
+    for (const NamedKey& k : kNamedKeys) names.push_back(k.name);
+    return names;
+}
+
 namespace {
 
 // A script, one line at a time.

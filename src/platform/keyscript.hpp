@@ -49,5 +49,7 @@ KeyScript loadKeyScript(const std::string& path);
 std::optional<Key> keyFromName(std::string_view name);
 // The script name of a key ("esc", "f3", "a"); empty when the key has none.
 std::string keyName(Key key);
+// The names above, in that order (single characters left out).
+std::vector<std::string_view> keyNames();
 
 }  // namespace platform

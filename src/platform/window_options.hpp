@@ -1,10 +1,22 @@
-// The settings of a window or page host at the start; the host core reports the ones the
-// player changed (mute, view, full screen, window size) for the write-back.
+// The settings a window host starts with (the SDL window, the page): what the player sees,
+// hears and presses. Host-independent, so every host and the settings layer share it; the
+// host core reports the ones the player changed (mute, view, full screen, window size).
 #pragma once
 
+#include "platform/bindings.hpp"
 #include "platform/present.hpp"
+#include "platform/screen.hpp"
 
 namespace platform {
+
+// The sound's loudness, 0..kMaxVolume; every host and the headless WAV start at the default.
+constexpr int kDefaultVolume = 35;
+constexpr int kMaxVolume = 100;
+
+// The window's smallest size (a quarter of the page) and the largest side it may be given.
+constexpr int kMinWindowWidth = kScreenWidth / 4;
+constexpr int kMinWindowHeight = kScreenHeight / 4;
+constexpr int kMaxWindowSide = 16384;
 
 // --fps-limit's values beside a rate: the unthrottled loop, and one frame of play per
 // picture the display shows (the page's own loop follows the display unless told otherwise).
@@ -15,25 +27,21 @@ constexpr int kDefaultFpsLimit = kFpsFollowDisplay;
 #else
 constexpr int kDefaultFpsLimit = kFpsUnthrottled;
 #endif
+// The highest frame-rate cap that can be asked for; 0 is no cap.
+constexpr int kMaxFpsLimit = 1000;
 
-// The window's smallest size (a quarter of the page) and the largest side it may be given.
-constexpr int kMinWindowWidth = kScreenWidth / 4;
-constexpr int kMinWindowHeight = kScreenHeight / 4;
-constexpr int kMaxWindowSide = 16384;
-
-// The window's settings at the start; the host reports the ones the player changed with
-// its keys through Host::reportState.
 struct WindowOptions {
     bool fullscreen = false;
     ScaleFilter filter = ScaleFilter::sharp;
     AspectMode aspect = AspectMode::classic;
     bool mute = false;
-    int volume = 35;      // 0..100
+    int volume = kDefaultVolume;      // 0..kMaxVolume
     int fpsLimit = kDefaultFpsLimit;  // frames a second, or one of the two above
-    int width = 0;        // window size when not full screen; 0: the default size
+    int width = 0;                    // window size when not full screen; 0: the default size
     int height = 0;
     ViewMode view = ViewMode::sbs;
     bool pauseOnFocusLoss = true;  // the window losing the focus (or minimised) pauses
+    Bindings bindings = defaultBindings();  // the keys the player presses for the game's keys
 };
 
 }  // namespace platform

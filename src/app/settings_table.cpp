@@ -1,0 +1,427 @@
+// The settings table and the value checks its entries share.
+#include "app/settings_table.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/clock.hpp"
+#include "platform/compat.hpp"
+#include "platform/files.hpp"
+#include "platform/host_headless.hpp"
+#include "screens/screens.hpp"
+
+namespace app {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A number as people write it: no exponent, no trailing zeros ("0.000001", "3600").
+std::string plainNumber(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9f", v);
+    std::string s(text);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::optional<double> toReal(std::string_view s) {
+    if (s.empty() || s.front() == '+') return std::nullopt;
+    double v = 0.0;
+    const auto [end, ec] = platform::fromChars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> toInteger(std::string_view s) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string badValue(const Setting& s, std::string_view value) {
+    std::string text = "bad value '";
+    text.append(platform::shownBytes(value));
+    text += "' (expected ";
+    text.append(s.expected);
+    text += ')';
+    return text;
+}
+
+std::string flagText(bool b) { return b ? "true" : "false"; }
+
+std::string setFlag(const Setting& s, bool& field, std::string_view value) {
+    const auto flag = settingFlag(value);
+    if (!flag) return badValue(s, value);
+    field = *flag;
+    return {};
+}
+
+// The index of the value among the choices, in any case.
+std::optional<std::size_t> choiceIndex(const Setting& s, std::string_view value) {
+    for (std::size_t i = 0; i < s.choices.size(); ++i) {
+        if (sameWord(trimmed(value), s.choices[i])) return i;
+    }
+    return std::nullopt;
+}
+
+template <typename Enum>
+std::string setChoice(const Setting& s, Enum& field, std::string_view value) {
+    const auto i = choiceIndex(s, value);
+    if (!i) return badValue(s, value);
+    field = static_cast<Enum>(*i);
+    return {};
+}
+
+template <typename Enum>
+std::string choiceText(const Setting& s, Enum value) {
+    return s.choices.at(static_cast<std::size_t>(value));
+}
+
+std::string setInteger(const Setting& s, int& field, std::string_view value) {
+    const auto n = toInteger(trimmed(value));
+    if (!n || *n < s.min || *n > s.max) return badValue(s, value);
+    field = static_cast<int>(*n);
+    return {};
+}
+
+std::string setFile(std::string& field, std::string_view value) {
+    if (value.empty()) return "the file name is empty";
+    field = std::string(value);
+    return {};
+}
+
+std::string setSize(const Setting& s, Options& o, std::string_view value) {
+    std::size_t x = value.find('x');
+    if (x == std::string_view::npos) x = value.find('X');
+    const auto w = toInteger(trimmed(value.substr(0, x)));
+    const auto h = x == std::string_view::npos ? std::nullopt : toInteger(trimmed(value.substr(x + 1)));
+    const bool fits = w && h && *w >= platform::kMinWindowWidth && *h >= platform::kMinWindowHeight &&
+                      *w <= platform::kMaxWindowSide && *h <= platform::kMaxWindowSide;
+    if (!fits) return badValue(s, value);
+    o.window.width = static_cast<int>(*w);
+    o.window.height = static_cast<int>(*h);
+    return {};
+}
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string setKeys(const Setting& s, Options& o, std::string_view value) {
+    return platform::bindKeys(o.window.bindings, s.action, value);
+}
+
+std::string keysText(const Setting& s, const Options& o) { return platform::boundKeysText(o.window.bindings, s.action); }
+
+std::vector<std::string> viewModeNames() {
+    std::vector<std::string> names;
+    for (platform::ViewMode m : platform::kViewModes) names.emplace_back(platform::viewModeName(m));
+    return names;
+}
+
+// "a, b or c"
+std::string alternatives(const std::vector<std::string>& choices) {
+    std::string s;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) s += i + 1 == choices.size() ? " or " : ", ";
+        s += choices[i];
+    }
+    return s;
+}
+
+// "a|b|c"
+std::string choiceList(const std::vector<std::string>& choices) {
+    std::string s;
+    for (const std::string& c : choices) s += (s.empty() ? "" : "|") + c;
+    return s;
+}
+
+std::string integerRange(int min, int max) { return "an integer from " + std::to_string(min) + " to " + std::to_string(max); }
+
+Setting choiceSetting(Setting s) {
+    s.kind = SettingKind::choice;
+    s.valueName = choiceList(s.choices);
+    s.expected = alternatives(s.choices);
+    return s;
+}
+
+Setting flagSetting(Setting s) {
+    s.kind = SettingKind::flag;
+    if (s.flagValue.empty()) s.flagValue = "true";
+    s.expected = "true or false";
+    return s;
+}
+
+std::vector<Setting> makeTable() {
+    std::vector<Setting> t;
+    t.push_back(flagSetting({.option = "--headless",
+                             .help = "run without a window or audio device, on a virtual clock",
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.headless, v); }}));
+    t.push_back({.option = "--keys", .kind = SettingKind::file, .valueName = "FILE",
+                 .help = "key script for the headless run", .headlessOnly = true,
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.keysFile, v); }});
+    {
+        char note[48];
+        std::snprintf(note, sizeof note, "headless default %g", platform::kDefaultStartSeconds);
+        t.push_back({.option = "--start-time", .kind = SettingKind::real, .valueName = "S",
+                     .help = "clock at the start, seconds since midnight", .note = note,
+                     .expected = std::string(platform::kStartTimeRange),
+                     .set = [](const Setting& s, Options& o, std::string_view v) {
+                         const auto x = toReal(v);
+                         if (!x || !platform::validStartTime(*x)) return badValue(s, v);
+                         o.startTime = *x;
+                         return std::string();
+                     }});
+    }
+    t.push_back({.option = "--step", .kind = SettingKind::real, .valueName = "S",
+                 .help = "virtual seconds added at every key read",
+                 .expected = "seconds from " + plainNumber(platform::kMinStep) + " to " + plainNumber(platform::kMaxStep),
+                 .headlessOnly = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                     const auto x = toReal(v);
+                     if (!x || *x < platform::kMinStep || *x > platform::kMaxStep) return badValue(s, v);
+                     o.step = *x;
+                     return std::string();
+                 },
+                 .get = [](const Setting&, const Options& o) { return plainNumber(o.step); }});
+    t.push_back({.option = "--max-time", .kind = SettingKind::real, .valueName = "S",
+                 .help = "end the headless run with status 3 after S virtual seconds; a replay counts its demo's clock",
+                 .expected = "seconds above 0", .headlessOnly = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                     const auto x = toReal(v);
+                     if (!x || *x <= 0.0) return badValue(s, v);
+                     o.maxTime = *x;
+                     return std::string();
+                 },
+                 .get = [](const Setting&, const Options& o) { return plainNumber(o.maxTime); }});
+    t.push_back({.option = "--wav", .kind = SettingKind::file, .valueName = "FILE",
+                 .help = "write the music as heard to a 16-bit mono WAV file", .headlessOnly = true,
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.wavFile, v); }});
+    t.push_back({.option = "--scores", .kind = SettingKind::file, .valueName = "FILE", .help = "high-score file",
+                 .note = "default ~/.local/share/zarn3d/" + std::string(screens::kDefaultScoreFile),
+                 .set = [](const Setting&, Options& o, std::string_view v) {
+                     o.scoresGiven = true;
+                     return setFile(o.scoresFile, v);
+                 }});
+    t.push_back({.option = "--record", .kind = SettingKind::file, .valueName = "FILE",
+                 .help = "write a demo of the whole session to FILE",
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.recordFile, v); }});
+    t.push_back({.option = "--replay", .kind = SettingKind::file, .valueName = "FILE",
+                 .help = "play the demo in FILE back (its scores stay in memory unless --scores)",
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.replayFile, v); }});
+    t.push_back(flagSetting({.option = "--benchmark",
+                             .help = "headless replay: as fast as possible, and report the frame rate",
+                             .headlessOnly = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.benchmark, v); }}));
+    t.push_back({.option = "--seed", .kind = SettingKind::integer, .valueName = "N",
+                 .help = "seed every reseed of the random numbers with N (0 to 16777215)",
+                 .expected = integerRange(0, 0xFFFFFF),
+                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                     const auto n = toInteger(v);
+                     if (!n || *n < 0 || *n > 0xFFFFFF) return badValue(s, v);
+                     o.seed = static_cast<std::uint32_t>(*n);
+                     return std::string();
+                 }});
+    t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
+
+    // The window's settings, each also a settings-file key.
+    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .hostChanges = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.mute, v); },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.window.mute); }}));
+    t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
+                 .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
+                 .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
+                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
+                 .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
+    t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
+                             .help = "start in full screen", .hostChanges = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.fullscreen, v); },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.window.fullscreen); }}));
+    t.push_back(choiceSetting({.option = "--filter", .key = "filter", .label = "Scaling", .help = "scaling of the picture",
+                               .choices = {"nearest", "sharp", "smooth"},
+                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.filter, v); },
+                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.filter); }}));
+    t.push_back(choiceSetting({.option = "--aspect", .key = "aspect", .label = "Aspect",
+                               .help = "4:3 picture, or the 640 x 350 pixels unstretched",
+                               .choices = {"classic", "square"},
+                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.aspect, v); },
+                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.aspect); }}));
+    t.push_back(choiceSetting({.option = "--view", .key = "view", .label = "View mode",
+                               .help = "the picture: side by side, halves swapped, red/cyan anaglyph, one eye",
+                               .choices = viewModeNames(), .hostChanges = true,
+                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.view, v); },
+                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.view); }}));
+    t.push_back({.option = "--fps-limit", .key = "fps_limit", .kind = SettingKind::integer, .valueName = "N",
+                 .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: unthrottled",
+                 .expected = "an integer from 0 (no limit) to " + std::to_string(platform::kMaxFpsLimit),
+                 .min = 0, .max = platform::kMaxFpsLimit,
+                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.fpsLimit, v); },
+                 .get = [](const Setting&, const Options& o) { return std::to_string(o.window.fpsLimit); }});
+    t.push_back({.option = "--window", .key = "window", .kind = SettingKind::size, .valueName = "WxH",
+                 .label = "Window size", .help = "window size in pixels", .note = "default: 1280 x 960 or what fits",
+                 .expected = "width x height, such as 1280x960, from " +
+                             sizeText(platform::kMinWindowWidth, platform::kMinWindowHeight) + " to " +
+                             sizeText(platform::kMaxWindowSide, platform::kMaxWindowSide),
+                 .hostChanges = true, .set = setSize,
+                 .get = [](const Setting&, const Options& o) {
+                     return o.window.width > 0 && o.window.height > 0 ? sizeText(o.window.width, o.window.height)
+                                                                      : std::string();
+                 }});
+    t.push_back({.option = "--config", .kind = SettingKind::file, .valueName = "FILE", .help = "settings file",
+                 .note = "default ~/.config/zarn3d/zarn3d.conf",
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.configFile, v); }});
+    t.push_back(flagSetting({.option = "--reset-tuning",
+                             .help = "start from the headset's preset, not the kept stereo tuning",
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
+    t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
+                             .label = "Pause when the window loses the focus",
+                             .help = "keep playing when the window loses the focus",
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
+    t.push_back(flagSetting({.key = "keep_tuning", .label = "Keep the stereo tuning",
+                             .help = "keep the stereo tuning from run to run, for each headset",
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.keepTuning, v); },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.keepTuning); }}));
+    for (const platform::ActionInfo& a : platform::kActions) {
+        std::string help = "the keys for '" + std::string(a.label) + "' (the game's ";
+        help += platform::keyLabel(a.gameKey) + ")";
+        t.push_back({.key = "keys." + std::string(a.name), .kind = SettingKind::keys, .valueName = "KEY, ...",
+                     .label = std::string(a.label), .help = help,
+                     .expected = "key names separated by commas", .action = a.action, .set = setKeys, .get = keysText});
+    }
+    auto help = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.help, v); };
+    auto version = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.version, v); };
+    t.push_back(flagSetting({.option = "--help", .help = "show this help", .set = help}));
+    t.push_back(flagSetting({.option = "-h", .hidden = true, .set = help}));
+    t.push_back(flagSetting({.option = "--version", .help = "show the version", .set = version}));
+    t.push_back(flagSetting({.option = "-V", .hidden = true, .set = version}));
+    return t;
+}
+
+// A string as JSON writes it.
+std::string quotedJson(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string_view kindName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::flag: return "flag";
+        case SettingKind::choice: return "choice";
+        case SettingKind::integer: return "integer";
+        case SettingKind::real: return "real";
+        case SettingKind::size: return "size";
+        case SettingKind::file: return "file";
+        case SettingKind::keys: return "keys";
+    }
+    return "flag";
+}
+
+}  // namespace
+
+const std::vector<Setting>& settingsTable() {
+    static const std::vector<Setting> table = makeTable();
+    return table;
+}
+
+const Setting* findOption(std::string_view name) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.option.empty() && s.option == name) return &s;
+    }
+    return nullptr;
+}
+
+const Setting* findSettingKey(std::string_view key) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.key.empty() && s.key == key) return &s;
+    }
+    return nullptr;
+}
+
+std::optional<bool> settingFlag(std::string_view value) {
+    value = trimmed(value);
+    for (std::string_view yes : {"true", "yes", "on", "1"})
+        if (sameWord(value, yes)) return true;
+    for (std::string_view no : {"false", "no", "off", "0"})
+        if (sameWord(value, no)) return false;
+    return std::nullopt;
+}
+
+std::string settingsTableScript() {
+    const Options defaults;
+    std::string js =
+        "// zarn3d's settings as its settings file holds them, made from the game's settings table\n"
+        "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max).\n"
+        "const zarn3dSettingsTable = [\n";
+    // One "name": value pair after the first.
+    auto field = [&js](std::string_view name, const std::string& value) {
+        js += ", ";
+        js += quotedJson(name);
+        js += ": ";
+        js += value;
+    };
+    bool first = true;
+    for (const Setting& s : settingsTable()) {
+        if (s.key.empty()) continue;
+        js += first ? "  {" : ",\n  {";
+        first = false;
+        std::vector<std::string> choices = s.choices;
+        if (s.kind == SettingKind::flag) choices = {"true", "false"};
+        if (s.kind == SettingKind::keys) {
+            choices.clear();
+            for (std::string_view name : platform::bindingKeyNames()) choices.emplace_back(name);
+        }
+        std::string list = "[";
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            if (i > 0) list += ", ";
+            list += quotedJson(choices[i]);
+        }
+        list += ']';
+        js += "\"key\": ";
+        js += quotedJson(s.key);
+        field("label", quotedJson(s.label));
+        field("kind", quotedJson(kindName(s.kind)));
+        field("choices", list);
+        field("default", quotedJson(s.get ? s.get(s, defaults) : std::string()));
+        if (s.kind == SettingKind::integer) {
+            field("min", std::to_string(s.min));
+            field("max", std::to_string(s.max));
+        }
+        field("help", quotedJson(s.help));
+        js += '}';
+    }
+    js += "\n];\n";
+    return js;
+}
+
+}  // namespace app

@@ -1,0 +1,134 @@
+// Key bindings: the defaults leave every key as it is, a binding list is read or refused
+// whole, and a bound key stands for its action's game key while the default it replaced
+// stands for nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bindings.hpp"
+#include "platform/keyscript.hpp"
+
+namespace {
+
+using platform::Action;
+using platform::Key;
+
+// Every key a host can push: each character and each extended code.
+std::vector<Key> everyKey() {
+    std::vector<Key> keys;
+    for (int c = 1; c < 128; ++c) keys.push_back(Key::ch(static_cast<char>(c)));
+    for (int code = 0; code < 256; ++code) keys.push_back(Key::extended(static_cast<std::uint8_t>(code)));
+    return keys;
+}
+
+TEST(Bindings, DefaultsLeaveEveryKeyAsItIs) {
+    const platform::Bindings defaults = platform::defaultBindings();
+    for (Key k : everyKey()) EXPECT_EQ(platform::mapKey(defaults, k), k) << platform::keyName(k);
+    // Each action's default is the key the game reads for it (letters: either case).
+    for (const platform::ActionInfo& a : platform::kActions) {
+        SCOPED_TRACE(std::string(a.name));
+        EXPECT_EQ(platform::upperCase(a.defaultKey), a.gameKey);
+        EXPECT_EQ(platform::actionFromName(a.name), a.action);
+        EXPECT_EQ(&platform::actionInfo(a.action), &a);
+    }
+    EXPECT_EQ(platform::boundKeysText(defaults, Action::fire), "space");
+    EXPECT_EQ(platform::boundKeysText(defaults, Action::zoomOut), "comma");
+    EXPECT_EQ(platform::boundKeysText(defaults, Action::in), "a");
+}
+
+TEST(Bindings, ABoundKeyStandsForItsActionAndTheOldKeyForNothing) {
+    platform::Bindings b = platform::defaultBindings();
+    ASSERT_EQ(platform::bindKeys(b, Action::fire, "x, enter"), "");
+    ASSERT_EQ(platform::bindKeys(b, Action::in, " Q "), "");
+    ASSERT_EQ(platform::bindKeys(b, Action::zoomOut, "comma, hash"), "");
+    ASSERT_EQ(platform::bindKeys(b, Action::left, "a"), "") << "a key bound wins over another action's default";
+    struct Case {
+        Key pressed;
+        Key read;
+    };
+    const Case cases[] = {
+        {Key::ch('x'), Key::ch(' ')},
+        {Key::ch('X'), Key::ch(' ')},      // a letter in either case
+        {Key::ch(13), Key::ch(' ')},
+        {Key::ch(' '), Key::none()},       // fire's default, replaced
+        {Key::ch('q'), Key::ch('A')},
+        {Key::ch('Q'), Key::ch('A')},
+        {Key::ch('a'), Key::extended(platform::scan::left)},
+        {Key::ch('A'), Key::extended(platform::scan::left)},
+        {Key::extended(platform::scan::left), Key::none()},
+        {Key::ch(','), Key::ch(',')},      // still zoom out's, as it was
+        {Key::ch('#'), Key::ch(',')},
+        {Key::ch('z'), Key::ch('z')},      // untouched actions keep their keys, case kept
+        {Key::ch('Z'), Key::ch('Z')},
+        {Key::ch('`'), Key::ch('`')},      // keys of no action stand for themselves
+        {Key::ch('1'), Key::ch('1')},
+        {Key::extended(platform::scan::f1), Key::extended(platform::scan::f1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::keyName(c.pressed));
+        EXPECT_EQ(platform::mapKey(b, c.pressed), c.read);
+    }
+    EXPECT_EQ(platform::boundKeysText(b, Action::fire), "x, enter");
+    EXPECT_EQ(platform::boundKeysText(b, Action::zoomOut), "comma, hash");
+}
+
+TEST(Bindings, BadListsAreRefusedWhole) {
+    struct Case {
+        Action action;
+        const char* list;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Action::fire, "", "expected key names separated by commas, such as 'x, space'"},
+        {Action::fire, "x,", "expected key names separated by commas, such as 'x, space'"},
+        {Action::fire, "x,,y", "expected key names separated by commas, such as 'x, space'"},
+        {Action::fire, "spacebar", "unknown key 'spacebar'"},
+        {Action::fire, "f11", "unknown key 'f11'"},  // the host's own keys stay the host's
+        {Action::fire, "a, b, c, d, e", "at most 4 keys an action"},
+        {Action::up, "w", "'w' is already the key of escape"},
+        {Action::up, "W", "'W' is already the key of escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        platform::Bindings b = platform::defaultBindings();
+        ASSERT_EQ(platform::bindKeys(b, Action::escape, "w"), "");
+        const platform::Bindings before = b;
+        EXPECT_EQ(platform::bindKeys(b, c.action, c.list), c.reason);
+        EXPECT_EQ(platform::boundKeysText(b, c.action), platform::boundKeysText(before, c.action));
+        EXPECT_EQ(b.chosen, before.chosen);
+    }
+    platform::Bindings b = platform::defaultBindings();
+    EXPECT_EQ(platform::bindKeys(b, Action::fire, "x, X, x"), "") << "the same key twice is once";
+    EXPECT_EQ(platform::boundKeysText(b, Action::fire), "x");
+    EXPECT_EQ(platform::bindKeys(b, Action::fire, "y"), "") << "a later binding of the same action replaces it";
+    EXPECT_EQ(platform::mapKey(b, Key::ch('x')), Key::ch('x'));
+}
+
+TEST(Bindings, KeysHaveNamesAndLabels) {
+    struct Case {
+        Key key;
+        const char* name;
+        const char* label;
+    };
+    const Case cases[] = {
+        {Key::ch(' '), "space", "Space"},  {Key::ch(27), "esc", "Esc"},
+        {Key::ch('a'), "a", "A"},          {Key::ch(','), "comma", ","},
+        {Key::ch('#'), "hash", "#"},       {Key::ch('('), "(", "("},
+        {Key::extended(platform::scan::left), "left", "Left"},
+        {Key::extended(platform::scan::pgUp), "pgup", "PgUp"},
+        {Key::extended(platform::scan::f1 + 9), "f10", "F10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::bindingKeyName(c.key), c.name);
+        EXPECT_EQ(platform::keyLabel(c.key), c.label);
+    }
+    // Every name a binding may use reads back as its key.
+    for (std::string_view name : platform::bindingKeyNames()) {
+        platform::Bindings b = platform::defaultBindings();
+        ASSERT_EQ(platform::bindKeys(b, Action::fire, name), "") << name;
+        EXPECT_EQ(platform::boundKeysText(b, Action::fire), name);
+    }
+}
+
+}  // namespace
