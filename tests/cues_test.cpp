@@ -136,7 +136,7 @@ TEST(CuesTest, JingleChoiceFromTheDraw) {
     sound::CueLog log;
     for (std::size_t i = 0; i < draws.values.size(); ++i) {
         platform::clearQueue(rt->music);
-        sound::jingleCue(*rt, log);
+        sound::jingleCue(*rt, log, sound::JingleFor::opening);
         EXPECT_EQ(log.recent[i], want[i]) << "draw " << draws.values[i];
     }
     EXPECT_EQ(draws.taken, draws.values.size());

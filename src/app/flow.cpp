@@ -92,7 +92,7 @@ void setUpGame(Game& g) {
     g.play.toggles.debugOverlayOn = false;
     g.play.toggles.showFpsAtEnd = false;
 
-    sound::jingleCue(rt, g.cues);
+    sound::jingleCue(rt, g.cues, sound::JingleFor::opening);
 
     g.frameRate.frameCount = 0;
     g.frameRate.gameStartTime = platform::readClock(rt);
