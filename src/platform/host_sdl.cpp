@@ -20,6 +20,7 @@
 #include "platform/gamepad.hpp"
 #include "platform/music.hpp"
 #include "platform/pause_clock.hpp"
+#include "platform/pictures_dir.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -545,9 +546,10 @@ private:
     }
 
     // What the player sees, at its shown shape without the window's size: the view mode's
-    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
-    // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
-    void saveScreenshot(const Screen& screen) {
+    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved in the
+    // pictures folder as zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never
+    // overwriting. Returns the path saved, "" when nothing was.
+    std::string saveScreenshot(const Screen& screen) {
         if (shot_ == nullptr) {
             shot_ = std::make_unique<Picture>();
             shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
@@ -556,12 +558,17 @@ private:
         int width = 0, height = 0;
         shownSize(*shot_, options_.aspect, width, height);
         scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
-        std::string name, why;
-        if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
-            std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
-        } else {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
+        std::string folder, name, why;
+        if (!picturesFolder(folder, why)) {
+            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", why.c_str());
+            return {};
         }
+        if (!writeNumberedPicturePng(shotPixels_.data(), width, height, folder, name, why)) {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
+            return {};
+        }
+        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        return name;
     }
 
     void presentIfDue(const Screen& screen, double now) {
