@@ -269,8 +269,10 @@ std::string usageText() {
             left += ' ';
             left.append(entry.valueName);
         }
-        if (left.size() < 32) left.resize(32, ' ');
-        else left += ' ';
+        // At least two spaces before the text: that is how help2man (the man page) and
+        // readers tell an option's name and value from its description.
+        if (left.size() + 2 <= 33) left.resize(33, ' ');
+        else left += "  ";
         s += left;
         s.append(entry.help);
         if (entry.defaultNote) s += " (" + entry.defaultNote() + ")";

@@ -31,6 +31,7 @@
 namespace platform {
 namespace {
 
+constexpr const char* kWindowClass = "zarn3d";  // StartupWMClass in dist/org.zarn3d.zarn3d.desktop
 constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
 constexpr double kPumpInterval = 0.002;  // busy calls pump events at most this often
 constexpr double kDefaultRefresh = 60.0;
@@ -129,6 +130,11 @@ public:
         // this size does not need and which take cores from the game; the user's own
         // setting wins.
         SDL_setenv("LP_NUM_THREADS", "2", 0);
+        // The window's class (X11) and app id (Wayland), whatever the program file is called:
+        // the desktop entry's StartupWMClass names it, so the desktop matches the window to
+        // its launcher. SDL reads these from the environment only; the user's own wins.
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
