@@ -34,7 +34,7 @@ if(ZARN3D_HELP2MAN AND ZARN3D_GZIP)
   list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
   install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 else()
-  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps installs them)")
+  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps package installs them)")
 endif()
 if(ZARN3D_GZIP)
   add_custom_command(
