@@ -1,4 +1,5 @@
-# The user's entry points. Each one installs what the build needs first.
+# The user's entry points. Each one first installs the Debian packages its purpose needs
+# (scripts/install-deps --list PURPOSE shows them).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PORT ?= 8000
@@ -14,13 +15,16 @@ define configure
 	cmake --preset $(1)
 endef
 
-# The game alone: no tests, no benchmarks.
-play: deps
-	$(call configure,release)
-	cmake --build --preset release -j $(JOBS) --target zarn3d
-	./build/release/zarn3d $(ARGS)
+# The game alone, built in build/play/ without tests or benchmarks (nor what they need), then
+# started with ARGS (make play ARGS="--view anaglyph").
+play:
+	./scripts/install-deps play
+	$(call configure,play)
+	cmake --build --preset play -j $(JOBS) --target zarn3d
+	./build/play/zarn3d $(ARGS)
 
-test: deps
+test:
+	./scripts/install-deps test
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
@@ -30,7 +34,8 @@ test: deps
 	$(MAKE) web-test
 
 # The browser build: build/web/ holds the page, its script and its wasm.
-web: deps
+web:
+	./scripts/install-deps web
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 
@@ -56,30 +61,35 @@ web-test:
 	else echo "web-test: emscripten or node not installed; browser build tests skipped"; fi
 
 # The Debian package, in build/release/package/.
-package: deps
+package:
+	./scripts/install-deps package
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS) --target zarn3d zarn3d_dist
 	cd build/release && cpack
 	@ls build/release/package/*.deb
 
-bench: deps
+bench:
+	./scripts/install-deps measure
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS) --target zarn3d_bench
 	./build/release/bench/zarn3d_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
-soak: deps
+soak:
+	./scripts/install-deps test
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS) --target zarn3d_monkey_tests
 	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_monkey_tests --gtest_filter='Monkey*'
 
 fuzz:
-	./scripts/install-deps --fuzz
+	./scripts/install-deps fuzz
 	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 	./scripts/run-fuzzers build/fuzz
 
+# Everything the tests need (PURPOSE=play, package, web, test, fuzz or measure for less or other).
+PURPOSE ?= test
 deps:
-	./scripts/install-deps
+	./scripts/install-deps $(PURPOSE)
 
 release debug asan: deps
 	$(call configure,$@)

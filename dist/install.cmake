@@ -16,7 +16,8 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.metainfo.xml.in
                ${ZARN3D_DIST_DIR}/${ZARN3D_APP_ID}.metainfo.xml @ONLY)
 
 # The man page, from --help and --version of the program just built, so it never drifts from
-# the options. Without help2man there is no man page, and a warning says so.
+# the options, and the sections of dist/zarn3d.h2m (description, keys, files, examples).
+# Without help2man there is no man page, and a warning says so.
 find_program(ZARN3D_HELP2MAN help2man)
 find_program(ZARN3D_GZIP gzip)
 set(ZARN3D_DIST_FILES "")
@@ -25,14 +26,15 @@ if(ZARN3D_HELP2MAN AND ZARN3D_GZIP)
     OUTPUT ${ZARN3D_DIST_DIR}/zarn3d.6.gz
     COMMAND ${ZARN3D_HELP2MAN} --no-info --section=6 --source=zarn3d
             "--name=stereoscopic 3D arcade shooter in a lattice of points"
+            --include=${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
             --output=${ZARN3D_DIST_DIR}/zarn3d.6 $<TARGET_FILE:zarn3d>
     COMMAND ${ZARN3D_GZIP} -9nf ${ZARN3D_DIST_DIR}/zarn3d.6
-    DEPENDS zarn3d
+    DEPENDS zarn3d ${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
     COMMENT "Writing the man page from zarn3d --help")
   list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
   install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 else()
-  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps installs them)")
+  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps package installs them)")
 endif()
 if(ZARN3D_GZIP)
   add_custom_command(

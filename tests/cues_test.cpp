@@ -1,4 +1,5 @@
-// The sound cues: each string's notes, pitches and lengths, the log, and the jingle draw.
+// The sound cues: each string's notes, pitches and lengths, the log, the jingle draw, and
+// which jingle the first shots of a game wait for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,11 +137,30 @@ TEST(CuesTest, JingleChoiceFromTheDraw) {
     sound::CueLog log;
     for (std::size_t i = 0; i < draws.values.size(); ++i) {
         platform::clearQueue(rt->music);
-        sound::jingleCue(*rt, log);
+        sound::jingleCue(*rt, log, sound::JingleFor::opening);
         EXPECT_EQ(log.recent[i], want[i]) << "draw " << draws.values[i];
     }
     EXPECT_EQ(draws.taken, draws.values.size());
     EXPECT_EQ(log.total, draws.values.size());
+}
+
+// The jingle that opens a game lets the shots right after it wait for it; the pause's jingle
+// does not, and a cue dropped for being late still counts as started.
+TEST(CuesTest, ShotsWaitForTheOpeningJingleOnly) {
+    testing_support::ScriptedDraws draws{0.99f, 0.99f};  // jingle C both times: 2.7 s
+    for (const sound::JingleFor use : {sound::JingleFor::opening, sound::JingleFor::pause}) {
+        SCOPED_TRACE(use == sound::JingleFor::opening ? "opening" : "pause");
+        auto rt = std::make_unique<platform::Runtime>();
+        rt->random.source = &draws;
+        sound::CueLog log;
+        sound::jingleCue(*rt, log, use);
+        sound::playCue(*rt, log, Cue::shotCue);
+        platform::Note queued[64];
+        const std::size_t n = platform::queuedNotes(rt->music, queued, 64);
+        EXPECT_EQ(n, use == sound::JingleFor::opening ? 24u + 11u : 24u);
+        EXPECT_EQ(rt->music.droppedCues, use == sound::JingleFor::opening ? 0u : 1u);
+        EXPECT_EQ(log.total, 2u);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct Headless {
 struct MusicQueueView {
     std::size_t head, count;
     std::int64_t headSamples, headDone;
-    double playedOfHead, queuedSeconds, queuedEffectSeconds, sampleCarry;
+    double playedOfHead, queuedSeconds, queuedOpeningSeconds, sampleCarry;
     bool operator==(const MusicQueueView&) const = default;
     friend std::ostream& operator<<(std::ostream& os, const MusicQueueView& v) {
         return os << "head " << v.head << " count " << v.count << " samples " << v.headSamples << " done "
@@ -74,7 +74,7 @@ struct MusicQueueView {
 };
 MusicQueueView view(const platform::MusicQueue& q) {
     return {q.head,         q.count,         q.headSamples,         q.headDone,
-            q.playedOfHead, q.queuedSeconds, q.queuedEffectSeconds, q.sampleCarry};
+            q.playedOfHead, q.queuedSeconds, q.queuedOpeningSeconds, q.sampleCarry};
 }
 
 TEST_F(HeadlessHost, ClockAdvancesOneStepPerReadAndKeysArriveOnTime) {

@@ -248,38 +248,52 @@ TEST_F(MusicQueueTest, OverflowDropsTheWholeCueAndKeepsEarlierNotes) {
     EXPECT_EQ(snapshot(q()).size(), notes.size() + 11u);
 }
 
-// An effect waits behind earlier effects at most kMaxEffectDelaySeconds, else it is
-// dropped whole; music ahead of it does not count, and music itself is never dropped by it.
-TEST_F(MusicQueueTest, EffectsDoNotPileUpBehindEffects) {
+// A cue starts within kMaxCueDelaySeconds of being asked for, or is dropped whole. An effect
+// does not count an opening jingle ahead of it; plain music waits for anything.
+TEST_F(MusicQueueTest, CuesStartWithinHalfASecondOrNotAtAll) {
     using platform::Voice;
-    const double shot = 0.171875;  // 11 notes of 1/64 at tempo 240
+    constexpr const char* kJingleA = "mb o1l16t150 CP16<C>CP16C<CP16>D#P16<D#P16>D#FP16<A#>L4C";
     struct Case {
         const char* name;
-        const char* ahead;     // music queued first, or ""
+        const char* ahead;     // queued first, or ""
+        Voice aheadVoice;
         int shots;             // shot effects then played at once
         double renderSeconds;  // then played for this long
         int moreShots;         // and these shots played after that
+        const char* last;      // queued at the end, or ""
+        Voice lastVoice;
         std::size_t queuedShots;
+        bool lastQueued;
         std::uint64_t dropped;
     };
     const Case cases[] = {
-        // Waiting effects 0, 0.17 and 0.34 s let a shot in; 0.52 s does not.
-        {"burst", "", 10, 0.0, 0, 3, 7},
-        // A jingle ahead does not count: the same three shots follow it.
-        {"behind a jingle", kJingleC, 10, 0.0, 0, 3, 7},
+        // Waits of 0, 0.17 and 0.34 s let a shot in; 0.52 s does not (a shot lasts 0.17 s).
+        {"burst", "", Voice::music, 10, 0.0, 0, "", Voice::music, 3, false, 7},
+        // The jingle that opens a game does not count: the same three shots follow it...
+        {"behind the opening jingle", kJingleC, Voice::opening, 10, 0.0, 0, "", Voice::music, 3, false, 7},
+        // ...but any other jingle, or music, does.
+        {"behind the pause's jingle", kJingleC, Voice::jingle, 10, 0.0, 0, "", Voice::music, 0, false, 10},
+        {"behind music", kJingleC, Voice::music, 2, 0.0, 0, "", Voice::music, 0, false, 2},
         // Once the head shot has played for a while, the next fits again...
-        {"after playing", "", 3, 0.05, 1, 4, 0},
-        // ...but not while the effects ahead still hold more than the limit.
-        {"still behind", "", 4, 0.01, 1, 3, 2},
+        {"after playing", "", Voice::music, 3, 0.05, 1, "", Voice::music, 4, false, 0},
+        // ...but not while the notes ahead still hold more than the limit.
+        {"still behind", "", Voice::music, 4, 0.01, 1, "", Voice::music, 3, false, 2},
+        // A jingle is dropped behind 0.52 s of shots, and kept behind 0.34 s.
+        {"jingle late", "", Voice::music, 3, 0.0, 0, kJingleC, Voice::jingle, 3, false, 1},
+        {"jingle in time", "", Voice::music, 2, 0.0, 0, kJingleC, Voice::jingle, 2, true, 0},
+        // A game opened while the pause's jingle still plays starts without its own.
+        {"opening late", kJingleA, Voice::jingle, 0, 0.0, 0, kJingleC, Voice::opening, 0, false, 1},
+        // Plain music is never dropped for waiting.
+        {"music waits", "", Voice::music, 3, 0.0, 0, kJingleC, Voice::music, 3, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::clearQueue(q());
         q().droppedCues = 0;
-        std::size_t musicNotes = 0;
+        std::size_t aheadNotes = 0;
         if (*c.ahead != '\0') {
-            platform::playMusic(*rt, c.ahead);
-            musicNotes = snapshot(q()).size();
+            platform::playMusic(*rt, c.ahead, c.aheadVoice);
+            aheadNotes = snapshot(q()).size();
         }
         for (int i = 0; i < c.shots; ++i) platform::playMusic(*rt, kShot, Voice::effect);
         const std::size_t before = snapshot(q()).size();
@@ -287,19 +301,16 @@ TEST_F(MusicQueueTest, EffectsDoNotPileUpBehindEffects) {
         render(q(), synth, static_cast<std::size_t>(c.renderSeconds * platform::kSampleRate));
         const std::size_t played = before - snapshot(q()).size();
         for (int i = 0; i < c.moreShots; ++i) platform::playMusic(*rt, kShot, Voice::effect);
+        std::size_t lastNotes = 0;
+        if (*c.last != '\0') {
+            const std::size_t without = snapshot(q()).size();
+            platform::playMusic(*rt, c.last, c.lastVoice);
+            lastNotes = snapshot(q()).size() - without;
+        }
         EXPECT_EQ(q().droppedCues, c.dropped);
-        EXPECT_EQ(snapshot(q()).size() + played, musicNotes + 11u * c.queuedShots);
-        double effects = 0.0;
-        for (const Note& n : snapshot(q())) effects += n.effect ? n.seconds : 0.0;
-        EXPECT_LE(effects, platform::kMaxEffectDelaySeconds + shot + 1e-6);
+        EXPECT_EQ(snapshot(q()).size() + played, aheadNotes + 11u * c.queuedShots + lastNotes);
+        EXPECT_EQ(lastNotes > 0, c.lastQueued);
     }
-    // Music is never dropped for waiting effects.
-    platform::clearQueue(q());
-    q().droppedCues = 0;
-    for (int i = 0; i < 3; ++i) platform::playMusic(*rt, kShot, Voice::effect);
-    platform::playMusic(*rt, kJingleC);
-    EXPECT_EQ(q().droppedCues, 0u);
-    EXPECT_EQ(snapshot(q()).size(), 3u * 11u + 24u);
 }
 
 // The output stage leaves everything up to the knee alone and never reaches the ceiling.

@@ -147,27 +147,40 @@ TEST_F(SdlHostTest, ReportsWhatThePlayerChanged) {
     EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
 }
 
-// F12 saves the visible page under a new name each time, in the current folder: never over
-// an existing name, not even a dangling link planted there.
-TEST_F(SdlHostTest, F12SavesANewPictureEachTime) {
+// F12 saves the visible page under a new name each time, in the pictures folder
+// ($XDG_PICTURES_DIR here): never over an existing name, not even a dangling link planted
+// there, and nothing in the current folder.
+TEST_F(SdlHostTest, F12SavesANewPictureEachTimeInThePicturesFolder) {
     namespace fs = std::filesystem;
-    const fs::path before = fs::current_path();
     const fs::path here = fs::temp_directory_path() / "f12";
     fs::create_directories(here);
-    fs::current_path(here);
-    fs::create_symlink(here / "elsewhere.png", "zarn3d-0001.png");
+    ::setenv("XDG_PICTURES_DIR", here.c_str(), 1);
+    fs::create_symlink(here / "elsewhere.png", here / "zarn3d-0001.png");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
         host->service(*rt, true);
     }
-    EXPECT_TRUE(fs::is_symlink("zarn3d-0001.png"));
+    ::unsetenv("XDG_PICTURES_DIR");
+    EXPECT_TRUE(fs::is_symlink(here / "zarn3d-0001.png"));
     EXPECT_FALSE(fs::exists(here / "elsewhere.png"));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("zarn3d-0002.png")));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("zarn3d-0003.png")));
-    EXPECT_GT(fs::file_size("zarn3d-0002.png"), 0u);
-    EXPECT_FALSE(fs::exists("zarn3d-0004.png"));
-    fs::current_path(before);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(here / "zarn3d-0002.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(here / "zarn3d-0003.png")));
+    EXPECT_GT(fs::file_size(here / "zarn3d-0002.png"), 0u);
+    EXPECT_FALSE(fs::exists(here / "zarn3d-0004.png"));
+    EXPECT_FALSE(fs::exists("zarn3d-0002.png"));
     EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
+}
+
+// With no pictures folder at all, F12 saves into the data folder, which it creates.
+TEST_F(SdlHostTest, F12WithoutAPicturesFolderSavesInTheDataFolder) {
+    namespace fs = std::filesystem;
+    ASSERT_FALSE(fs::exists(fs::path(std::getenv("HOME")) / "Pictures"));
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "zarn3d";
+    ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
+    host->service(*rt, true);
+    EXPECT_TRUE(fs::is_regular_file(data / "zarn3d-0001.png"));
+    EXPECT_GT(fs::file_size(data / "zarn3d-0001.png"), 0u);
+    fs::remove(data / "zarn3d-0001.png");
 }
 
 // Ctrl+V steps through the view modes (a chord: every plain key may be the game's), and F12
@@ -176,8 +189,7 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zarn3d-sdl-view-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir = pattern;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);  // F12 writes to the current directory
+    ::setenv("XDG_PICTURES_DIR", dir.c_str(), 1);  // F12 writes to the pictures folder
 
     platform::Page& page = rt->screen.pages[0];
     for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = i % 640 < 320 ? 12 : 9;
@@ -217,7 +229,7 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
         EXPECT_EQ(d.at(0, 0), s.topLeft);
         EXPECT_EQ(d.at(d.width - 1, d.height - 1), s.bottomRight);
     }
-    std::filesystem::current_path(previous);
+    ::unsetenv("XDG_PICTURES_DIR");
     std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,5 @@
 // Sound in step with play, heard through the headless host's WAV: rapid fire, a shot
-// during the opening jingle, and the loudest volume.
+// during the opening jingle, a long session of kills and deaths, and the loudest volume.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,7 +72,7 @@ TEST(SoundInStep, RapidFireEndsSoonAfterTheLastShot) {
     RunDir dir;
     const double end = soundEnds(play(dir, rapidFire()));
     EXPECT_GT(end, kLastShot) << "the last shots are heard";
-    EXPECT_LE(end, kLastShot + platform::kMaxEffectDelaySeconds + kShotCueSeconds + 0.01);
+    EXPECT_LE(end, kLastShot + platform::kMaxCueDelaySeconds + kShotCueSeconds + 0.01);
 }
 
 // A shot during the opening jingle waits for it and is heard right after it.
@@ -84,6 +84,38 @@ TEST(SoundInStep, AShotDuringTheJingleFollowsIt) {
     // The jingle's last quarter note is silent for its last eighth (0.05 s), then the shot
     // sounds (less its own last note's silent eighth).
     EXPECT_NEAR(withShot - jingleOnly, 0.05 + kShotCueSeconds - 0.002, 0.005);
+}
+
+// A long session that kills fast and dies often: fire twenty times a second for 73 s,
+// moving across and up and down, and now and then onto the back plane, where the enemies
+// come in (Space also ends every death's pause and starts every next game at once); then Esc
+// ends the game in play, after which nothing on the game-over page makes a sound. Each
+// death queues the pause's jingle and each game its opening one; none of them, and no effect
+// behind them, may keep the sound going long after that last key.
+TEST(SoundInStep, ALongSessionOfKillsAndDeathsEndsSoonAfterTheLastKey) {
+    constexpr double kLastKey = 74.0;
+    std::string s = kStartGame;
+    const char* moves[] = {"left", "right", "right", "left", "up", "down"};
+    int step = 0;
+    for (double t = 1.0; t < kLastKey - 0.5; t += 0.05, ++step) {
+        s += std::to_string(t) + " space\n";
+        if (step % 11 == 3) s += std::to_string(t + 0.02) + " " + moves[(step / 11) % 6] + "\n";
+        if (step % 40 == 5) {
+            for (int i = 0; i < 7; ++i) s += std::to_string(t + 0.025 + 0.001 * i) + " a\n";
+        }
+    }
+    s += std::to_string(kLastKey) + " esc\n" + std::to_string(kLastKey + 1.0) + " text over.txt\n";
+    s += std::to_string(kLastKey + 10.0) + " quit\n";
+    RunDir dir;
+    const Wav w = play(dir, s, "--record long.demo");
+    ASSERT_NE(dir.read("over.txt").find("YOU QUIT"), std::string::npos) << "the last key ended a game in play";
+    // The session was one of kills and deaths: many short games.
+    const auto replay = dir.run("--headless --replay long.demo");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.out.find("games=10 "), std::string::npos) << replay.out;
+    const double end = soundEnds(w);
+    EXPECT_GT(end, kLastKey - 1.0) << "the session sounds to its end";
+    EXPECT_LE(end, kLastKey + 3.0);
 }
 
 // Full volume peaks below full scale, yet stays much louder than the default.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.hpp"
@@ -53,9 +54,10 @@ public:
     virtual void present(const Page& page, ViewMode view, bool paused) = 0;
     virtual bool fullscreen() const { return false; }
     virtual void setFullscreen(bool on) { (void)on; }
-    // A saved picture's report: its name, or why it failed.
-    virtual void screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
+    // Saves what is shown as a picture; returns the path saved, "" when nothing was.
+    virtual std::string screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
         (void)page, (void)view, (void)paused, (void)aspect;
+        return {};
     }
 
     // --- the sound ---

@@ -21,6 +21,7 @@
 #include "platform/gamepad.hpp"
 #include "platform/host_core.hpp"
 #include "platform/music.hpp"
+#include "platform/pictures_dir.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -31,6 +32,7 @@
 namespace platform {
 namespace {
 
+constexpr const char* kWindowClass = "zarn3d";  // StartupWMClass in dist/org.zarn3d.zarn3d.desktop
 constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
 constexpr double kDefaultRefresh = 60.0;
 // Pacing sleeps to this close to its deadline, then spins the rest.
@@ -119,6 +121,12 @@ public:
         // this size does not need and which take cores from the game; the user's own
         // setting wins.
         SDL_setenv("LP_NUM_THREADS", "2", 0);
+
+        // The window's class (X11) and app id (Wayland), whatever the program file is called:
+        // the desktop entry's StartupWMClass names it, so the desktop matches the window to
+        // its launcher. SDL reads these from the environment only; the user's own wins.
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
@@ -238,9 +246,10 @@ public:
     }
 
     // What the player sees, at its shown shape without the window's size: the view mode's
-    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
-    // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
-    void screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
+    // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved in the
+    // pictures folder as zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never
+    // overwriting. Returns the path saved, "" when nothing was.
+    std::string screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
         if (shot_ == nullptr) {
             shot_ = std::make_unique<Picture>();
             shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
@@ -249,12 +258,17 @@ public:
         int width = 0, height = 0;
         shownSize(*shot_, aspect, width, height);
         scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
-        std::string name, why;
-        if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
-            std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
-        } else {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
+        std::string folder, name, why;
+        if (!picturesFolder(folder, why)) {
+            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", why.c_str());
+            return {};
         }
+        if (!writeNumberedPicturePng(shotPixels_.data(), width, height, folder, name, why)) {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
+            return {};
+        }
+        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        return name;
     }
 
 private:

@@ -172,20 +172,20 @@ void playMusic(Runtime& rt, std::string_view text, Voice voice) {
         return;
     }
     if (n == 0) return;
-    const bool effect = voice == Voice::effect;
     double total = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         total += static_cast<double>(notes[i].seconds);
-        notes[i].effect = effect;
+        notes[i].voice = voice;
     }
 
     std::lock_guard<std::mutex> guard(q.lock);
-    const double waiting = q.queuedSeconds - q.playedOfHead;
-    const bool headIsEffect = q.count > 0 && q.notes[q.head].effect;
-    const double effectsAhead = q.queuedEffectSeconds - (headIsEffect ? q.playedOfHead : 0.0);
+    const double waiting = q.queuedSeconds - q.playedOfHead;  // until this string's first note
+    const bool headIsOpening = q.count > 0 && q.notes[q.head].voice == Voice::opening;
+    const double openingAhead = q.queuedOpeningSeconds - (headIsOpening ? q.playedOfHead : 0.0);
+    const double delay = voice == Voice::effect ? waiting - openingAhead : waiting;
     if (q.count + n > MusicQueue::kCapacity ||
         waiting + total > static_cast<double>(MusicQueue::kCapacitySeconds) ||
-        (effect && effectsAhead > kMaxEffectDelaySeconds)) {
+        (voice != Voice::music && delay > kMaxCueDelaySeconds)) {
         ++q.droppedCues;  // the settings the string set stay; only its notes are lost
         return;
     }
@@ -194,7 +194,7 @@ void playMusic(Runtime& rt, std::string_view text, Voice voice) {
         ++q.count;
     }
     q.queuedSeconds += total;
-    if (effect) q.queuedEffectSeconds += total;
+    if (voice == Voice::opening) q.queuedOpeningSeconds += total;
 }
 
 std::size_t queuedNotes(MusicQueue& queue, Note* out, std::size_t capacity) {
@@ -210,7 +210,7 @@ void clearQueue(MusicQueue& queue) {
     queue.count = 0;
     queue.playedOfHead = 0.0;
     queue.queuedSeconds = 0.0;
-    queue.queuedEffectSeconds = 0.0;
+    queue.queuedOpeningSeconds = 0.0;
     queue.headSamples = -1;
     queue.headDone = 0;
     ++queue.generation;
@@ -354,9 +354,10 @@ void consumeQueue(MusicQueue& queue, Synth* synth, const Coefficients& c, float*
             --queue.count;
             queue.queuedSeconds = queue.count == 0 ? 0.0 : queue.queuedSeconds - static_cast<double>(note.seconds);
             if (queue.count == 0) {
-                queue.queuedEffectSeconds = 0.0;
-            } else if (note.effect) {
-                queue.queuedEffectSeconds = std::max(0.0, queue.queuedEffectSeconds - static_cast<double>(note.seconds));
+                queue.queuedOpeningSeconds = 0.0;
+            } else if (note.voice == Voice::opening) {
+                queue.queuedOpeningSeconds =
+                    std::max(0.0, queue.queuedOpeningSeconds - static_cast<double>(note.seconds));
             }
             queue.headSamples = -1;
             queue.headDone = 0;

@@ -16,11 +16,18 @@ namespace platform {
 
 struct Runtime;
 
+// What a string is for, which decides how long it may wait behind the notes queued before it:
+//   music    a plain music string: it waits for anything (only the queue's size limits it)
+//   opening  the jingle that opens a game
+//   jingle   any other jingle
+//   effect   a sound effect of a play event
+enum class Voice : std::uint8_t { music, opening, jingle, effect };
+
 struct Note {
     float frequency = 0.0f;  // hertz; 0 for a rest
     float seconds = 0.0f;    // whole length of the note or rest
     float soundSeconds = 0.0f;  // the part that sounds: seven eighths of a note, 0 for a rest
-    bool effect = false;     // queued by a sound effect rather than music
+    Voice voice = Voice::music;  // of the string that queued it
 };
 
 // Octave 6 pitches in hertz, C to B; lower octaves halve and round to whole hertz.
@@ -53,7 +60,7 @@ struct MusicQueue {
     std::size_t count = 0;  // notes waiting, the playing one included
     double playedOfHead = 0.0;  // seconds of the head note already rendered
     double queuedSeconds = 0.0;  // total seconds waiting
-    double queuedEffectSeconds = 0.0;  // the part of queuedSeconds that effects queued
+    double queuedOpeningSeconds = 0.0;  // the part of queuedSeconds that opening jingles queued
     MusicSettings settings;  // touched only by playMusic(), on the game thread
     std::uint64_t droppedCues = 0;
     // Renderer's progress through the head note, in samples at the synth's rate.
@@ -63,20 +70,17 @@ struct MusicQueue {
     std::uint64_t generation = 0;   // bumped by clearQueue, so a render in flight drops its progress
 };
 
-// What a string is for: music (jingles) may wait behind anything; an effect must sound
-// in step with the event that started it.
-enum class Voice : std::uint8_t { music, effect };
-
-// Longest wait behind earlier effects an effect may have before it is dropped whole:
-// beyond this it would be heard too long after its event.
-constexpr double kMaxEffectDelaySeconds = 0.5;
+// The longest a cue (every voice but music) may wait for the notes ahead of it to play:
+// started later, it would be heard out of step with its event, so it is not played at all.
+// An effect does not count an opening jingle ahead of it: a shot in a game's first seconds
+// is heard right after the jingle.
+constexpr double kMaxCueDelaySeconds = 0.5;
 
 // Plays a music string: parses it and queues every note, or nothing when the whole
-// string does not fit (counted in droppedCues). An effect is also dropped whole when the
-// effect notes waiting ahead of it (music does not count) would delay it by more than
-// kMaxEffectDelaySeconds. A string that cannot be parsed records error 5. Foreground
-// strings (no MB) are queued the same way: the program never waits on music. Game thread
-// only; takes the queue lock briefly; never allocates.
+// string does not fit or, for a cue, would start more than kMaxCueDelaySeconds from now
+// (either counted in droppedCues). A string that cannot be parsed records error 5.
+// Foreground strings (no MB) are queued the same way: the program never waits on music.
+// Game thread only; takes the queue lock briefly; never allocates.
 void playMusic(Runtime& rt, std::string_view text, Voice voice = Voice::music);
 
 // Snapshot of the waiting notes, oldest first; returns how many were written.

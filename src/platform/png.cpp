@@ -111,12 +111,13 @@ Image pictureImage(const std::uint32_t* pixels, int width, int height) {
     return image;
 }
 
-// The first free name from zarn3d-0001.png on, created new.
-bool writeNumbered(const std::string& bytes, std::string& name, std::string& why) {
+// The first free name from zarn3d-0001.png on in folder ("": the current one), created new.
+bool writeNumbered(const std::string& bytes, const std::string& folder, std::string& name, std::string& why) {
     char text[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
-        name = text;
+        name = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
+        name += text;
         switch (writeNewFile(name, bytes, why)) {
             case NewFile::written: return true;
             case NewFile::failed: return false;
@@ -159,7 +160,7 @@ bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
         why = "cannot encode the picture";
         return false;
     }
-    return writeNumbered(bytes, name, why);
+    return writeNumbered(bytes, std::string(), name, why);
 }
 
 bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
@@ -168,10 +169,10 @@ bool writePicturePng(const std::uint32_t* pixels, int width, int height, const s
     return encodeShown(pixels, width, height, bytes, why) && replaceFile(path, bytes, why);
 }
 
-bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, std::string& name,
-                             std::string& why) {
+bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
+                             std::string& name, std::string& why) {
     std::string bytes;
-    return encodeShown(pixels, width, height, bytes, why) && writeNumbered(bytes, name, why);
+    return encodeShown(pixels, width, height, bytes, why) && writeNumbered(bytes, folder, name, why);
 }
 
 }  // namespace platform

@@ -20,10 +20,11 @@ bool writePagePng(const Page& page, const std::string& path, std::string& why);
 // from 0001, never overwriting anything. False with the reason in why; name is the name used.
 bool writeNumberedPng(const Page& page, std::string& name, std::string& why);
 // The same for a width x height picture of 0xFFRRGGBB pixels, rows width apart (width at
-// most kMaxShownWidth), as 8-bit RGB.
+// most kMaxShownWidth), as 8-bit RGB; the numbered one goes into folder ("": the current one)
+// and name is its path there.
 bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
                      std::string& why);
-bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, std::string& name,
-                             std::string& why);
+bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
+                             std::string& name, std::string& why);
 
 }  // namespace platform

@@ -28,7 +28,7 @@ void setUpGame(GameParts& g) {
     g.play.toggles.debugOverlayOn = false;
     g.play.toggles.showFpsAtEnd = false;
 
-    sound::jingleCue(g.rt, g.cues);
+    sound::jingleCue(g.rt, g.cues, sound::JingleFor::opening);
 }
 
 platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime) {

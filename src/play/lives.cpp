@@ -80,7 +80,7 @@ platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, 
     view::printStereo(rt, stereo, 12, -3, "YOU DIED");
     view::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
     platform::showActivePage(rt);
-    sound::jingleCue(rt, cues);
+    sound::jingleCue(rt, cues, sound::JingleFor::pause);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
         const platform::Key k = co_await platform::readKey(rt, platform::KeyWait::idle);

@@ -116,6 +116,7 @@ bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]) {
 // Once at start-up. A missing or unreadable file, fewer than five lines or an empty line
 // among the first five give the defaults, silently; lines after the fifth are ignored.
 void loadHighScores(platform::Runtime& rt, HighScoreTable& table) {
+    adoptCurrentFolderTable(table);
     rt.errorFlag = 0;
     const bool opened = platform::openForInput(rt, table.path);
     if (!opened || rt.errorFlag != 0) {

@@ -41,6 +41,7 @@ platform::Task<> showTitle(platform::Runtime& rt, HeadsetKind headsetKind);
 platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
                            const HighScoreTable& table, const view::FrameRate& rate);
 // high_scores.cpp
+// Takes in a table left in the current folder first (adoptCurrentFolderTable).
 void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
 // The loader's rules on the file's text: five lines (ended by CR LF or LF; the last may
 // lack its ending; each cut as the file service cuts long lines), none of them empty,
@@ -54,6 +55,11 @@ platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTa
 void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo);
 // Returns false when the table could not be written (one line on stderr says so).
 bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table);
+// high_score_migration.cpp
+// When the default table (in the data folder) does not exist yet and kDefaultScoreFile in
+// the current folder holds a valid table, copies that file to the table's path, once, and
+// says so in one line on standard error. True when it copied.
+bool adoptCurrentFolderTable(const HighScoreTable& table);
 // The alternating-pages wait shared by game over and the new-high-score sequence; returns
 // the key that ended it.
 platform::Task<platform::Key> waitAlternatingPages(platform::Runtime& rt, int firstPage, bool anyKeyEnds);

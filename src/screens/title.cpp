@@ -2,7 +2,6 @@
 // redrawn line by line in a new bright colour every pass until the space bar.
 #include <cmath>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "platform/graphics.hpp"
@@ -10,7 +9,6 @@
 #include "platform/random.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
-#include "platform/version.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {
@@ -169,9 +167,8 @@ platform::Task<> showTitle(platform::Runtime& rt, HeadsetKind headsetKind) {
     platform::clearScreen(rt);
     platform::setTextColour(rt, 3);
     platform::locate(rt, 1, 72);
-    std::string version = "ver. ";
-    version.append(platform::kShortVersion);
-    platform::print(rt, version);
+    // The game's own text: it names the game's version, not this build's.
+    platform::print(rt, "ver. 1.2");
     if (headsetKind == HeadsetKind::oculusDk1) {
         co_await runPasses(rt, kDk1Layout);
     } else {

@@ -28,34 +28,35 @@ std::string_view cueString(Cue cue) {
 
 namespace {
 
-// The jingles are music; every other cue is an effect of a play event, which is worth
-// hearing only in step with that event.
-platform::Voice voiceOf(Cue cue) {
-    const bool jingle = cue == Cue::jingleA || cue == Cue::jingleB || cue == Cue::jingleC;
-    return jingle ? platform::Voice::music : platform::Voice::effect;
+bool isJingle(Cue cue) { return cue == Cue::jingleA || cue == Cue::jingleB || cue == Cue::jingleC; }
+
+// Logs the cue and queues its string. Either way the cue counts as started: the log is what
+// the game asked for, heard or not.
+void start(platform::Runtime& rt, CueLog& log, Cue cue, platform::Voice voice) {
+    log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
+    ++log.total;
+    platform::playMusic(rt, cueString(cue), voice);
 }
 
 }  // namespace
 
-// Called by the play events (shot, kill, hit, difficulty steps) and the game set-up.
-// Returns at once; the notes queue behind any still waiting, and an effect that would
-// wait too long behind earlier effects is not heard. Either way the cue counts as
-// started: the log is what the game asked for. Allocation-free.
+// Called by the play events (shot, kill, hit, difficulty steps). Returns at once; the notes
+// queue behind any still waiting, unless they would start too late to be in step with
+// their event. Allocation-free.
 void playCue(platform::Runtime& rt, CueLog& log, Cue cue) {
-    log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
-    ++log.total;
-    platform::playMusic(rt, cueString(cue), voiceOf(cue));
+    start(rt, log, cue, isJingle(cue) ? platform::Voice::jingle : platform::Voice::effect);
 }
 
-// One draw r in [0, 1): k = floor(r * 3) picks jingle A, B or C, equally likely.
-void jingleCue(platform::Runtime& rt, CueLog& log) {
+// Called by the game set-up (opening) and the pause after a death. One draw r in [0, 1):
+// k = floor(r * 3) picks jingle A, B or C, equally likely.
+void jingleCue(platform::Runtime& rt, CueLog& log, JingleFor use) {
     const float r = platform::rnd(rt);
     const float scaled = r * 3.0f;
     int k = static_cast<int>(std::floor(scaled));
     if (k < 0) k = 0;  // only a draw outside [0, 1) could leave the range
     if (k > 2) k = 2;
     static constexpr Cue kJingles[] = {Cue::jingleA, Cue::jingleB, Cue::jingleC};
-    playCue(rt, log, kJingles[k]);
+    start(rt, log, kJingles[k], use == JingleFor::opening ? platform::Voice::opening : platform::Voice::jingle);
 }
 
 }  // namespace sound

@@ -22,8 +22,14 @@ struct CueLog {
     std::uint64_t total = 0;  // cues started in the run; recent[i % kCapacity] holds cue i
 };
 
+// Where a jingle is started. The effects of a game's first seconds wait for the jingle that
+// opens it; nothing waits for the pause's jingle.
+enum class JingleFor : std::uint8_t { opening, pause };
+
+// Starts the cue in the background. A cue that could not start within half a second of now
+// (platform::kMaxCueDelaySeconds) is not heard, but counts as started all the same.
 void playCue(platform::Runtime& rt, CueLog& log, Cue cue);
 // One of the three jingles, chosen by one draw: k = floor(r * 3).
-void jingleCue(platform::Runtime& rt, CueLog& log);
+void jingleCue(platform::Runtime& rt, CueLog& log, JingleFor use);
 
 }  // namespace sound

@@ -13,6 +13,61 @@ mkdir -p "$HOME"
 
 fail() { echo "check_install: $*" >&2; exit 1; }
 
+# The class the window sets (X11 WM_CLASS, Wayland app id), which the desktop entry must name.
+window_class=zarn3d
+
+# The man page: its sections, every option of --help as a tag of its own (the name in bold,
+# set apart from its text), and the files the program reads and writes.
+check_man() {
+  local page=$1 program=$2 text
+  text=$(zcat "$page")
+  for section in NAME SYNOPSIS DESCRIPTION KEYS FILES EXAMPLES; do
+    grep -qx "\.SH $section" <<<"$text" || fail "man page lacks the section $section"
+  done
+  grep -q '^\.HP' <<<"$text" && fail "man page runs an option into its text: $(grep -A1 '^\.HP' <<<"$text")"
+  local option tag line found tags
+  tags=$(grep -A1 -x '\.TP' <<<"$text")
+  for option in $("$program" --help | grep -o '^  --[a-z-]*'); do
+    tag="\\fB${option//-/\\-}\\fR"
+    found=false
+    while IFS= read -r line; do
+      [[ $line == "$tag" || $line == "$tag "* ]] && found=true
+    done <<<"$tags"
+    $found || fail "man page has no tag for $option"
+  done
+  for file in zarn3d.conf ZARN3D.HI tuning.conf zarn3d-NNNN.png; do
+    sed -n '/^\.SH FILES/,/^\.SH /p' <<<"$text" | grep -qF "$file" || fail "man page's FILES lacks $file"
+  done
+}
+
+# The window's class as X sees it: the installed program in a private Xvfb, where installed.
+check_window_class() {
+  local program=$1
+  command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || return 0
+  local x=$work/x && mkdir -p "$x"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x/display" 2>"$x/xvfb.txt" &
+  local xvfb=$!
+  local display="" tries
+  for tries in $(seq 100); do
+    display=$(cat "$x/display" 2>/dev/null) && [[ -n $display ]] && break
+    sleep 0.05
+  done
+  [[ -n $display ]] || { kill "$xvfb"; fail "Xvfb did not start: $(cat "$x/xvfb.txt")"; }
+  # The watchdog: the game ends after 20 s whatever happens.
+  DISPLAY=:$display SDL_AUDIODRIVER=dummy timeout 20 "$program" >"$x/out.txt" 2>&1 &
+  local game=$! classes=""
+  for tries in $(seq 100); do
+    classes=$(DISPLAY=:$display xwininfo -root -tree 2>/dev/null | grep -o '("[^"]*" "[^"]*")' | sort -u) || true
+    [[ -n $classes ]] && break
+    sleep 0.1
+  done
+  kill "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+  kill "$xvfb" && wait "$xvfb" 2>/dev/null || true
+  [[ -n $classes ]] || fail "the installed program showed no window: $(cat "$x/out.txt")"
+  [[ $classes == "(\"zarn3d\" \"$window_class\")" ]] || fail "the window's class is $classes, not $window_class"
+}
+
 # The files an installation under PREFIX (inside ROOT) holds.
 check_tree() {
   local root=$1 prefix=$2 id=org.zarn3d.zarn3d
@@ -30,8 +85,10 @@ check_tree() {
     [[ $dims == "$size $size" ]] || fail "$png is not ${size}x${size}: $dims"
   done
   [[ -f $share/man/man6/zarn3d.6.gz ]] || fail "no man page"
-  zcat "$share/man/man6/zarn3d.6.gz" | grep -qF 'fps\-limit' || fail "man page lacks the options"
+  check_man "$share/man/man6/zarn3d.6.gz" "$root$prefix/$bindir/zarn3d"
   [[ -f $share/doc/zarn3d/copyright ]] || fail "no copyright file"
+  grep -qx "StartupWMClass=$window_class" "$share/applications/$id.desktop" ||
+    fail "the desktop entry does not name the window's class $window_class"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry invalid"
   fi
@@ -44,6 +101,7 @@ check_tree() {
 check_runs() {
   local program=$1
   [[ $("$program" --version) == "zarn3d $version" ]] || fail "--version: $("$program" --version)"
+  check_window_class "$program"
   local run=$work/run
   rm -rf "$run" && mkdir -p "$run"
   # Menu "Other", past the title, a few moves and shots, Escape, the game-over page, quit.

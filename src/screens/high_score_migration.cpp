@@ -1,0 +1,64 @@
+// A table left in the current folder, where the score file used to live, taken into the data
+// folder the first time the game looks for its table there.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/files.hpp"
+#include "platform/user_dirs.hpp"
+#include "screens/screens.hpp"
+
+namespace screens {
+
+namespace {
+
+// A score table is five short lines; anything much larger is no table.
+constexpr std::uintmax_t kMaxTableBytes = 64 * 1024;
+
+bool nameTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;  // a dangling link counts: it is left alone
+}
+
+}  // namespace
+
+// Only for the default table (its folder set): a --scores file is the player's own choice.
+// The copy is written whole beside its name and put in place (a table that appeared
+// meanwhile is left alone), and the old file stays where it is. Every outcome but "nothing to do" is one
+// line on standard error.
+bool adoptCurrentFolderTable(const HighScoreTable& table) {
+    if (table.folder.empty() || nameTaken(table.path)) return false;
+    const std::string source(kDefaultScoreFile);
+    if (!nameTaken(source)) return false;
+
+    std::string text, why;
+    std::int32_t scores[5] = {};
+    if (!platform::readPlainFile(source, kMaxTableBytes, text, why)) {
+        std::fprintf(stderr, "zarn3d: %s in the current folder is not copied: %s\n", source.c_str(), why.c_str());
+        return false;
+    }
+    if (!parseHighScoreText(text, scores)) {
+        std::fprintf(stderr, "zarn3d: %s in the current folder is not a score table; not copied\n", source.c_str());
+        return false;
+    }
+    const std::string shownTarget = platform::shownBytes(table.path);
+    if (!platform::makePrivateFolders(table.folder, why)) {
+        std::fprintf(stderr, "zarn3d: cannot copy %s to %s: %s\n", source.c_str(), shownTarget.c_str(), why.c_str());
+        return false;
+    }
+    platform::SaveTarget target;
+    int error = 0;
+    if (!platform::resolveSaveTarget(table.path, target, why, error) ||
+        (!target.exists && !platform::commitFile(target, text, nullptr, why, error))) {
+        std::fprintf(stderr, "zarn3d: cannot copy %s to %s: %s\n", source.c_str(), shownTarget.c_str(), why.c_str());
+        return false;
+    }
+    if (target.exists) return false;  // a table appeared meanwhile: it stays
+    std::fprintf(stderr, "zarn3d: found the high scores in %s in the current folder; copied them to %s\n",
+                 source.c_str(), shownTarget.c_str());
+    return true;
+}
+
+}  // namespace screens
