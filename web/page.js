@@ -37,11 +37,20 @@ var zarn3dPage = (function () {
   let canvas = null, context = null, image = null, aspect = 4 / 3;
 
   // The canvas fills its frame's room (#view, what the controls and the line leave) at
-  // the picture's shape.
+  // the picture's shape; with P.wholePixels, at whole multiples of its pixels on the
+  // display (P.evenScale), letterboxed.
+  P.wholePixels = false;
   function layout() {
     if (!canvas) return;
     const view = document.getElementById('view');
     const w = view.clientWidth, h = view.clientHeight;
+    if (P.wholePixels && P.evenScale) {
+      const dpr = window.devicePixelRatio || 1;
+      const s = P.evenScale(w * dpr, h * dpr, canvas.width, canvas.height, aspect);
+      canvas.style.width = (s.x * canvas.width / dpr) + 'px';
+      canvas.style.height = (s.y * canvas.height / dpr) + 'px';
+      return;
+    }
     let cw = w, ch = Math.round(w / aspect);
     if (ch > h) { ch = h; cw = Math.round(h * aspect); }
     canvas.style.width = Math.max(cw, 1) + 'px';
@@ -50,6 +59,11 @@ var zarn3dPage = (function () {
   P.layout = layout;
 
   let square = false;
+  // The aspect setting changed on the page: the next picture takes the new shape.
+  P.setSquare = function (on) {
+    square = on;
+    image = null;
+  };
   P.start = function (squarePixels) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
@@ -104,6 +118,7 @@ var zarn3dPage = (function () {
     if (document.hidden) {
       if (P.hiddenSince < 0) P.hiddenSince = performance.now();
       mark('hidden');
+      if (P.running) P.keys.push(kHidden);  // the host pauses when asked to
       P.sync();  // the tab may be closed while it is in the background
     } else {
       if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
@@ -115,7 +130,7 @@ var zarn3dPage = (function () {
   window.addEventListener('pagehide', function () { P.sync(); });
 
   // The program's turn ends here; it goes on after the browser's (events, painting).
-  // idleMs 0: at once; hidden: when the page is shown again.
+  // idleMs 0: at once; -1: at the display's next frame; hidden: when the page is shown again.
   const channel = new MessageChannel();
   let wake = null;
   channel.port1.onmessage = function () { const go = wake; wake = null; if (go) go(); };
@@ -125,7 +140,9 @@ var zarn3dPage = (function () {
         if (document.hidden) { resumeOnShow = resolve; return; }
         resolve();
       };
-      if (idleMs > 0) {
+      if (idleMs < 0) {
+        requestAnimationFrame(go);
+      } else if (idleMs > 0) {
         setTimeout(go, idleMs);
       } else {
         wake = go;
@@ -138,7 +155,10 @@ var zarn3dPage = (function () {
   // Codes for the program: 1..255 a character, 0x100 + scan code an extended key,
   // 0x1000 the mute switch, 0x1001 the pause switch, 0x1002 the view mode's; kRepeat marks
   // a key that repeats because it is held.
-  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kView = 0x1002, kRepeat = 0x4000;
+  // 0x1003 tells of the page hidden, 0x10000 + (setting << 8) + value a setting changed.
+  const kExtended = 0x100, kMute = 0x1000, kPause = 0x1001, kView = 0x1002, kHidden = 0x1003,
+        kRepeat = 0x4000, kSetting = 0x10000;
+  P.pushSetting = function (setting, value) { P.keys.push(kSetting + (setting << 8) + (value & 0xFF)); };
   const kNamed = {
     ArrowUp: kExtended + 72, ArrowDown: kExtended + 80, ArrowLeft: kExtended + 75, ArrowRight: kExtended + 77,
     Home: kExtended + 71, End: kExtended + 79, PageUp: kExtended + 73, PageDown: kExtended + 81,
@@ -172,7 +192,11 @@ var zarn3dPage = (function () {
     P.keys.push(repeat ? code | kRepeat : code);
   };
 
+  P.codeFor = codeFor;
+  // The page's shell decides when keys are the game's (not while a dialog or the cover shows).
+  P.takesKeys = function () { return true; };
   window.addEventListener('keydown', function (e) {
+    if (!P.takesKeys(e)) return;
     startSound('key');
     if (e.altKey && e.key === 'Enter') {
       e.preventDefault();
@@ -270,6 +294,8 @@ var zarn3dPage = (function () {
     ctx.resume().catch(function () {});
   }
 
+  P.startSound = startSound;
+
   function hideLine() {
     const line = document.getElementById('line');
     if (line && !P.ended) line.style.display = 'none';
@@ -317,12 +343,24 @@ var zarn3dPage = (function () {
     });
   };
 
+  // Storage that cannot be used (blocked, private mode, no IndexedDB) leaves the files in
+  // memory for this visit: P.storageError says why, and nothing is ever synced back over
+  // what the storage may still hold.
+  P.storageError = '';
   function mountStorage() {
     FS.mkdir(kStorage);
-    FS.mount(IDBFS, {}, kStorage);
+    let mounted = true;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('IndexedDB is missing');
+      FS.mount(IDBFS, {}, kStorage);
+    } catch (err) {
+      mounted = false;
+      P.storageError = String(err && err.message || err);
+    }
     addRunDependency('zarn3d-storage');
-    FS.syncfs(true, function (err) {
-      if (err) console.error('zarn3d: the saved files could not be read: ' + err);
+    const populate = mounted ? function (done) { FS.syncfs(true, done); } : function (done) { done(null); };
+    populate(function (err) {
+      if (err) P.storageError = String(err && err.message || err);
       ['home', 'config', 'data'].forEach(function (d) {
         const path = kStorage + '/' + d;
         if (!FS.analyzePath(path).exists) FS.mkdir(path);
@@ -346,8 +384,8 @@ var zarn3dPage = (function () {
         close(stream);
         if (written) P.sync();
       };
-      P.storageReady = true;
-      mark('storage-ready');
+      P.storageReady = !P.storageError;
+      mark('storage-ready', { ok: P.storageReady });
       removeRunDependency('zarn3d-storage');
     });
   }
@@ -358,22 +396,68 @@ var zarn3dPage = (function () {
   // The program's file system, for tests and the browser's console.
   P.fileSystem = function () { return FS; };
 
+  // The host's pace: the display's unless the address or the settings ask for a limit.
+  P.followsDisplay = function () { return true; };
+
+  // The program ended (its host is gone): the shell offers to play again.
+  P.onEnd = function () {};
   P.end = function () {
-    P.ended = true;
     mark('ended');
-    const line = document.getElementById('line');
-    if (line) {
-      line.textContent = 'The game has ended. Reload the page to play again.';
-      line.style.display = '';
-    }
-    layout();
+    image = null;
     P.sync();
+    P.onEnd();
   };
 
+  // Starts the program with args; resolves with its exit status when it has ended.
+  P.running = false;
+  P.run = function (args) {
+    P.ended = false;
+    P.running = true;
+    P.keys.length = 0;
+    P.errors.length = 0;
+    P.stats.presents = 0;
+    const argv = [thisProgram].concat(args).map(function (a) {
+      const size = lengthBytesUTF8(a) + 1;
+      const at = _malloc(size);
+      stringToUTF8(a, at, size);
+      return at;
+    });
+    const list = _malloc(4 * (argv.length + 1));
+    argv.forEach(function (at, i) { HEAP32[(list >> 2) + i] = at; });
+    HEAP32[(list >> 2) + argv.length] = 0;
+    const release = function () { argv.forEach(function (at) { _free(at); }); _free(list); };
+    let status;
+    try {
+      status = ccall('main', 'number', ['number', 'number'], [argv.length, list], { async: true });
+    } catch (err) {
+      status = Promise.reject(err);
+    }
+    return Promise.resolve(status).then(function (code) {
+      release();
+      P.ended = true;
+      P.running = false;
+      return code;
+    }, function (err) {
+      release();
+      P.ended = true;
+      P.running = false;
+      if (err && err.name === 'ExitStatus') return err.status;
+      throw err;
+    });
+  };
+
+  P.argsFromAddress = argsFromAddress;
+  Module['noInitialRun'] = true;  // the shell's Play starts it
   Module['arguments'] = argsFromAddress();
   Module['preRun'] = [mountStorage];
   Module['print'] = function (text) { console.log(text); };
-  Module['printErr'] = function (text) { console.error(text); };
+  // The program's error lines, kept for the page to show (the last few).
+  P.errors = [];
+  Module['printErr'] = function (text) {
+    console.error(text);
+    P.errors.push(text);
+    if (P.errors.length > 20) P.errors.shift();
+  };
   window.zarn3d = P;
   return P;
 })();

@@ -3,9 +3,11 @@
 // The only file with emscripten calls; the page side is web/page.js (zarn3dPage).
 //
 // The program's loops block, as on the desktop; built with ASYNCIFY, every key read can
-// hand the browser its turn (zarn_web_yield) and resume where it was. That happens at
-// each picture shown (about 60 times a second) and in every read of a waiting screen, so
-// events are handled and the canvas is painted while the game goes on.
+// hand the browser its turn (zarn_web_yield) and resume where it was. By default every
+// key read waits for the display's next frame, so the loop runs at the display's rate and
+// rests between; --fps-limit 0 asks for the unthrottled loop (a turn per picture shown),
+// --fps-limit N for at most N busy reads a second. Events are handled and the canvas is
+// painted while the game goes on.
 #include "platform/host_web.hpp"
 
 #include <emscripten/em_js.h>
@@ -50,6 +52,7 @@ EM_JS(void, zarn_web_read_pad, (std::uint32_t* buttons, float* stick), {
 });
 EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
 EM_ASYNC_JS(void, zarn_web_yield, (int idleMs), { await zarn3dPage.yield(idleMs); });
+EM_JS(int, zarn_web_follows_display, (), { return zarn3dPage.followsDisplay() ? 1 : 0; });
 
 namespace platform {
 namespace {
@@ -85,6 +88,9 @@ constexpr int kMuteCode = 0x1000;
 constexpr int kPauseCode = 0x1001;
 constexpr int kViewCode = 0x1002;
 constexpr int kRepeatFlag = 0x4000;
+constexpr int kHiddenCode = 0x1003;     // the page was hidden
+constexpr int kSettingCode = 0x10000;   // + (setting << 8) + value: a setting changed on the page
+constexpr int kNextFrame = -1;          // zarn_web_yield: until the display's next frame
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
@@ -96,6 +102,7 @@ public:
         synth_.muted = options_.mute;
         shownScreen = &rt.screen;
         zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
+        followDisplay_ = options_.fpsLimit == 0 && zarn_web_follows_display() != 0;
         start_ = zarn_web_now();
     }
     WebHost(const WebHost&) = delete;
@@ -133,7 +140,9 @@ public:
         if (!idle) ++busyReads_;
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);
-        if (now >= nextPresent_) {
+        if (followDisplay_) {
+            restUntilNextFrame(rt, now);
+        } else if (now >= nextPresent_) {
             presentNow(rt.screen, now);
             feedAudio(now);
             zarn_web_stats(now, static_cast<double>(busyReads_));
@@ -148,6 +157,15 @@ public:
     }
 
 private:
+    // The display's pace: the picture when it changed, then the rest until the next frame.
+    void restUntilNextFrame(Runtime& rt, double now) {
+        show(rt.screen);
+        feedAudio(now);
+        zarn_web_stats(now, static_cast<double>(busyReads_));
+        zarn_web_yield(kNextFrame);
+        takeKeys(rt);
+    }
+
     // --fps-limit: busy calls at most fpsLimit per second, resting in the browser.
     double pace(double now) {
         const double period = 1.0 / options_.fpsLimit;
@@ -195,7 +213,11 @@ private:
             const bool repeat = (next & kRepeatFlag) != 0;
             const int code = next & ~kRepeatFlag;
             const KeyOrigin origin = repeat ? KeyOrigin::repeat : KeyOrigin::press;
-            if (code == kMuteCode) {
+            if (code >= kSettingCode) {
+                applySetting((code - kSettingCode) >> 8, (code - kSettingCode) & 0xFF);
+            } else if (code == kHiddenCode) {
+                if (options_.pauseOnFocusLoss) setPaused(true);
+            } else if (code == kMuteCode) {
                 synth_.muted = !synth_.muted;
                 tellStateChanged();
             } else if (code == kViewCode) {
@@ -212,6 +234,38 @@ private:
             }
         }
         readPad(rt);
+    }
+
+    // A setting changed in the page's Settings, applied at once (web/shell.js sends them):
+    // the view mode and mute are reported back, as their keys' changes are.
+    enum class PageSetting { view, volume, mute, fpsLimit, pauseWhenHidden };
+    static constexpr int kFollowDisplay = 0xFF;  // fpsLimit's value for the display's pace
+
+    void applySetting(int setting, int value) {
+        switch (static_cast<PageSetting>(setting)) {
+        case PageSetting::view:
+            if (value >= 0 && static_cast<std::size_t>(value) < std::size(kViewModes)) {
+                options_.view = kViewModes[value];
+                tellStateChanged();
+            }
+            break;
+        case PageSetting::volume:
+            options_.volume = std::clamp(value, 0, 100);
+            synth_.volume = static_cast<float>(options_.volume) / 100.0f;
+            break;
+        case PageSetting::mute:
+            synth_.muted = value != 0;
+            tellStateChanged();
+            break;
+        case PageSetting::fpsLimit:
+            followDisplay_ = value == kFollowDisplay;
+            options_.fpsLimit = followDisplay_ ? 0 : value;
+            nextBusy_ = 0.0;
+            break;
+        case PageSetting::pauseWhenHidden:
+            options_.pauseOnFocusLoss = value != 0;
+            break;
+        }
     }
 
     // Keeps the page's sound queue filled; until the sound runs, the queue plays out in
@@ -266,6 +320,7 @@ private:
     double nextPresent_ = 0.0;
     double nextBusy_ = 0.0;
     bool first_ = true;
+    bool followDisplay_ = false;  // a busy read waits for the display's next frame
     std::uint32_t shownChanges_ = 0;
     bool shownPaused_ = false;
     ViewMode shownView_ = ViewMode::sbs;

@@ -1,7 +1,7 @@
 // The browser build in Debian's Chromium, headless, driven by puppeteer-core against a
 // local server: a whole session as a player has it (menu, choice, title, play with a move
 // and shots, game over, initials, table), the canvas's pixels, the sound starting with
-// the first key and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
+// the cover's Play and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
 // view mode and Ctrl+M's mute written to the settings file at once, the clock stopping while
 // the page is hidden, the table and the view mode read back after the browser is closed and
 // started again with the same profile, full
@@ -16,7 +16,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+const { launch, play, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
         triangle, kScoreFile, seedTable, option, ok, runBrowserTest } = require('./browser_support.js');
 
 const geometryTool = option('--geometry');
@@ -68,16 +68,14 @@ async function main({ puppeteer, chromium, pageDir }) {
     browser = await launch(puppeteer, chromium, profile);
     let page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     await seedTable(page);
     await page.close();
 
     // --- the session ----------------------------------------------------------------------
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     const menu = await text(page);
     assert.ok(menu.includes('   Select your VR headset'), menu);
     assert.ok(menu.includes('    3. Other '), menu);
@@ -95,10 +93,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     });
     ok('the menu text is drawn in its cells on the canvas');
 
-    // No sound before the first key: the page says so.
-    assert.ok(!(await timeline(page)).some((e) => e.what === 'audio'), 'sound started before any key');
-    assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display !== 'none'), true);
-    ok('before the first key there is no sound, and the line says how to start it');
+    // The cover's Play is the gesture that lets the page make sound.
+    assert.equal((await timeline(page)).find((e) => e.what === 'gesture').cause, 'click');
 
     await page.keyboard.press('3');
     await until(async () => (await stats(page)).chunks > 5, 'no sound queued after the first key');
@@ -106,7 +102,6 @@ async function main({ puppeteer, chromium, pageDir }) {
     const gesture = t1.findIndex((e) => e.what === 'gesture');
     const running = t1.findIndex((e) => e.what === 'audio' && e.state === 'running');
     assert.ok(gesture >= 0 && running > gesture, JSON.stringify(t1));
-    assert.equal(t1[gesture].cause, 'key');
     const heard = await page.evaluate(async () => {
       const a = zarn3d.audio.ctx;
       const before = a.currentTime;
@@ -116,7 +111,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(heard.state, 'running');
     assert.ok(heard.advanced > 0.1, `the sound clock moved ${heard.advanced} s in 0.3 s`);
     assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display), 'none');
-    ok('the first key starts the sound and it keeps running');
+    ok('Play starts the sound and it keeps running');
 
     await page.keyboard.press('Space');
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
@@ -243,8 +238,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     browser = await launch(puppeteer, chromium, profile);
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
     assert.match(await readSettings(page), /^view = anaglyph$/m);
     assert.equal(await canvasWidth(page), 320, 'the view mode was not kept');
@@ -283,6 +277,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       const said = [];
       info.on('console', (m) => said.push(m.text()));
       await info.goto(address + '?args=' + encodeURIComponent(args));
+      await info.click('#play-button');
       await until(async () => said.some((t) => wanted.test(t)), `${args}: nothing in the console (${said})`);
       await info.close();
     }
