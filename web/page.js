@@ -451,12 +451,12 @@ var zarn3dPage = (function () {
   Module['arguments'] = argsFromAddress();
   Module['preRun'] = [mountStorage];
   Module['print'] = function (text) { console.log(text); };
-  // The program's error lines, kept for the page to show (the last few).
+  // The program's first error lines of a run, kept for the page to show.
+  const kErrorLines = 20;
   P.errors = [];
   Module['printErr'] = function (text) {
     console.error(text);
-    P.errors.push(text);
-    if (P.errors.length > 20) P.errors.shift();
+    if (P.errors.length < kErrorLines) P.errors.push(text);
   };
   window.zarn3d = P;
   return P;

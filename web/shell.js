@@ -156,18 +156,26 @@
 
   // --- even pixels: whole multiples of the picture's pixels, nearest to its shape ----------
   // room: device pixels; w x h: the picture's pixels; aspect: its shown width / height.
-  // Returns the largest {x, y} multiples that fit whose shape is within a fifth of it
-  // (square pixels: x = y).
+  // Returns the largest {x, y} multiples that fit whose shape is within kShapeSlack of it
+  // (the closest shape among equals), else the largest square multiple that fits.
+  const kShapeSlack = 0.4;
   function evenScale(roomW, roomH, w, h, aspect) {
     const pixel = aspect * h / w;  // the shown pixel's height / width
-    let best = { x: 1, y: 1 }, bestArea = 0;
+    let best = null, bestArea = 0, bestError = Infinity;
     for (let x = 1; x * w <= roomW; ++x) {
-      const y = Math.max(1, Math.round(x * pixel));
-      if (y * h > roomH) break;
-      if (Math.abs(y / x - pixel) / pixel > 0.2) continue;
-      if (x * y > bestArea) { best = { x, y }; bestArea = x * y; }
+      for (let y = 1; y * h <= roomH; ++y) {
+        const error = Math.abs(y / x - pixel) / pixel;
+        if (error > kShapeSlack) continue;
+        if (x * y > bestArea || (x * y === bestArea && error < bestError)) {
+          best = { x, y };
+          bestArea = x * y;
+          bestError = error;
+        }
+      }
     }
-    return best;
+    if (best) return best;
+    const n = Math.max(1, Math.min(Math.floor(roomW / w), Math.floor(roomH / h)));
+    return { x: n, y: n };
   }
 
   // --- key bindings (until the program reads them itself) --------------------------------

@@ -45,7 +45,9 @@ function launch(puppeteer, executablePath, profile, port) {
 async function play(page, address) {
   await page.goto(address);
   await page.waitForSelector('#play-button:not([disabled])');
-  await page.click('#play-button');
+  // A finger on a touch screen, the mouse elsewhere.
+  if (await page.evaluate(() => matchMedia('(pointer: coarse)').matches)) await page.tap('#play-button');
+  else await page.click('#play-button');
   await waitForFirstFrame(page);
 }
 

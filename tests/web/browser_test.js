@@ -173,7 +173,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.ok((await loudness(600)) > 0.01, 'the sound stays off after Ctrl+M again');
     ok('Ctrl+M switches the sound off and on');
 
-    // Game over, the initials, the table.
+    // Game over, the initials, the table (with the score the game ended on: the shots above may
+    // have killed again).
+    const finalScore = await playScore(page);
     await page.keyboard.press('Escape');
     await waitForText(page, 'YOU QUIT', 'game over');
     ok('the game is over');
@@ -195,7 +197,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     for (const k of ['y', 'z', 'w']) await page.keyboard.press(k);
     await waitForText(page, 'HIGH SCORES', 'table');
     const table = await text(page);
-    assert.ok(table.includes(`ASS - ${score} `), table);
+    assert.ok(table.includes(`ASS - ${finalScore} `), table);
     ok('the initials enter the table');
     await until(async () => (await stats(page)).syncs > syncsBefore, 'the saved table never synced', 5000);
     ok('the save is synced to the browser storage');
@@ -243,7 +245,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.match(await readSettings(page), /^view = anaglyph$/m);
     assert.equal(await canvasWidth(page), 320, 'the view mode was not kept');
     ok('the view mode is kept for the next visit');
-    assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
+    assert.equal(saved.split('\r\n')[0], ` ${finalScore}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
@@ -252,7 +254,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(async () => (await playScore(page)) === 0, 'play never started');
     await page.keyboard.press('Escape');
     await waitForText(page, 'HIGH SCORES', 'table after a restart');
-    assert.ok((await text(page)).includes(`ASS - ${score} `));
+    assert.ok((await text(page)).includes(`ASS - ${finalScore} `));
     ok('the table is read back after the browser was closed and started again');
 
     // Alt+Enter switches full screen on and off, as in the window; so does the button.

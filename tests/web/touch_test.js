@@ -248,7 +248,8 @@ async function main({ puppeteer, chromium, pageDir }) {
       return (await playScore(page)) > 0;
     }, 'no shot ever scored', 30000, 20);
     const score = await playScore(page);
-    await tapControl(page, 'Escape');
+    await tapControl(page, 'Escape');  // it asks first: a second tap ends the game
+    await tapControl(page, 'Tap again to end');
     await waitForText(page, 'YOU QUIT', 'game over');
     await sleep(2500);
     // Fire held on the result: its press goes on; its repeats reach no prompt.
