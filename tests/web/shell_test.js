@@ -159,6 +159,30 @@ async function main({ puppeteer, chromium, pageDir }) {
     ok(`a bad ?args= is said on the page: "${said.split('\n')[0]}"`);
     await page.close();
 
+    // --- what the browser lacks, said where the picture would be --------------------------------
+    const kLacking = [
+      ['no WebAssembly', () => { delete window.WebAssembly; }, /cannot run WebAssembly/, false],
+      ['no SIMD', () => { const v = WebAssembly.validate; WebAssembly.validate = (b) => (b.length < 64 ? false : v(b)); },
+       /lacks SIMD/, false],
+      ['no 2D canvas', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /no 2D canvas/, false],
+      ['no storage', () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }, /scores and settings will not be kept/, true],
+    ];
+    for (const [what, breakIt, wanted, playable] of kLacking) {
+      page = await browser.newPage();
+      await page.evaluateOnNewDocument(breakIt);
+      await page.goto(address);
+      const where = playable ? '#note' : '#message';
+      await until(() => page.$eval(where, (e) => e.textContent.length > 0), `${what}: nothing said`);
+      assert.match(await page.$eval(where, (e) => e.textContent), wanted, what);
+      assert.equal(await page.$eval('#play-button', (e) => e.disabled), !playable, `${what}: Play`);
+      if (playable) {
+        await page.click('#play-button');
+        await waitForText(page, 'Select your VR headset', `${what}: the menu`);
+      }
+      await page.close();
+    }
+    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing; no storage: it says the scores will not be kept, and plays');
+
     // --- Play again after a quit ----------------------------------------------------------------
     page = await browser.newPage();
     await play(page, address);
@@ -172,6 +196,15 @@ async function main({ puppeteer, chromium, pageDir }) {
     await waitForText(page, 'Select your VR headset', 'menu after Play again');
     assert.equal(await page.evaluate(() => zarn3dShell.runs), 2);
     ok('after the program quits, Play again starts it afresh without a reload');
+    await until(() => page.$eval('#reader', (e) => e.textContent.includes('Select your VR headset')), 'the reader is silent');
+    assert.equal(await page.$eval('#reader', (e) => e.getAttribute('aria-live')), 'polite');
+    ok('the live region reads the headset menu\'s text');
+    const manifest = await (await page.target().createCDPSession()).send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    const parsed = JSON.parse(manifest.data);
+    assert.deepEqual(parsed.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes), ['192x192', '512x512']);
+    assert.equal(parsed.orientation, 'landscape');
+    ok('the manifest is read without errors: icons 192 and 512, landscape');
     await page.close();
 
     // --- Escape asks first on a phone -------------------------------------------------------------
