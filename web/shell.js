@@ -298,16 +298,34 @@
     const c = controls[d.key], v = values[d.key];
     if (d.kind === 'flag') c.checked = !!v;
     else if (d.kind === 'key') c.textContent = keyName(String(v));
-    else c.value = String(v);
+    else {
+      // A value the list does not offer (written by hand in the file) is shown as it is.
+      if (d.kind === 'choice' && !d.choices.some(([value]) => value === String(v))) {
+        c.appendChild(element('option', String(v), { value: String(v) }));
+      }
+      c.value = String(v);
+    }
     if (d.kind === 'range') c.setAttribute('aria-valuetext', `${v} of ${d.choices[1]}`);
   }
   function showAll() { table.forEach(show); }
 
+  // A dialog opened in play pauses the game (its keys are the dialog's meanwhile); closing
+  // the last one goes on, unless the game was paused before.
+  let pausedForDialog = false;
+  function togglePause() {
+    const P = window.zarn3d;
+    P.pushKey(P.codeFor({ key: 'Pause', ctrlKey: false, altKey: false, metaKey: false }), false);
+  }
   function openDialog(id) {
     const d = $(id);
     if (id === 'settings') {
       if (shell.loaded) loadProgramSettings();
       showAll();
+    }
+    const P = window.zarn3d;
+    if (P && P.running && !P.paused && !pausedForDialog) {
+      pausedForDialog = true;
+      togglePause();
     }
     if (!d.open) d.showModal();
   }
@@ -317,6 +335,11 @@
   $('stage-settings').addEventListener('click', (e) => { e.currentTarget.blur(); openDialog('settings'); });
   document.querySelectorAll('dialog').forEach((d) => d.addEventListener('close', () => {
     capture = null;
+    const P = window.zarn3d;
+    if (pausedForDialog && !document.querySelector('dialog[open]')) {
+      pausedForDialog = false;
+      if (P && P.running) togglePause();
+    }
     if (!stage.hidden) $('screen').focus({ preventScroll: true });
   }));
 
@@ -354,6 +377,7 @@
 
   function ended(status, err) {
     const P = window.zarn3d;
+    pausedForDialog = false;
     stage.hidden = true;
     cover.hidden = false;
     playButton.textContent = 'Play again';

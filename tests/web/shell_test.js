@@ -1,9 +1,10 @@
 // The page's front door in Debian's Chromium, driven by puppeteer-core against the site as
-// `make serve` serves it: the cover, Help and Settings found by their names; a view mode
-// chosen in Settings changing the picture at once and written to the settings file; a bad
-// ?args= shown on the page; Play again after the program quit; Escape asking first on a
-// phone; a reload with the server gone that still plays; the settings kept over a browser
-// restart; the served headers.
+// `make serve` serves it: the served headers; the cover, Help and Settings found by their
+// names and worked by keyboard; a view mode chosen in Settings changing the picture at once
+// and written to the settings file; a key binding; the loop's pace against the display's
+// frames; a bad ?args= and what the browser lacks said on the page; Play again after the
+// program quit; the live region; the manifest; Escape asking first on a phone; a reload
+// with the server gone that still plays; the settings kept over a browser restart.
 //
 // node shell_test.js --page DIR --modules NODE_MODULES
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -141,9 +142,47 @@ async function main({ puppeteer, chromium, pageDir }) {
     });
     await page.keyboard.press('q');
     await page.keyboard.press('Space');
-    const pushed = await page.evaluate(() => window.seenKeys);
+    const pushed = (await page.evaluate(() => window.seenKeys)).filter((c) => c < 0x1000);  // the game's keys, not the host's
     assert.deepEqual(pushed, [32], `pushed ${pushed}`);
     ok('a key bound to Fire plays as Space, and Space alone does nothing');
+    await page.evaluate(() => localStorage.removeItem('zarn3d.page-settings'));  // the default keys from here on
+
+    // --- the pace: a pass per animation frame, a picture only when it changed -------------------
+    // Busy key reads and pictures against the display's frames over the same stretch.
+    const perFrame = (p) => p.evaluate(() => new Promise((resolve) => {
+      const a = Object.assign({}, zarn3d.stats);
+      let frames = 0;
+      const tick = () => {
+        if (++frames < 60) { requestAnimationFrame(tick); return; }
+        const b = zarn3d.stats;
+        resolve({ frames, reads: b.busyReads - a.busyReads, presents: b.presents - a.presents });
+      };
+      requestAnimationFrame(tick);
+    }));
+    await page.close();
+    // A fresh game each: play until a death would be another pace (a screen waiting for a key).
+    const startPlay = async (args) => {
+      page = await browser.newPage();
+      await play(page, address + args);
+      await waitForText(page, 'Select your VR headset', `menu (${args})`);
+      const still = await perFrame(page);
+      await page.keyboard.press('3');
+      await page.keyboard.press('Space');
+      await waitForText(page, 'SPACEBAR TO BEGIN', `title (${args})`);
+      await page.keyboard.press('Space');
+      await until(async () => /Player 1\s+0/.test(await text(page)), `play never started (${args})`);
+      return still;
+    };
+    const still = await startPlay('');
+    assert.ok(still.presents <= 1, `the unchanged menu was drawn ${still.presents} times`);
+    const paced = await perFrame(page);
+    assert.ok(paced.reads > 0 && paced.reads <= paced.frames + 2, `paced: ${JSON.stringify(paced)}`);
+    await page.close();
+    await startPlay('?args=--fps-limit%200');
+    const free = await perFrame(page);
+    assert.ok(free.reads > 10 * free.frames, `unthrottled: ${JSON.stringify(free)}`);
+    ok(`in play a busy pass per display frame (${paced.reads} in ${paced.frames}), unthrottled with --fps-limit 0 ` +
+       `(${free.reads}); an unchanged screen is not drawn again`);
     await page.close();
 
     // --- a bad ?args= ---------------------------------------------------------------------------
