@@ -328,6 +328,11 @@
       togglePause();
     }
     if (!d.open) d.showModal();
+    // Help opens at its top (its only control, Close, is at the bottom).
+    if (id === 'help') {
+      $('help-title').focus();
+      d.scrollTop = 0;
+    }
   }
   $('help-button').addEventListener('click', () => openDialog('help'));
   $('settings-button').addEventListener('click', () => openDialog('settings'));
