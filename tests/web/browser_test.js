@@ -3,7 +3,7 @@
 // and shots, game over, initials, table), the canvas's pixels, the sound starting with
 // the cover's Play and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
 // view mode and Ctrl+M's mute written to the settings file at once, the clock stopping while
-// the page is hidden, the table and the view mode read back after the browser is closed and
+// the page is hidden (and the game paused when it is shown again), the table and the view mode read back after the browser is closed and
 // started again with the same profile, full
 // screen on Alt+Enter and the button, and --version/--help in the console.
 //
@@ -232,7 +232,11 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(async () => (await stats(page)).elapsed > hiddenAt.elapsed, 'the program never resumed');
     const resumed = await stats(page);
     assert.ok(resumed.elapsed - hiddenAt.elapsed < 0.9, `the clock jumped ${resumed.elapsed - hiddenAt.elapsed} s`);
-    ok('a hidden page stops the clock, and the game goes on when shown');
+    // Pause when hidden (the default): the game waits, paused, and a key goes on.
+    await until(() => page.evaluate(() => zarn3d.paused), 'the game was not paused on coming back');
+    await page.keyboard.press('Pause');
+    await until(() => page.evaluate(() => !zarn3d.paused), 'Pause did not go on');
+    ok('a hidden page stops the clock; shown again, the game is paused until a key');
     await browser.close();
     browser = null;
 

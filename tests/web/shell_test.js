@@ -185,6 +185,29 @@ async function main({ puppeteer, chromium, pageDir }) {
        `(${free.reads}); an unchanged screen is not drawn again`);
     await page.close();
 
+    // --- pause when hidden, switched off in Settings: shown again, the game goes on ------------
+    page = await browser.newPage();
+    await play(page, address);
+    await page.click('#stage-settings');
+    await page.click('#setting-7');  // Pause when hidden
+    await page.keyboard.press('Escape');
+    await until(async () => (await settingsFile(page)).includes('pause_on_focus_loss = false'), 'not saved');
+    await until(() => page.evaluate(() => !zarn3d.paused), 'the dialog\'s pause never ended');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await until(() => page.evaluate(() => document.hidden), 'the page never became hidden');
+    await page.bringToFront();
+    await other.close();
+    await until(() => page.evaluate(() => !document.hidden), 'the page never came back');
+    const hiddenEnd = (await stats(page)).elapsed;
+    await until(async () => (await stats(page)).elapsed > hiddenEnd + 0.3, 'the game did not go on');
+    assert.equal(await page.evaluate(() => zarn3d.paused), false);
+    ok('with pause when hidden off, the game goes on when the page is shown again');
+    await page.click('#stage-settings');
+    await page.click('#setting-7');
+    await page.keyboard.press('Escape');
+    await page.close();
+
     // --- a bad ?args= ---------------------------------------------------------------------------
     page = await browser.newPage();
     await page.goto(address + '?args=--view%20bogus');
