@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PORT ?= 8000
+HOST ?= 127.0.0.1
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
@@ -39,9 +40,9 @@ web:
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 
+# The site with compression and caching headers; HOST=0.0.0.0 lets a phone on the network in.
 serve: web
-	@echo "zarn3d: serving build/web/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
-	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
+	node scripts/serve.js --root build/web --host $(HOST) --port $(PORT)
 
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
 web-measure: release web

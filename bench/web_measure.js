@@ -1,6 +1,9 @@
 // Measures the browser build beside the desktop one, in one run (a measurement, never a
 // test): the game loop's frame rate native headless, on node and in Chromium; the time
-// from a page load to its first frame from a local server; the wasm's size.
+// from a page load (Play pressed at once) to its first frame from a local server, and on an
+// emulated slow 4G link; the renderer's CPU in play at the page's default pace against the
+// unthrottled loop (--fps-limit 0, the page's loop before it followed the display); the
+// wasm's size, plain and as served.
 //
 // node bench/web_measure.js --native build/release/zarn3d --node build/web-cmake/zarn3d-node
 //      --page build/web --modules build/web-cmake/tests/web/npm/node_modules [--seconds 8]
@@ -10,7 +13,10 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, findChromium } = require('../tests/web/browser_support.js');
+const { launch, play, serve, sleep, until, findChromium } = require('../tests/web/browser_support.js');
+
+// Slow 4G as the figures are asked for: 1.6 Mbit/s down, 150 ms round trip.
+const kSlow4g = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
 
 const argv = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -45,36 +51,57 @@ async function browserFigures(pageDir, modules) {
   const address = `http://127.0.0.1:${server.address().port}/?args=--seed%207`;
   const browser = await launch(puppeteer, findChromium(), path.join(work, 'profile'));
   try {
-    // Page load to first frame: five loads, each in a new tab.
+    // Page load to first frame: five loads, each in a new tab, Play pressed at once.
+    const firstFrame = (page) => page.evaluate(() => zarn3d.timeline.find((e) => e.what === 'first-frame').t);
     const loads = [];
     for (let i = 0; i < 5; ++i) {
       const page = await browser.newPage();
-      await page.goto(address);
-      await until(() => page.evaluate(() => zarn3d.timeline.some((e) => e.what === 'first-frame')), 'no first frame');
-      loads.push(await page.evaluate(() => zarn3d.timeline.find((e) => e.what === 'first-frame').t));
+      await play(page, address);
+      loads.push(await firstFrame(page));
       await page.close();
     }
+    // The same on slow 4G, each in a context of its own (no cache, no service worker).
+    const slow = [];
+    for (let i = 0; i < 3; ++i) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', kSlow4g);
+      await play(page, address);
+      slow.push(await firstFrame(page));
+      await context.close();
+    }
 
-    // The frame loop in play: one busy key read per frame.
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1280, height: 960 });
-    await page.goto(address);
-    await until(() => page.evaluate(() => zarn3d.timeline.some((e) => e.what === 'first-frame')), 'no first frame');
-    await page.keyboard.press('3');
-    await page.keyboard.press('Space');
-    await until(async () => (await page.evaluate(() => zarn3d.pageText())).includes('SPACEBAR TO BEGIN'), 'no title');
-    await page.keyboard.press('Space');
-    await until(async () => (await page.evaluate(() => zarn3d.stats.busyReads)) > 0, 'play never started');
-    await sleep(500);
-    const a = await page.evaluate(() => Object.assign({}, zarn3d.stats));
-    await sleep(seconds * 1000);
-    const b = await page.evaluate(() => Object.assign({}, zarn3d.stats));
-    return {
-      loadMs: median(loads),
-      loads,
-      rate: (b.busyReads - a.busyReads) / (b.elapsed - a.elapsed),
-      presents: (b.presents - a.presents) / (b.elapsed - a.elapsed),
+    // The frame loop in play, and the renderer's main-thread CPU (busy task time per second).
+    const inPlay = async (args) => {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 960 });
+      await play(page, address + args);
+      await page.keyboard.press('3');
+      await page.keyboard.press('Space');
+      await until(async () => (await page.evaluate(() => zarn3d.pageText())).includes('SPACEBAR TO BEGIN'), 'no title');
+      await page.keyboard.press('Space');
+      await until(async () => (await page.evaluate(() => zarn3d.stats.busyReads)) > 0, 'play never started');
+      await sleep(500);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Performance.enable');
+      const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+      const a = await page.evaluate(() => Object.assign({}, zarn3d.stats));
+      const ta = await busy(), wa = Date.now();
+      await sleep(seconds * 1000);
+      const b = await page.evaluate(() => Object.assign({}, zarn3d.stats));
+      const tb = await busy(), wb = Date.now();
+      await page.close();
+      return {
+        rate: (b.busyReads - a.busyReads) / (b.elapsed - a.elapsed),
+        presents: (b.presents - a.presents) / (b.elapsed - a.elapsed),
+        cpu: (tb - ta) / ((wb - wa) / 1000),
+      };
     };
+    const paced = await inPlay('');
+    const unthrottled = await inPlay('%20--fps-limit%200');
+    return { loadMs: median(loads), loads, slowMs: median(slow), slow, paced, unthrottled };
   } finally {
     await browser.close();
     server.close();
@@ -87,17 +114,23 @@ async function main() {
   const native = replayRate(option('--native', 'build/release/zarn3d'));
   const onNode = replayRate(option('--node', 'build/web-cmake/zarn3d-node'));
   const b = await browserFigures(pageDir, option('--modules', 'build/web-cmake/tests/web/npm/node_modules'));
-  const wasm = fs.statSync(path.join(pageDir, 'zarn3d.wasm')).size;
-  const script = fs.statSync(path.join(pageDir, 'zarn3d.js')).size;
+  const named = (re) => path.join(pageDir, fs.readdirSync(pageDir).find((n) => re.test(n)));
+  const wasm = named(/^zarn3d\.[0-9a-f]+\.wasm$/), script = named(/^zarn3d\.[0-9a-f]+\.js$/);
+  const kb = (file) => `${(fs.statSync(file).size / 1024).toFixed(0)} KB`;
   const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.padStart(14)}   ${goal}`);
   line('native headless frame rate (replay)', `${native} fps`, '');
   line('node headless frame rate (same replay)', `${onNode} fps`, `${(onNode / native).toFixed(2)} x native`);
-  line('browser game loop frame rate (play)', `${b.rate.toFixed(0)} fps`,
-       `${(b.rate / native).toFixed(2)} x native (goal >= 0.5)`);
-  line('browser pictures shown per second', `${b.presents.toFixed(1)}`, '');
+  line('browser game loop, unthrottled (play)', `${b.unthrottled.rate.toFixed(0)} fps`,
+       `${(b.unthrottled.rate / native).toFixed(2)} x native (goal >= 0.5)`);
+  line('browser game loop, default pace (play)', `${b.paced.rate.toFixed(0)} fps`, 'the display\'s rate');
+  line('pictures shown per second (default pace)', `${b.paced.presents.toFixed(1)}`, '');
+  line('renderer CPU in play, unthrottled', `${(100 * b.unthrottled.cpu).toFixed(0)} %`, 'main thread, busy time per second');
+  line('renderer CPU in play, default pace', `${(100 * b.paced.cpu).toFixed(0)} %`,
+       `${(b.paced.cpu / b.unthrottled.cpu).toFixed(2)} x unthrottled`);
   line('page load to first frame (median of 5)', `${b.loadMs.toFixed(0)} ms`, `goal < 1000 ms (${b.loads.map((x) => x.toFixed(0)).join(', ')})`);
-  line('wasm size', `${(wasm / 1024).toFixed(0)} KB`, 'goal <= 700 KB');
-  line('script size', `${(script / 1024).toFixed(0)} KB`, '');
+  line('first frame on slow 4G (median of 3)', `${b.slowMs.toFixed(0)} ms`, `goal < 2000 ms (${b.slow.map((x) => x.toFixed(0)).join(', ')})`);
+  line('wasm size (brotli as served)', `${kb(wasm)} (${kb(wasm + '.br')})`, 'goal <= 700 KB');
+  line('script size (brotli as served)', `${kb(script)} (${kb(script + '.br')})`, '');
 }
 
 main().catch((err) => {

@@ -14,7 +14,7 @@ var zarn3dPage = (function () {
 
   const P = {
     timeline: [],   // {t: ms since navigation, what, ...}
-    keys: [],       // key events waiting for the program
+    keys: [],       // key codes waiting for the program
     stats: { presents: 0, busyReads: 0, chunks: 0, syncs: 0, elapsed: 0, peak: 0 },
     hiddenTotal: 0, // ms the page spent hidden
     hiddenSince: document.hidden ? performance.now() : -1,
@@ -37,11 +37,20 @@ var zarn3dPage = (function () {
   let canvas = null, context = null, image = null, aspect = 4 / 3;
 
   // The canvas fills its frame's room (#view, what the controls and the line leave) at
-  // the picture's shape.
+  // the picture's shape; with P.wholePixels, at whole multiples of its pixels on the
+  // display (P.evenScale), letterboxed.
+  P.wholePixels = false;
   function layout() {
     if (!canvas) return;
     const view = document.getElementById('view');
     const w = view.clientWidth, h = view.clientHeight;
+    if (P.wholePixels && P.evenScale) {
+      const dpr = window.devicePixelRatio || 1;
+      const s = P.evenScale(w * dpr, h * dpr, canvas.width, canvas.height, aspect);
+      canvas.style.width = (s.x * canvas.width / dpr) + 'px';
+      canvas.style.height = (s.y * canvas.height / dpr) + 'px';
+      return;
+    }
     let cw = w, ch = Math.round(w / aspect);
     if (ch > h) { ch = h; cw = Math.round(h * aspect); }
     canvas.style.width = Math.max(cw, 1) + 'px';
@@ -50,6 +59,11 @@ var zarn3dPage = (function () {
   P.layout = layout;
 
   let square = false;
+  // The aspect setting changed on the page: the next picture takes the new shape.
+  P.setSquare = function (on) {
+    square = on;
+    image = null;
+  };
   P.start = function (squarePixels) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
@@ -104,6 +118,7 @@ var zarn3dPage = (function () {
     if (document.hidden) {
       if (P.hiddenSince < 0) P.hiddenSince = performance.now();
       mark('hidden');
+      if (P.running) pushPageEvent(kHidden);  // the host pauses when asked to
       P.sync();  // the tab may be closed while it is in the background
     } else {
       if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
@@ -149,12 +164,15 @@ var zarn3dPage = (function () {
   const K = zarn3dKeyCodes;
   // Bits 0..8 the key, 9..11 its modifiers, 12 a repeat, 13..19 the character it types.
   const kModShift = 9, kRepeat = 1 << 12, kTypedShift = 13;
+  // The page's own events, beside keys: the page hidden, a setting changed in Settings
+  // (bits 0..7 its value, 8..15 which setting).
+  const kPageEvent = 1 << 24, kHidden = kPageEvent, kSetting = kPageEvent | (1 << 16);
   const kBrowserKeys = ['F11', 'F12'];
 
   function lowerCase(c) { return c >= 65 && c <= 90 ? c + 32 : c; }
 
-  function eventFor(e) {
-    if (kBrowserKeys.indexOf(e.key) >= 0) return -1;
+  function codeFor(e) {
+    if (kBrowserKeys.indexOf(e.key) >= 0) return 0;
     const mods = (e.ctrlKey ? K.mod.ctrl : 0) | (e.altKey ? K.mod.alt : 0) | (e.metaKey ? K.mod.meta : 0);
     let key = 0, typed = 0;
     if (Object.prototype.hasOwnProperty.call(K.named, e.key)) {
@@ -163,34 +181,44 @@ var zarn3dPage = (function () {
       const c = e.key.charCodeAt(0);
       if (c >= 32 && c < 127) { key = lowerCase(c); typed = c; }
     }
-    if (key === 0) return -1;
+    if (key === 0) return 0;
     if (mods !== 0) {
       const chord = mods & (K.mod.ctrl | K.mod.alt);
-      if ((mods & K.mod.meta) || !K.chords.some(function (c) { return c[0] === key && c[1] === chord; })) return -1;
+      if ((mods & K.mod.meta) || !K.chords.some(function (c) { return c[0] === key && c[1] === chord; })) return 0;
       typed = 0;
     }
     return key | (mods << kModShift) | (typed << kTypedShift);
   }
 
-  // A character typed or tapped, as the keyboard would type it.
-  function typedEvent(c) { return lowerCase(c) | (c << kTypedShift); }
+  function pushPageEvent(event) {
+    P.keys.push(event);
+    wake();
+  }
+  P.pushSetting = function (setting, value) { pushPageEvent(kSetting | ((setting & 0xFF) << 8) | (value & 0xFF)); };
+
   // The key a tap on the picture is.
   P.codes = { space: 32 };
 
-  // Every key the program gets from the page comes through here; a held key's repeats are
-  // marked, so the host takes them in play only.
-  function pushEvent(event, repeat) {
+  // Every key the program gets from the page comes through here, typed or tapped; a held
+  // key's repeats are marked, so the host takes them in play only.
+  // A code below 0x80 is a character typed or tapped, as the keyboard would type it; others
+  // are codeFor's.
+  P.pushKey = function (code, repeat) {
+    const event = code < 0x80 ? lowerCase(code) | (code << kTypedShift) : code;
     P.keys.push(repeat ? event | kRepeat : event);
     wake();
-  }
-  P.pushKey = function (c, repeat) { pushEvent(typedEvent(c), repeat); };
+  };
 
+  P.codeFor = codeFor;
+  // The page's shell decides when keys are the game's (not while a dialog or the cover shows).
+  P.takesKeys = function () { return true; };
   window.addEventListener('keydown', function (e) {
+    if (!P.takesKeys(e)) return;
     startSound('key');
-    const event = eventFor(e);
-    if (event < 0) return;  // the browser keeps its own keys
-    e.preventDefault();     // arrows and Space scroll, Backspace goes back, Tab moves the focus
-    pushEvent(event, e.repeat);
+    const code = codeFor(e);
+    if (code === 0) return;  // the browser keeps its own keys (F11, F12, shortcuts)
+    e.preventDefault();      // arrows and Space scroll, Backspace goes back, Tab moves the focus
+    P.pushKey(code, e.repeat);
   });
   // A touch lets the page make sound only when it ends.
   window.addEventListener('mousedown', function () { startSound('click'); });
@@ -282,6 +310,8 @@ var zarn3dPage = (function () {
     ctx.resume().catch(function () {});
   }
 
+  P.startSound = startSound;
+
   function hideLine() {
     const line = document.getElementById('line');
     if (line && !P.ended) line.style.display = 'none';
@@ -329,12 +359,24 @@ var zarn3dPage = (function () {
     });
   };
 
+  // Storage that cannot be used (blocked, private mode, no IndexedDB) leaves the files in
+  // memory for this visit: P.storageError says why, and nothing is ever synced back over
+  // what the storage may still hold.
+  P.storageError = '';
   function mountStorage() {
     FS.mkdir(kStorage);
-    FS.mount(IDBFS, {}, kStorage);
+    let mounted = true;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('IndexedDB is missing');
+      FS.mount(IDBFS, {}, kStorage);
+    } catch (err) {
+      mounted = false;
+      P.storageError = String(err && err.message || err);
+    }
     addRunDependency('zarn3d-storage');
-    FS.syncfs(true, function (err) {
-      if (err) console.error('zarn3d: the saved files could not be read: ' + err);
+    const populate = mounted ? function (done) { FS.syncfs(true, done); } : function (done) { done(null); };
+    populate(function (err) {
+      if (err) P.storageError = String(err && err.message || err);
       ['home', 'config', 'data'].forEach(function (d) {
         const path = kStorage + '/' + d;
         if (!FS.analyzePath(path).exists) FS.mkdir(path);
@@ -358,8 +400,8 @@ var zarn3dPage = (function () {
         close(stream);
         if (written) P.sync();
       };
-      P.storageReady = true;
-      mark('storage-ready');
+      P.storageReady = !P.storageError;
+      mark('storage-ready', { ok: P.storageReady });
       removeRunDependency('zarn3d-storage');
     });
   }
@@ -370,23 +412,78 @@ var zarn3dPage = (function () {
   // The program's file system, for tests and the browser's console.
   P.fileSystem = function () { return FS; };
 
+  // The host's pace: the display's unless the address or the settings ask for a limit.
+  P.followsDisplay = function () { return true; };
+
+  // The program's host is gone: the loop stops and the shell offers to play again.
+  P.onEnd = function () {};
   P.end = function () {
     looping = false;
-    P.ended = true;
     mark('ended');
-    const line = document.getElementById('line');
-    if (line) {
-      line.textContent = 'The game has ended. Reload the page to play again.';
-      line.style.display = '';
-    }
-    layout();
+    image = null;
     P.sync();
+    P.onEnd();
   };
 
+  // Starts the program with args; resolves with its exit status when it has ended. Its main
+  // returns at once (kStillRunning) while its host goes on from the page's animation frames,
+  // and the end is told through finished().
+  const kStillRunning = -1;
+  let finish = null;
+  function settle(status) {
+    P.ended = true;
+    P.running = false;
+    const f = finish;
+    finish = null;
+    if (f) f(status);
+  }
+  P.finished = settle;
+  P.running = false;
+  P.run = function (args) {
+    P.ended = false;
+    P.running = true;
+    P.keys.length = 0;
+    P.errors.length = 0;
+    P.stats.presents = 0;
+    const argv = [thisProgram].concat(args).map(function (a) {
+      const size = lengthBytesUTF8(a) + 1;
+      const at = _malloc(size);
+      stringToUTF8(a, at, size);
+      return at;
+    });
+    const list = _malloc(4 * (argv.length + 1));
+    argv.forEach(function (at, i) { HEAP32[(list >> 2) + i] = at; });
+    HEAP32[(list >> 2) + argv.length] = 0;
+    const release = function () { argv.forEach(function (at) { _free(at); }); _free(list); };
+    const done = new Promise(function (resolve) { finish = resolve; });
+    let code;
+    try {
+      code = ccall('main', 'number', ['number', 'number'], [argv.length, list]);
+    } catch (err) {
+      release();
+      if (err && err.name === 'ExitStatus') { settle(err.status); return done; }
+      P.ended = true;
+      P.running = false;
+      finish = null;
+      return Promise.reject(err);
+    }
+    release();
+    if (code !== kStillRunning) settle(code);
+    return done;
+  };
+
+  P.argsFromAddress = argsFromAddress;
+  Module['noInitialRun'] = true;  // the shell's Play starts it
   Module['arguments'] = argsFromAddress();
   Module['preRun'] = [mountStorage];
   Module['print'] = function (text) { console.log(text); };
-  Module['printErr'] = function (text) { console.error(text); };
+  // The program's first error lines of a run, kept for the page to show.
+  const kErrorLines = 20;
+  P.errors = [];
+  Module['printErr'] = function (text) {
+    console.error(text);
+    if (P.errors.length < kErrorLines) P.errors.push(text);
+  };
   window.zarn3d = P;
   return P;
 })();

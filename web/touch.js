@@ -19,7 +19,6 @@ var zarn3dTouch = (function (P) {
   const entry = document.getElementById('entry');
   const keys = document.getElementById('keys');
   const full = document.getElementById('full');
-  const stage = document.getElementById('stage');
   const line = document.getElementById('line');
 
   // Touch controls only where the main pointer is a finger: phones and tablets, not a
@@ -37,7 +36,7 @@ var zarn3dTouch = (function (P) {
       line.textContent = line.textContent.replace(kMouseWords, kTouchWords);
       watcher = setInterval(watchText, kWatchMs);
     } else {
-      stage.appendChild(full);
+      document.getElementById('bar').insertBefore(full, document.getElementById('stage-settings'));
       line.textContent = line.textContent.replace(kTouchWords + ' ', kMouseWords + ' ');
       clearInterval(watcher);
       setTyping(false);
@@ -73,7 +72,44 @@ var zarn3dTouch = (function (P) {
     });
     button.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   }
-  document.querySelectorAll('.controls button[data-pad]').forEach(control);
+  // A control that ends something (Escape) asks first: its first tap arms it and says so
+  // (data-confirm); a second tap within kConfirmMs, or the first held for kHoldMs, presses it.
+  const kConfirmMs = 3000, kHoldMs = 700;
+  function confirmingControl(button) {
+    const bit = 1 << Number(button.dataset.pad);
+    const name = button.textContent;
+    let armed = 0, held = 0;
+    const disarm = function () {
+      clearTimeout(armed);
+      clearTimeout(held);
+      armed = held = 0;
+      button.classList.remove('asking');
+      button.textContent = name;
+    };
+    const press = function () {
+      disarm();
+      P.tapPad(bit);
+    };
+    button.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      if (armed) { press(); return; }
+      button.classList.add('asking');
+      button.textContent = button.dataset.confirm;
+      armed = setTimeout(disarm, kConfirmMs);
+      held = setTimeout(press, kHoldMs);
+    });
+    const letGo = function () { clearTimeout(held); held = 0; };
+    button.addEventListener('pointerup', letGo);
+    button.addEventListener('pointercancel', letGo);
+    button.addEventListener('click', function (e) {
+      if (e.detail === 0) P.tapPad(bit);  // a screen reader or a switch: its own confirmation
+    });
+    button.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  }
+  document.querySelectorAll('.controls button[data-pad]').forEach(function (button) {
+    if (button.dataset.confirm) confirmingControl(button);
+    else control(button);
+  });
 
   // --- taps on the picture -------------------------------------------------------------
   // On the headset menu a tap on (or next to) an option's line chooses it; anywhere else

@@ -18,28 +18,52 @@ add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
   DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/host_keys.hpp
   COMMENT "Writing the page's key codes")
 add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
+# The page starts the program (and starts it again) itself, through ccall.
+set(ZARN3D_WEB_RUN -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 
 add_executable(zarn3d src/app/main.cpp src/platform/host_web.cpp)
 target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)
 add_dependencies(zarn3d zarn3d_keycodes_js)
-target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
+target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} ${ZARN3D_WEB_RUN} -sENVIRONMENT=web -lidbfs.js
                     "SHELL:--pre-js ${ZARN3D_KEYCODES_JS}"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
-set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
+set(ZARN3D_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
+set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_PROGRAM_DIR}
                       LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
-# The page itself, copied whenever it changes.
-add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html
-  DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html)
-add_custom_target(zarn3d_page ALL DEPENDS ${ZARN3D_WEB_DIR}/index.html)
+
+# The page's icons (favicon, the manifest's 192 and 512), drawn by the icon tool.
+set(ZARN3D_PAGE_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(ZARN3D_PAGE_ICON_SIZES 32 192 512)
+set(ZARN3D_PAGE_ICONS ${ZARN3D_PAGE_ICON_DIR}/zarn3d.svg)
+foreach(size ${ZARN3D_PAGE_ICON_SIZES})
+  list(APPEND ZARN3D_PAGE_ICONS ${ZARN3D_PAGE_ICON_DIR}/${size}x${size}/zarn3d.png)
+endforeach()
+add_custom_command(OUTPUT ${ZARN3D_PAGE_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_PAGE_ICON_DIR}
+  COMMAND ${ZARN3D_FONTGEN_DIR}/zarn3d_icongen ${ZARN3D_PAGE_ICON_DIR}/zarn3d.svg ${ZARN3D_PAGE_ICON_DIR}
+          ${ZARN3D_PAGE_ICON_DIR}/window_icon.cpp ${ZARN3D_PAGE_ICON_SIZES}
+  DEPENDS zarn3d_fontgen_native
+  COMMENT "Drawing the page's icons")
+
+# The site: the page, its shell, the program and the icons under versioned names, with
+# brotli and gzip copies, the manifest and the service worker (scripts/web_site.js).
+set(ZARN3D_SHELL_FILES index.html shell.js shell.css settings_table.js help_table.js sw.js manifest.webmanifest)
+list(TRANSFORM ZARN3D_SHELL_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${ZARN3D_NODE} ${PROJECT_SOURCE_DIR}/scripts/web_site.js --shell ${PROJECT_SOURCE_DIR}/web
+          --program ${ZARN3D_PROGRAM_DIR} --icons ${ZARN3D_PAGE_ICON_DIR} --out ${ZARN3D_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS zarn3d ${ZARN3D_SHELL_FILES} ${ZARN3D_PAGE_ICONS} ${PROJECT_SOURCE_DIR}/scripts/web_site.js
+  COMMENT "Writing the site into ${ZARN3D_WEB_DIR}")
+add_custom_target(zarn3d_page ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 
 # settings_table.js beside the page: the settings table's entries for the page's settings
 # (zarn3dSettingsTable), written by the table's own code run under node.
 target_link_options(zarn3d_settings_js PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-set(ZARN3D_SETTINGS_TABLE_JS ${ZARN3D_WEB_DIR}/settings_table.js)
+set(ZARN3D_SETTINGS_TABLE_JS ${CMAKE_BINARY_DIR}/generated/settings_table.js)
 add_custom_command(OUTPUT ${ZARN3D_SETTINGS_TABLE_JS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
   COMMAND ${ZARN3D_NODE} --no-experimental-fetch $<TARGET_FILE:zarn3d_settings_js> ${ZARN3D_SETTINGS_TABLE_JS}

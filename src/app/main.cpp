@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
     }
     io.makeWindowHost = &platform::makeWebHost;
     // The page runs on after main returns; its end is told to the page, which offers a new run.
-    io.ended = [](int status) { std::fprintf(stderr, "zarn3d: ended with status %d\n", status); };
-    const int status = app::runCommandLine(argc, argv, io);
-    return status == app::kStillRunning ? 0 : status;
+    io.ended = &platform::webRunEnded;
+    // kStillRunning: the page goes on with the run and hears of its end.
+    return app::runCommandLine(argc, argv, io);
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
     io.errIsTerminal = isatty(STDERR_FILENO) != 0;

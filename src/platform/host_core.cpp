@@ -63,7 +63,7 @@ void HostPort::feedAudio(HostCore& core, double played) { core.drainAudio(played
 HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
     : rt_(rt), port_(port), options_(options) {
     synth_.sampleRate = kSampleRate;
-    synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
+    synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, kMaxVolume)) / static_cast<float>(kMaxVolume);
     synth_.muted = options_.mute;
     startTicks_ = port_.ticks();
     secondsPerTick_ = port_.secondsPerTick();
@@ -140,9 +140,9 @@ double HostCore::runFor(Task<>& program, double budget) {
             finish(program);
             return 0.0;
         }
-        // Following the display: one frame of play per display frame.
+        // Following the display: one frame of play per display frame; unthrottled, as many
+        // as the frame's budget holds (the last picture shown is the display's).
         if (busy && options_.fpsLimit < 0) return 0.0;
-        if (presented_) return 0.0;
         if (static_cast<double>(port_.ticks() - begin) * secondsPerTick_ >= budget) return 0.0;
     }
 }
@@ -345,6 +345,33 @@ void HostCore::padInput(const PadInput& input) {
     padScratch_.count = 0;
     const PadResult r = updatePad(padState_, input, elapsed(), pause_.paused ? padScratch_ : rt_.keys);
     if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
+}
+
+void HostCore::setView(ViewMode view) {
+    if (view == options_.view) return;
+    options_.view = view;
+    dirty_ = true;
+    tellStateChanged();
+}
+
+void HostCore::setVolume(int volume) {
+    options_.volume = std::clamp(volume, 0, kMaxVolume);
+    port_.lockAudio();
+    synth_.volume = static_cast<float>(options_.volume) / static_cast<float>(kMaxVolume);
+    port_.unlockAudio();
+}
+
+void HostCore::setMuted(bool muted) {
+    if (muted == synth_.muted) return;
+    port_.lockAudio();
+    synth_.muted = muted;
+    port_.unlockAudio();
+    tellStateChanged();
+}
+
+void HostCore::setFpsLimit(int fpsLimit) {
+    options_.fpsLimit = fpsLimit;
+    nextBusy_ = 0.0;
 }
 
 void HostCore::padsGone() { resetPad(padState_); }

@@ -103,10 +103,10 @@ public:
     // Runs the game to its end (or until the host ends it): for hosts that may block. A
     // core not ended by its host may run another program after it.
     HostEnd run(Task<>& program);
-    // One turn of a host with its own loop: steps the game until it has presented a
-    // picture, has nothing to do for now, or `budget` seconds have passed. Returns the
-    // seconds after which to come back (0: at the next display frame); false in `ended()`
-    // tells whether the game or the host has ended.
+    // One turn of a host with its own loop: steps the game until it has nothing to do for
+    // now, has played its one frame (following the display), or `budget` seconds have
+    // passed. Returns the seconds after which to come back (0: at the next display frame);
+    // ended() tells whether the game or the host has ended.
     double runFor(Task<>& program, double budget);
     bool ended() const { return ended_; }
     const HostEnd& end() const { return end_; }
@@ -131,6 +131,13 @@ public:
     void skipAudio(std::size_t frames);
     // A sink that played the queue up to `played` seconds itself: nothing left to drain.
     void markAudioPlayed(double played);
+
+    // --- settings changed while the game runs (a page's Settings, the options menu) ---
+    void setView(ViewMode view);
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    void setFpsLimit(int fpsLimit);  // a rate, kFpsUnthrottled or kFpsFollowDisplay
+    void setPauseOnFocusLoss(bool on) { options_.pauseOnFocusLoss = on; }
 
     // --- state ---
     double elapsed() override;  // the game's seconds: the host's less the time paused

@@ -47,6 +47,8 @@ EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
 EM_JS(int, zarn_web_fullscreen, (), { return zarn3dPage.isFullscreen() ? 1 : 0; });
 EM_JS(void, zarn_web_toggle_fullscreen, (), { zarn3dPage.toggleFullscreen(); });
 EM_JS(void, zarn_web_loop, (), { zarn3dPage.startLoop(); });
+EM_JS(int, zarn_web_follows_display, (), { return zarn3dPage.followsDisplay() ? 1 : 0; });
+EM_JS(void, zarn_web_finished, (int status), { zarn3dPage.finished(status); });
 
 namespace platform {
 namespace {
@@ -81,6 +83,12 @@ constexpr int kKeyMask = 0x1FF;
 constexpr int kModShift = 9;
 constexpr int kRepeatBit = 1 << 12;
 constexpr int kTypedShift = 13;
+// The page's own events beside keys (web/page.js): the page hidden, and a setting changed
+// in its Settings (bits 0..7 the value, 8..15 which setting, in PageSetting's order).
+constexpr int kPageEvent = 1 << 24;
+constexpr int kSettingEvent = kPageEvent | (1 << 16);
+enum class PageSetting { view, volume, mute, fpsLimit, pauseWhenHidden };
+constexpr int kFollowDisplayValue = 0xFF;  // fpsLimit's value for the display's pace
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
@@ -88,7 +96,12 @@ class WebHost final : public HostPort {
 public:
     explicit WebHost(const WindowOptions& options) : options_(options) {
         zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
+        // The page's own Settings may ask for the unthrottled loop where no rate was given.
+        if (options_.fpsLimit == kFpsFollowDisplay && zarn_web_follows_display() == 0) {
+            options_.fpsLimit = kFpsUnthrottled;
+        }
     }
+    const WindowOptions& startOptions() const { return options_; }
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
     ~WebHost() override;
@@ -107,6 +120,10 @@ public:
 
     void pump(HostCore& core) override {
         for (int next = zarn_web_next_key(); next >= 0; next = zarn_web_next_key()) {
+            if ((next & kPageEvent) != 0) {
+                pageEvent(core, next);
+                continue;
+            }
             const auto key = static_cast<HostKey>(next & kKeyMask);
             const auto mods = static_cast<std::uint8_t>((next >> kModShift) & 0x7);
             const bool repeat = (next & kRepeatBit) != 0;
@@ -119,6 +136,25 @@ public:
         zarn_web_read_pad(buttons.data(), stick.data());
         core.padInput(PadInput{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]});
         zarn_web_stats(core.elapsed(), static_cast<double>(core.busyReads()));
+    }
+
+    // The page hidden pauses as a window losing the focus does; a setting changed in the
+    // page's Settings applies at once (the view mode and mute are written back).
+    static void pageEvent(HostCore& core, int event) {
+        if ((event & kSettingEvent) != kSettingEvent) {
+            core.focusLost();
+            return;
+        }
+        const int value = event & 0xFF;
+        switch (static_cast<PageSetting>((event >> 8) & 0xFF)) {
+            case PageSetting::view:
+                if (value >= 0 && static_cast<std::size_t>(value) < std::size(kViewModes)) core.setView(kViewModes[value]);
+                break;
+            case PageSetting::volume: core.setVolume(value); break;
+            case PageSetting::mute: core.setMuted(value != 0); break;
+            case PageSetting::fpsLimit: core.setFpsLimit(value == kFollowDisplayValue ? kFpsFollowDisplay : value); break;
+            case PageSetting::pauseWhenHidden: core.setPauseOnFocusLoss(value != 0); break;
+        }
     }
 
     void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
@@ -195,6 +231,8 @@ std::unique_ptr<HostPort> makeWebHost(const WindowOptions& options) {
     running = host.get();
     return host;
 }
+
+void webRunEnded(int status) { zarn_web_finished(status); }
 
 }  // namespace platform
 

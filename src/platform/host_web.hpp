@@ -15,5 +15,7 @@ namespace platform {
 // The page steps the game from its own animation frames; the game's clock stops while the
 // page is hidden.
 std::unique_ptr<HostPort> makeWebHost(const WindowOptions& options);
+// Tells the page the run has ended, with its exit status (the session's end).
+void webRunEnded(int status);
 
 }  // namespace platform

@@ -4,31 +4,13 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 
-const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const { createServer } = require('../../scripts/serve.js');
 
-// The page's folder over HTTP on a free port of 127.0.0.1; files only, no listings.
+// The page's folder over HTTP on a free port of 127.0.0.1, as `make serve` serves it.
 function serve(folder) {
-  const root = path.resolve(folder);
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(root + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (err, data) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-                           'Cache-Control': 'no-store' });
-      res.end(data);
-    });
-  });
+  const server = createServer(folder);
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -48,12 +30,25 @@ function findChromium() {
 }
 
 // Headless, quiet, with the given profile folder; the sandbox is left out only for root,
-// where Chromium refuses to start with it.
-function launch(puppeteer, executablePath, profile) {
+// where Chromium refuses to start with it. port: also reachable on a DevTools port (0: any
+// free one), for tools that attach themselves (Lighthouse).
+function launch(puppeteer, executablePath, profile, port) {
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath, ignoreDefaultArgs: true, pipe: true, args });
+  if (port !== undefined) args.push(`--remote-debugging-port=${port}`, '--remote-debugging-address=127.0.0.1');
+  return puppeteer.launch({ executablePath, ignoreDefaultArgs: true, pipe: port === undefined, args });
+}
+
+// Opens the page at address and starts the game with the cover's Play, as a visitor does;
+// resolves at its first picture.
+async function play(page, address) {
+  await page.goto(address);
+  await page.waitForSelector('#play-button:not([disabled])');
+  // A finger on a touch screen, the mouse elsewhere.
+  if (await page.evaluate(() => matchMedia('(pointer: coarse)').matches)) await page.tap('#play-button');
+  else await page.click('#play-button');
+  await waitForFirstFrame(page);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -144,7 +139,7 @@ function skip(why) {
 // Runs body({ puppeteer, chromium, pageDir }) once the page, Chromium and the driver are found.
 function runBrowserTest(body) {
   const pageDir = option('--page');
-  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
+  if (!pageDir || !fs.existsSync(path.join(pageDir, 'index.html'))) skip('the page is not built');
   const chromium = findChromium();
   if (!chromium) skip('no chromium on PATH');
   let puppeteer;
@@ -162,5 +157,5 @@ function runBrowserTest(body) {
   });
 }
 
-module.exports = { serve, findChromium, launch, sleep, until, text, timeline, stats, waitForText,
+module.exports = { serve, findChromium, launch, play, sleep, until, text, timeline, stats, waitForText,
                    waitForFirstFrame, playScore, pixels, triangle, kScoreFile, seedTable, option, ok, runBrowserTest };

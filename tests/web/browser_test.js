@@ -1,9 +1,9 @@
 // The browser build in Debian's Chromium, headless, driven by puppeteer-core against a
 // local server: a whole session as a player has it (menu, choice, title, play with a move
 // and shots, game over, initials, table), the canvas's pixels, the sound starting with
-// the first key and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
+// the cover's Play and Ctrl+M muting it, a held key's repeats dropped at the initials, Ctrl+V's
 // view mode and Ctrl+M's mute written to the settings file at once, the clock stopping while
-// the page is hidden, the table and the view mode read back after the browser is closed and
+// the page is hidden (and the game paused when it is shown again), the table and the view mode read back after the browser is closed and
 // started again with the same profile, full
 // screen on Alt+Enter and the button, and --version/--help in the console.
 //
@@ -16,7 +16,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+const { launch, play, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
         triangle, kScoreFile, seedTable, option, ok, runBrowserTest } = require('./browser_support.js');
 
 const geometryTool = option('--geometry');
@@ -68,16 +68,14 @@ async function main({ puppeteer, chromium, pageDir }) {
     browser = await launch(puppeteer, chromium, profile);
     let page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     await seedTable(page);
     await page.close();
 
     // --- the session ----------------------------------------------------------------------
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     const menu = await text(page);
     assert.ok(menu.includes('   Select your VR headset'), menu);
     assert.ok(menu.includes('    3. Other '), menu);
@@ -95,10 +93,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     });
     ok('the menu text is drawn in its cells on the canvas');
 
-    // No sound before the first key: the page says so.
-    assert.ok(!(await timeline(page)).some((e) => e.what === 'audio'), 'sound started before any key');
-    assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display !== 'none'), true);
-    ok('before the first key there is no sound, and the line says how to start it');
+    // The cover's Play is the gesture that lets the page make sound.
+    assert.equal((await timeline(page)).find((e) => e.what === 'gesture').cause, 'click');
 
     await page.keyboard.press('3');
     await until(async () => (await stats(page)).chunks > 5, 'no sound queued after the first key');
@@ -106,7 +102,6 @@ async function main({ puppeteer, chromium, pageDir }) {
     const gesture = t1.findIndex((e) => e.what === 'gesture');
     const running = t1.findIndex((e) => e.what === 'audio' && e.state === 'running');
     assert.ok(gesture >= 0 && running > gesture, JSON.stringify(t1));
-    assert.equal(t1[gesture].cause, 'key');
     const heard = await page.evaluate(async () => {
       const a = zarn3d.audio.ctx;
       const before = a.currentTime;
@@ -116,7 +111,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(heard.state, 'running');
     assert.ok(heard.advanced > 0.1, `the sound clock moved ${heard.advanced} s in 0.3 s`);
     assert.equal(await page.$eval('#line', (e) => getComputedStyle(e).display), 'none');
-    ok('the first key starts the sound and it keeps running');
+    ok('Play starts the sound and it keeps running');
 
     await page.keyboard.press('Space');
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
@@ -178,7 +173,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.ok((await loudness(600)) > 0.01, 'the sound stays off after Ctrl+M again');
     ok('Ctrl+M switches the sound off and on');
 
-    // Game over, the initials, the table.
+    // Game over, the initials, the table (with the score the game ended on: the shots above may
+    // have killed again).
+    const finalScore = await playScore(page);
     await page.keyboard.press('Escape');
     await waitForText(page, 'YOU QUIT', 'game over');
     ok('the game is over');
@@ -200,7 +197,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     for (const k of ['y', 'z', 'w']) await page.keyboard.press(k);
     await waitForText(page, 'HIGH SCORES', 'table');
     const table = await text(page);
-    assert.ok(table.includes(`ASS - ${score} `), table);
+    assert.ok(table.includes(`ASS - ${finalScore} `), table);
     ok('the initials enter the table');
     await until(async () => (await stats(page)).syncs > syncsBefore, 'the saved table never synced', 5000);
     ok('the save is synced to the browser storage');
@@ -235,7 +232,11 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(async () => (await stats(page)).elapsed > hiddenAt.elapsed, 'the program never resumed');
     const resumed = await stats(page);
     assert.ok(resumed.elapsed - hiddenAt.elapsed < 0.9, `the clock jumped ${resumed.elapsed - hiddenAt.elapsed} s`);
-    ok('a hidden page stops the clock, and the game goes on when shown');
+    // Pause when hidden (the default): the game waits, paused, and a key goes on.
+    await until(() => page.evaluate(() => zarn3d.paused), 'the game was not paused on coming back');
+    await page.keyboard.press('Pause');
+    await until(() => page.evaluate(() => !zarn3d.paused), 'Pause did not go on');
+    ok('a hidden page stops the clock; shown again, the game is paused until a key');
     await browser.close();
     browser = null;
 
@@ -243,13 +244,12 @@ async function main({ puppeteer, chromium, pageDir }) {
     browser = await launch(puppeteer, chromium, profile);
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    await page.goto(address + '?args=--seed%207');
-    await waitForFirstFrame(page);
+    await play(page, address + '?args=--seed%207');
     const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
     assert.match(await readSettings(page), /^view = anaglyph$/m);
     assert.equal(await canvasWidth(page), 320, 'the view mode was not kept');
     ok('the view mode is kept for the next visit');
-    assert.equal(saved.split('\r\n')[0], ` ${score}`, JSON.stringify(saved));
+    assert.equal(saved.split('\r\n')[0], ` ${finalScore}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
@@ -258,7 +258,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(async () => (await playScore(page)) === 0, 'play never started');
     await page.keyboard.press('Escape');
     await waitForText(page, 'HIGH SCORES', 'table after a restart');
-    assert.ok((await text(page)).includes(`ASS - ${score} `));
+    assert.ok((await text(page)).includes(`ASS - ${finalScore} `));
     ok('the table is read back after the browser was closed and started again');
 
     // Alt+Enter switches full screen on and off, as in the window; so does the button.
@@ -283,6 +283,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       const said = [];
       info.on('console', (m) => said.push(m.text()));
       await info.goto(address + '?args=' + encodeURIComponent(args));
+      await info.click('#play-button');
       await until(async () => said.some((t) => wanted.test(t)), `${args}: nothing in the console (${said})`);
       await info.close();
     }

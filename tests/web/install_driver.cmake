@@ -1,6 +1,6 @@
-# Installs the browser tests' driver (puppeteer-core, as pinned in package-lock.json) into
-# TARGET with `npm ci`, only when the lock file changed. It never downloads a browser: the
-# tests use Debian's Chromium. Without npm nothing is installed and the browser test
+# Installs the browser tests' driver and tools (puppeteer-core, Lighthouse, axe-core, as
+# pinned in package-lock.json) into TARGET with `npm ci`, only when the lock file changed.
+# It never downloads a browser: the tests use Debian's Chromium. Without npm nothing is installed and the browser test
 # skips itself.
 find_program(NPM npm)
 if(NOT NPM)

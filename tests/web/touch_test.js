@@ -17,7 +17,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+const { launch, play, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
         triangle, seedTable, option, ok, runBrowserTest } = require('./browser_support.js');
 
 const geometryTool = option('--geometry');
@@ -128,8 +128,7 @@ async function main({ puppeteer, chromium, pageDir }) {
         buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
       }];
     });
-    await page.goto(address);
-    await waitForFirstFrame(page);
+    await play(page, address);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
     for (const name of kControls) assert.equal(await control(page, name), null, `the desktop page has ${name}`);
     assert.equal(await page.$eval('#pad', (e) => getComputedStyle(e).display), 'none');
@@ -163,8 +162,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     // --- a phone, held sideways -------------------------------------------------------------
     page = await browser.newPage();
     await page.setViewport({ ...kLandscape, ...kPhone });
-    await page.goto(address);
-    await waitForFirstFrame(page);
+    await play(page, address);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
     await checkLayout(page, kLandscape, 'landscape');
     const touchAction = await page.evaluate(() => ['#view', '#pad button', '#keys button']
@@ -250,7 +248,8 @@ async function main({ puppeteer, chromium, pageDir }) {
       return (await playScore(page)) > 0;
     }, 'no shot ever scored', 30000, 20);
     const score = await playScore(page);
-    await tapControl(page, 'Escape');
+    await tapControl(page, 'Escape');  // it asks first: a second tap ends the game
+    await tapControl(page, 'Tap again to end');
     await waitForText(page, 'YOU QUIT', 'game over');
     await sleep(2500);
     // Fire held on the result: its press goes on; its repeats reach no prompt.
@@ -276,8 +275,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     // The mono view (one eye's half, shown at 4:3 all the same): the controls stay off it.
     page = await browser.newPage();
     await page.setViewport({ ...kLandscape, ...kPhone });
-    await page.goto(address + '%20--view%20mono');
-    await waitForFirstFrame(page);
+    await play(page, address + '%20--view%20mono');
     await until(() => page.evaluate(() => document.getElementById('screen').width === 320), 'no mono picture');
     for (const size of [kLandscape, kPortrait, kSmallLandscape, kSmallPortrait]) {
       await page.setViewport({ ...size, ...kPhone });

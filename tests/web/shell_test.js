@@ -1,0 +1,350 @@
+// The page's front door in Debian's Chromium, driven by puppeteer-core against the site as
+// `make serve` serves it: the served headers; the cover, Help and Settings found by their
+// names and worked by keyboard; a view mode chosen in Settings changing the picture at once
+// and written to the settings file; a key binding; the loop's pace against the display's
+// frames; a bad ?args= and what the browser lacks said on the page; Play again after the
+// program quit; the live region; the manifest; Escape asking first on a phone; a reload
+// with the server gone that still plays; the settings kept over a browser restart.
+//
+// node shell_test.js --page DIR --modules NODE_MODULES
+// Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, play, serve, sleep, until, text, stats, waitForText, ok, runBrowserTest } = require('./browser_support.js');
+
+const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
+const kPhone = { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true };
+
+// The element a screen reader finds by role and name, or null.
+const byName = (page, name, role) => page.$(`aria/${name}[role="${role}"]`);
+const visible = (handle) => handle.evaluate((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
+
+// A hash of the canvas's pixels.
+const pictureHash = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 2166136261;
+  for (let i = 0; i < d.length; i += 4) h = Math.imul(h ^ (d[i] | d[i + 1] << 8 | d[i + 2] << 16), 16777619) >>> 0;
+  return `${c.width}x${c.height}:${h}`;
+});
+
+const settingsFile = (page) => page.evaluate((file) => {
+  try { return zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }); } catch (err) { return ''; }
+}, kSettingsFile);
+
+function get(address, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(address, { headers }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res));
+    }).on('error', reject);
+  });
+}
+
+async function main({ puppeteer, chromium, pageDir }) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-shell-'));
+  const profile = path.join(work, 'profile');
+  let server = await serve(pageDir);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  let browser = null;
+  try {
+    // --- served well ----------------------------------------------------------------------
+    const pageHead = await get(address, { 'Accept-Encoding': 'gzip, deflate, br' });
+    assert.equal(pageHead.headers['content-encoding'], 'br');
+    assert.equal(pageHead.headers['cache-control'], 'no-cache');
+    const wasmName = fs.readdirSync(pageDir).find((n) => /^zarn3d\.[0-9a-f]{10}\.wasm$/.test(n));
+    assert.ok(wasmName, 'no versioned wasm');
+    const wasmHead = await get(address + wasmName, { 'Accept-Encoding': 'gzip' });
+    assert.equal(wasmHead.headers['content-encoding'], 'gzip');
+    assert.match(wasmHead.headers['cache-control'], /max-age=31536000/);
+    assert.equal((await get(address + wasmName, {})).headers['content-encoding'], undefined);
+    assert.equal((await get(address + '..%2f..%2fetc/passwd', {})).statusCode, 404);
+    ok('the server sends compressed copies, a year\'s caching for versioned files, revalidation for the page');
+
+    browser = await launch(puppeteer, chromium, profile);
+    let page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(address + '?args=--seed%207');
+
+    // --- the cover ------------------------------------------------------------------------
+    assert.equal(await page.$eval('h1', (e) => e.textContent), 'zarn3d');
+    for (const name of ['Play', 'Help', 'Settings']) {
+      const b = await byName(page, name, 'button');
+      assert.ok(b && await visible(b), `no button named ${name}`);
+    }
+    assert.equal(await page.$eval('progress', (e) => e.labels[0].textContent), 'Loading the game');
+    await until(() => page.evaluate(() => document.getElementById('progress').value === 100), 'the progress never reached its end');
+    assert.equal(await page.$eval('#stage', (e) => e.hidden), true);
+    ok('the cover: the name, a line, Play, Help, Settings and the loading progress');
+
+    // --- Help -----------------------------------------------------------------------------
+    await (await byName(page, 'Help', 'button')).click();
+    const helpDialog = await byName(page, 'Help', 'dialog');
+    assert.ok(helpDialog && await visible(helpDialog), 'no dialog named Help');
+    const helpText = await helpDialog.evaluate((e) => e.textContent);
+    for (const wanted of ['Ctrl+V', 'fire', 'Start', 'a tap anywhere else', 'cross your eyes', 'Red/cyan glasses']) {
+      assert.ok(helpText.includes(wanted), `Help lacks "${wanted}"`);
+    }
+    await page.keyboard.press('Escape');
+    await until(async () => !(await visible(helpDialog)), 'Escape does not close Help');
+    ok('Help lists the keys, the pad, the taps and the view modes, and Escape closes it');
+
+    // --- Settings, by keyboard --------------------------------------------------------------
+    await page.focus('#settings-button');
+    await page.keyboard.press('Enter');
+    const settingsDialog = await byName(page, 'Settings', 'dialog');
+    assert.ok(settingsDialog && await visible(settingsDialog), 'no dialog named Settings');
+    for (const [name, role] of [['View', 'combobox'], ['Volume', 'slider'], ['Mute', 'checkbox'], ['Filter', 'combobox'],
+                                ['Aspect', 'combobox'], ['Whole-pixel scaling', 'checkbox'], ['Frame-rate cap', 'combobox'],
+                                ['Pause when hidden', 'checkbox'], ['Keep the stereo tuning', 'checkbox'], ['Fire', 'button']]) {
+      assert.ok(await byName(settingsDialog, name, role), `Settings has no ${role} named ${name}`);
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'setting-0', 'the View control does not take the focus');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowRight');  // the volume up a step
+    await page.keyboard.press('Escape');
+    await until(async () => (await settingsFile(page)).includes('volume = 40'), 'the volume step was not saved');
+    ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once');
+
+    // --- a view mode chosen in Settings changes the picture -----------------------------------
+    await page.click('#play-button');
+    await waitForText(page, 'Select your VR headset', 'menu');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    await page.keyboard.press('Space');
+    await until(async () => /Player 1\s+0/.test(await text(page)), 'play never started');
+    await sleep(300);
+    const sbs = await pictureHash(page);
+    await page.click('#stage-settings');
+    await (await byName(page, 'View', 'combobox')).select('mono');
+    await until(async () => (await pictureHash(page)).startsWith('320x'), `no mono picture (${await pictureHash(page)})`);
+    assert.ok((await settingsFile(page)).includes('view = mono'), await settingsFile(page));
+    await page.keyboard.press('Escape');
+    assert.notEqual(await pictureHash(page), sbs);
+    ok('choosing the flat view in Settings shows the left eye\'s picture at once, and the file keeps it');
+
+    // A key bound in Settings plays as the key it replaces: Q fires, Space no longer does.
+    await page.click('#stage-settings');
+    await (await byName(page, 'Fire', 'button')).click();
+    await page.keyboard.press('q');
+    await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Q'), 'the binding was not taken');
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      const push = zarn3d.pushKey;
+      zarn3d.pushKey = (code, repeat) => { window.seenKeys.push(code); push(code, repeat); };
+    });
+    await page.keyboard.press('q');
+    await page.keyboard.press('Space');
+    // The characters the pushed keys type (bits 13..19 of the page's key events).
+    const pushed = (await page.evaluate(() => window.seenKeys)).map((c) => (c < 0x80 ? c : (c >> 13) & 0x7F)).filter((c) => c);
+    assert.deepEqual(pushed, [32], `pushed ${pushed}`);
+    ok('a key bound to Fire plays as Space, and Space alone does nothing');
+    await page.evaluate(() => localStorage.removeItem('zarn3d.page-settings'));  // the default keys from here on
+
+    // --- the pace: a pass per animation frame, a picture only when it changed -------------------
+    // Busy key reads and pictures against the display's frames over the same stretch.
+    const perFrame = (p) => p.evaluate(() => new Promise((resolve) => {
+      const a = Object.assign({}, zarn3d.stats);
+      let frames = 0;
+      const tick = () => {
+        if (++frames < 60) { requestAnimationFrame(tick); return; }
+        const b = zarn3d.stats;
+        resolve({ frames, reads: b.busyReads - a.busyReads, presents: b.presents - a.presents });
+      };
+      requestAnimationFrame(tick);
+    }));
+    await page.close();
+    // A fresh game each: play until a death would be another pace (a screen waiting for a key).
+    const startPlay = async (args) => {
+      page = await browser.newPage();
+      await play(page, address + args);
+      await waitForText(page, 'Select your VR headset', `menu (${args})`);
+      const still = await perFrame(page);
+      await page.keyboard.press('3');
+      await page.keyboard.press('Space');
+      await waitForText(page, 'SPACEBAR TO BEGIN', `title (${args})`);
+      await page.keyboard.press('Space');
+      await until(async () => /Player 1\s+0/.test(await text(page)), `play never started (${args})`);
+      return still;
+    };
+    const still = await startPlay('');
+    assert.ok(still.presents <= 1, `the unchanged menu was drawn ${still.presents} times`);
+    const paced = await perFrame(page);
+    assert.ok(paced.reads > 0 && paced.reads <= paced.frames + 2, `paced: ${JSON.stringify(paced)}`);
+    await page.close();
+    await startPlay('?args=--fps-limit%200');
+    const free = await perFrame(page);
+    assert.ok(free.reads > 10 * free.frames, `unthrottled: ${JSON.stringify(free)}`);
+    ok(`in play a busy pass per display frame (${paced.reads} in ${paced.frames}), unthrottled with --fps-limit 0 ` +
+       `(${free.reads}); an unchanged screen is not drawn again`);
+    await page.close();
+
+    // --- pause when hidden, switched off in Settings: shown again, the game goes on ------------
+    page = await browser.newPage();
+    await play(page, address);
+    await page.click('#stage-settings');
+    await page.click('#setting-7');  // Pause when hidden
+    await page.keyboard.press('Escape');
+    await until(async () => (await settingsFile(page)).includes('pause_on_focus_loss = false'), 'not saved');
+    await until(() => page.evaluate(() => !zarn3d.paused), 'the dialog\'s pause never ended');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await until(() => page.evaluate(() => document.hidden), 'the page never became hidden');
+    await page.bringToFront();
+    await other.close();
+    await until(() => page.evaluate(() => !document.hidden), 'the page never came back');
+    const hiddenEnd = (await stats(page)).elapsed;
+    await until(async () => (await stats(page)).elapsed > hiddenEnd + 0.3, 'the game did not go on');
+    assert.equal(await page.evaluate(() => zarn3d.paused), false);
+    ok('with pause when hidden off, the game goes on when the page is shown again');
+    await page.click('#stage-settings');
+    await page.click('#setting-7');
+    await page.keyboard.press('Escape');
+    await page.close();
+
+    // --- a bad ?args= ---------------------------------------------------------------------------
+    page = await browser.newPage();
+    await page.goto(address + '?args=--view%20bogus');
+    await page.click('#play-button');
+    await until(() => page.evaluate(() => document.getElementById('message').textContent.length > 0), 'no message');
+    const said = await page.$eval('#message', (e) => e.textContent);
+    assert.match(said, /bogus/);
+    assert.match(said, /address/);
+    assert.ok(await visible(await page.$('#message')));
+    assert.equal(await page.$eval('#stage', (e) => e.hidden), true);
+    ok(`a bad ?args= is said on the page: "${said.split('\n')[0]}"`);
+    await page.close();
+
+    // --- what the browser lacks, said where the picture would be --------------------------------
+    const kLacking = [
+      ['no WebAssembly', () => { delete window.WebAssembly; }, /cannot run WebAssembly/, false],
+      ['no SIMD', () => { const v = WebAssembly.validate; WebAssembly.validate = (b) => (b.length < 64 ? false : v(b)); },
+       /lacks SIMD/, false],
+      ['no 2D canvas', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /no 2D canvas/, false],
+      ['no storage', () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }, /scores and settings will not be kept/, true],
+    ];
+    for (const [what, breakIt, wanted, playable] of kLacking) {
+      page = await browser.newPage();
+      await page.evaluateOnNewDocument(breakIt);
+      await page.goto(address);
+      const where = playable ? '#note' : '#message';
+      await until(() => page.$eval(where, (e) => e.textContent.length > 0), `${what}: nothing said`);
+      assert.match(await page.$eval(where, (e) => e.textContent), wanted, what);
+      assert.equal(await page.$eval('#play-button', (e) => e.disabled), !playable, `${what}: Play`);
+      if (playable) {
+        await page.click('#play-button');
+        await waitForText(page, 'Select your VR headset', `${what}: the menu`);
+      }
+      await page.close();
+    }
+    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing; no storage: it says the scores will not be kept, and plays');
+
+    // --- Play again after a quit ----------------------------------------------------------------
+    page = await browser.newPage();
+    await play(page, address);
+    await waitForText(page, 'Select your VR headset', 'menu');
+    await page.keyboard.press('Escape');  // the menu's Esc quits
+    const again = await page.waitForSelector('aria/Play again[role="button"]', { timeout: 10000 });
+    assert.ok(await visible(again));
+    assert.match(await page.$eval('#note', (e) => e.textContent), /ended/);
+    await again.click();
+    await until(async () => (await stats(page)).presents > 0, 'no picture after Play again');
+    await waitForText(page, 'Select your VR headset', 'menu after Play again');
+    assert.equal(await page.evaluate(() => zarn3dShell.runs), 2);
+    ok('after the program quits, Play again starts it afresh without a reload');
+    await until(() => page.$eval('#reader', (e) => e.textContent.includes('Select your VR headset')), 'the reader is silent');
+    assert.equal(await page.$eval('#reader', (e) => e.getAttribute('aria-live')), 'polite');
+    ok('the live region reads the headset menu\'s text');
+    const manifest = await (await page.target().createCDPSession()).send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    const parsed = JSON.parse(manifest.data);
+    assert.deepEqual(parsed.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes), ['192x192', '512x512']);
+    assert.equal(parsed.orientation, 'landscape');
+    ok('the manifest is read without errors: icons 192 and 512, landscape');
+    await page.close();
+
+    // --- Escape asks first on a phone -------------------------------------------------------------
+    page = await browser.newPage();
+    await page.setViewport(kPhone);
+    await play(page, address);
+    await waitForText(page, 'Select your VR headset', 'menu on the phone');
+    const escape = await byName(page, 'Escape', 'button');
+    const pause = await byName(page, 'Pause', 'button');
+    const [eBox, pBox] = [await escape.boundingBox(), await pause.boundingBox()];
+    const gap = Math.max(pBox.y - (eBox.y + eBox.height), eBox.y - (pBox.y + pBox.height));
+    assert.ok(gap >= 40, `Escape is ${gap} px from Pause`);
+    await page.touchscreen.tap(eBox.x + eBox.width / 2, eBox.y + eBox.height / 2);
+    await until(() => page.evaluate(() => document.querySelector('#keys .escape').textContent === 'Tap again to end'), 'Escape does not ask');
+    await sleep(400);
+    assert.ok((await text(page)).includes('Select your VR headset'), 'one tap ended the program');
+    await page.touchscreen.tap(eBox.x + eBox.width / 2, eBox.y + eBox.height / 2);
+    await page.waitForSelector('aria/Play again[role="button"]', { timeout: 10000 });
+    ok(`on a phone Escape stands ${Math.round(gap)} px from Pause, asks at the first tap and ends at the second`);
+    await page.close();
+
+    // --- offline: the server gone, a reload still plays ---------------------------------------
+    page = await browser.newPage();
+    await page.goto(address);
+    await until(() => page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && r.active && r.active.state === 'activated');
+    }), 'no active service worker');
+    await page.reload();  // now under the worker's control
+    await until(() => page.evaluate(() => navigator.serviceWorker.controller !== null), 'the page is not controlled');
+    await new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); });
+    server = null;
+    await play(page, address);
+    await waitForText(page, 'Select your VR headset', 'menu offline');
+    ok('with the server gone, a reload shows the cover and Play plays, from the service worker\'s cache');
+    await page.close();
+    await browser.close();
+    browser = null;
+
+    // --- a browser restart keeps the settings ------------------------------------------------------
+    server = await serve(pageDir);
+    const address2 = `http://127.0.0.1:${server.address().port}/`;  // another origin: set again
+    browser = await launch(puppeteer, chromium, profile);
+    page = await browser.newPage();
+    await page.goto(address2);
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded');
+    await page.click('#settings-button');
+    await (await byName(page, 'View', 'combobox')).select('anaglyph');
+    await page.click('#setting-5');  // whole-pixel scaling
+    await page.keyboard.press('Escape');
+    await until(() => page.evaluate(() => zarn3d.timeline.some((e) => e.what === 'synced' && e.ok)), 'the settings never reached the storage');
+    await browser.close();
+    browser = await launch(puppeteer, chromium, profile);
+    page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(address2);
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded after the restart');
+    await page.click('#settings-button');
+    assert.equal(await page.$eval('#setting-0', (e) => e.value), 'anaglyph');
+    assert.equal(await page.$eval('#setting-5', (e) => e.checked), true);
+    await page.keyboard.press('Escape');
+    await play(page, address2);
+    await until(async () => (await pictureHash(page)).startsWith('320x'), 'the kept view mode is not shown');
+    // Whole-pixel scaling: the canvas a whole multiple of its pixels on the display.
+    const scale = await page.evaluate(() => {
+      const c = document.getElementById('screen'), r = c.getBoundingClientRect(), dpr = devicePixelRatio;
+      return [r.width * dpr / c.width, r.height * dpr / c.height];
+    });
+    assert.ok(scale.every((s) => s >= 1 && Math.abs(s - Math.round(s)) < 1e-6), `uneven pixels: ${scale}`);
+    ok(`after a browser restart the view mode and whole-pixel scaling are kept (pixels ${scale.join(' x ')})`);
+    await browser.close();
+    browser = null;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    if (server) server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+runBrowserTest(main);

@@ -1,0 +1,46 @@
+// What the page's Help dialog lists: the keys by where they act, the pad, the taps, and the
+// view modes. THE ONE PLACE TO REPLACE: to be generated from the program's own help table.
+var zarn3dHelpTable = {
+  keys: [
+    ['Headset menu', '1 2 3', 'choose Forte VFX-1, Oculus DK1, Other (shows its set-up notes)'],
+    ['', 'Space / Esc', 'continue (no choice: Other) / quit'],
+    ['Title', 'Space', 'begin'],
+    ['Play', 'Arrows', 'move across and up/down'],
+    ['', 'A / Z', 'move in / out'],
+    ['', 'Space', 'fire'],
+    ['', 'Esc', 'end the game'],
+    ['Stereo tuning', '. ,', 'zoom in / out'],
+    ['', '[ ]', 'eye spacing down / up'],
+    ['', '( )', 'stereo balance (pictures toward / away from the middle)'],
+    ['', '7 0', 'picture and text left / right'],
+    ['', '9 8', 'picture up / down'],
+    ['Displays', '`', 'debug overlay on/off'],
+    ['', '!', 'show the frame rate after the game'],
+    ['Death pause', 'Space / Esc', 'go on / end the game'],
+    ['Game over', 'Space / Q or Esc', 'play again / quit'],
+    ['Initials', 'any four keys', ''],
+    ['Page', 'Alt+Enter', 'full screen on/off'],
+    ['', 'Ctrl+M', 'sound on/off'],
+    ['', 'Ctrl+V', 'next view mode'],
+    ['', 'Pause, Ctrl+P', 'pause / resume (any game key resumes too)'],
+  ],
+  pad: [
+    ['D-pad, left stick', 'move across and up/down'],
+    ['Right / left shoulder', 'move in / out'],
+    ['A', 'fire'],
+    ['Start', 'Esc'],
+    ['Back', 'pause / resume'],
+  ],
+  touch: [
+    'On a phone or tablet the pad and the game\'s buttons sit beside the picture.',
+    'A tap on a line of the headset menu chooses it; a tap anywhere else on the picture is Space.',
+    'Escape asks first: tap it again (or hold it) to end.',
+  ],
+  views: [
+    ['Side by side', 'the picture as it is: headsets, 3D TVs and projectors in half side-by-side mode'],
+    ['Swapped', 'the halves exchanged: cross your eyes until the two pictures merge into a third between them'],
+    ['Red/cyan glasses', 'one picture, the left eye\'s half in red, the right eye\'s in cyan (red over the left eye)'],
+    ['Flat', 'the left eye\'s half alone, no 3D'],
+  ],
+  without: 'Without a headset: choose Swapped and look cross-eyed, or Red/cyan glasses with a pair of anaglyph glasses, in Settings (View) or with Ctrl+V.',
+};
