@@ -1,64 +1,127 @@
-// The SDL window host on SDL's dummy video and audio drivers: it opens, pumps, keeps
-// time, maps key events and gamepads to the game's keys, keeps held keys out of the
-// prompts, pauses, and ends the program when closed.
+// The SDL window host on SDL's dummy video and audio drivers, stepped by its host core: it
+// opens, pumps, keeps time, maps key events and gamepads to the game's keys, keeps held keys
+// out of the prompts, pauses, and ends the run when closed.
 #ifdef ZARN3D_HAVE_SDL
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/game.hpp"
 #include "platform/graphics.hpp"
-#include "platform/host.hpp"
+#include "platform/host_core.hpp"
 #include "platform/host_sdl.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
+#include "platform/task.hpp"
 #include "png_reader.hpp"
 #include "screens/screens.hpp"
+#include "support/host_turns.hpp"
+#include "support/sdl_events.hpp"
 
 namespace {
 
 using platform::Key;
+using platform::KeyWait;
+using testing_support::postSyntheticKeyPress;
+
+// Frees a threaded test that hangs instead of letting it wait for the suite's time-out:
+// after `seconds` it closes the window, so the host ends the run and the blocked key read
+// returns (the test then fails on what it finds); should that not free it either, it ends
+// the process with a message.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds)
+        : thread_([this, seconds] {
+              const auto limit = std::chrono::duration<double>(seconds);
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (stopped_.wait_for(lock, limit, [this] { return stop_; })) return;
+              fired_ = true;
+              std::fprintf(stderr, "watchdog: no end after %g s: closing the window\n", seconds);
+              postSyntheticKeyPress("close", "");
+              if (stopped_.wait_for(lock, limit, [this] { return stop_; })) return;
+              std::fprintf(stderr, "watchdog: closing the window did not end the test\n");
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;  // last: starts once the rest is made
+};
 
 class SdlHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host = platform::makeSdlHost(*rt, options());
-        ASSERT_NE(host, nullptr);
+        port = platform::makeSdlHost(options());
+        ASSERT_NE(port, nullptr);
+        turns = std::make_unique<testing_support::HostTurns>(*rt, *port, options());
     }
     virtual platform::WindowOptions options() const { return {}; }
+    platform::HostCore& core() { return turns->core; }
+
+    // The port's events handed to the host core, as every host turn begins.
+    void pumpEvents() { port->pump(core()); }
     std::vector<Key> drainKeys() {
         std::vector<Key> keys;
         for (Key k = platform::popKey(rt->keys); !k.empty(); k = platform::popKey(rt->keys)) keys.push_back(k);
         return keys;
     }
-    std::unique_ptr<platform::Runtime> rt = std::make_unique<platform::Runtime>();
-    std::unique_ptr<platform::Host> host;  // destroyed before rt: its audio reads rt->music
+    // One key read of a screen waiting for a key, through the host core's turn: the key it
+    // took, then those left waiting.
+    std::vector<Key> readKeys(KeyWait wait = KeyWait::idle) {
+        Key first;
+        EXPECT_TRUE(turns->read(&first, wait)) << "the host ended the run";
+        std::vector<Key> keys;
+        if (!first.empty()) keys.push_back(first);
+        for (const Key& k : drainKeys()) keys.push_back(k);
+        return keys;
+    }
+
+    std::unique_ptr<app::Game> game = std::make_unique<app::Game>();
+    platform::Runtime* rt = &game->rt;
+    std::unique_ptr<platform::HostPort> port;
+    std::unique_ptr<testing_support::HostTurns> turns;  // destroyed first: its core leaves the port
 };
 
 TEST_F(SdlHostTest, PumpsAndKeepsMonotonicTime) {
-    const double t0 = host->elapsed();
+    const double t0 = core().elapsed();
     EXPECT_GE(t0, 0.0);
     EXPECT_LT(t0, 5.0);
-    for (int i = 0; i < 100; ++i) host->service(*rt, false);
-    host->service(*rt, true);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(turns->read());
+    ASSERT_TRUE(turns->read(nullptr, KeyWait::idle));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double t1 = host->elapsed();
+    const double t1 = core().elapsed();
     EXPECT_GT(t1, t0 + 0.004);
-    EXPECT_GE(host->elapsed(), t1);
+    EXPECT_GE(core().elapsed(), t1);
 }
 
 struct KeyCase {
@@ -67,6 +130,7 @@ struct KeyCase {
     bool alt;
     bool repeat;
     std::vector<Key> expected;
+    bool numLock = true;
 };
 
 TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
@@ -98,26 +162,41 @@ TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
         {"f8", "", false, false, {Key::extended(66)}},
         {"f9", "", false, false, {Key::extended(67)}},
         {"f10", "", false, false, {Key::extended(68)}},
+        // The keypad without Num Lock types nothing: its keys are the arrows and the
+        // navigation keys. With Num Lock it types its digits.
+        {"kp8", "", false, false, {Key::extended(72)}, false},
+        {"kp2", "", false, false, {Key::extended(80)}, false},
+        {"kp4", "", false, false, {Key::extended(75)}, false},
+        {"kp6", "", false, false, {Key::extended(77)}, false},
+        {"kp4", "", false, true, {Key::extended(75)}, false},  // and repeats when held
+        {"kp7", "", false, false, {Key::extended(71)}, false},
+        {"kp3", "", false, false, {Key::extended(81)}, false},
+        {"kp8", "8", false, false, {Key::ch('8')}, true},
+        {"kp4", "4", false, false, {Key::ch('4')}, true},
         // Host keys never reach the game.
         {"f11", "", false, false, {}},
         {"enter", "", true, false, {}},
     };
     for (const KeyCase& c : cases) {
-        SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'");
-        ASSERT_TRUE(platform::postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat));
-        host->service(*rt, true);
+        SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'" + (c.numLock ? "" : " no Num Lock"));
+        ASSERT_TRUE(postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat, false, c.numLock));
+        pumpEvents();
         EXPECT_EQ(drainKeys(), c.expected);
     }
+    // A key read takes what the port brought in (the keypad's up arrow); a prompt's read
+    // drops a held key's repeat.
+    ASSERT_TRUE(postSyntheticKeyPress("kp8", "", false, false, false, false));
+    EXPECT_EQ(readKeys(), std::vector<Key>{Key::extended(72)});
+    ASSERT_TRUE(postSyntheticKeyPress("kp8", "", false, true, false, false));
+    EXPECT_TRUE(readKeys(KeyWait::idle).empty()) << "a prompt drops a held key's repeat";
 }
 
-TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
-    ASSERT_TRUE(platform::postSyntheticKeyPress("close", ""));
-    try {
-        host->service(*rt, true);
-        FAIL() << "no ProgramExit";
-    } catch (const platform::ProgramExit& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheRun) {
+    ASSERT_TRUE(turns->read(nullptr, KeyWait::idle));
+    ASSERT_TRUE(postSyntheticKeyPress("close", ""));
+    EXPECT_FALSE(turns->read(nullptr, KeyWait::idle)) << "the read went on after the window closed";
+    EXPECT_TRUE(core().end().byHost);
+    EXPECT_EQ(core().end().status, 0);
 }
 
 // What the player changes with the host's keys is reported at the end; what they did not
@@ -125,26 +204,25 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgram) {
 TEST_F(SdlHostTest, ReportsWhatThePlayerChanged) {
     platform::WindowOptions state;
     state.width = 0;
-    host->reportState(state);
+    core().reportState(state);
     EXPECT_FALSE(state.fullscreen);
     EXPECT_FALSE(state.mute);
     EXPECT_EQ(state.width, 0);
-    ASSERT_TRUE(platform::postSyntheticKeyPress("f11", ""));
-    host->service(*rt, true);
-    host->reportState(state);
+    ASSERT_TRUE(postSyntheticKeyPress("f11", ""));
+    EXPECT_TRUE(readKeys().empty()) << "host keys never reach the game";
+    core().reportState(state);
     EXPECT_TRUE(state.fullscreen);
     EXPECT_EQ(state.width, 0) << "full screen is not a size the player chose";
-    ASSERT_TRUE(platform::postSyntheticKeyPress("f11", ""));
-    host->service(*rt, true);
-    host->reportState(state);
+    ASSERT_TRUE(postSyntheticKeyPress("f11", ""));
+    EXPECT_TRUE(readKeys().empty());
+    core().reportState(state);
     EXPECT_FALSE(state.fullscreen);
-    ASSERT_TRUE(platform::postSyntheticKeyPress("m", "", false, false, true));  // Ctrl+M
-    ASSERT_TRUE(platform::postSyntheticKeyPress("v", "", false, false, true));  // Ctrl+V
-    host->service(*rt, true);
-    host->reportState(state);
+    ASSERT_TRUE(postSyntheticKeyPress("m", "", false, false, true));  // Ctrl+M
+    ASSERT_TRUE(postSyntheticKeyPress("v", "", false, false, true));  // Ctrl+V
+    EXPECT_TRUE(readKeys().empty()) << "host keys never reach the game";
+    core().reportState(state);
     EXPECT_TRUE(state.mute);
     EXPECT_NE(state.view, platform::ViewMode::sbs);
-    EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
 }
 
 // F12 saves the visible page under a new name each time, in the pictures folder
@@ -157,8 +235,8 @@ TEST_F(SdlHostTest, F12SavesANewPictureEachTimeInThePicturesFolder) {
     ::setenv("XDG_PICTURES_DIR", here.c_str(), 1);
     fs::create_symlink(here / "elsewhere.png", here / "zarn3d-0001.png");
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
-        host->service(*rt, true);
+        ASSERT_TRUE(postSyntheticKeyPress("f12", ""));
+        EXPECT_TRUE(readKeys().empty()) << "host keys never reach the game";
     }
     ::unsetenv("XDG_PICTURES_DIR");
     EXPECT_TRUE(fs::is_symlink(here / "zarn3d-0001.png"));
@@ -168,7 +246,6 @@ TEST_F(SdlHostTest, F12SavesANewPictureEachTimeInThePicturesFolder) {
     EXPECT_GT(fs::file_size(here / "zarn3d-0002.png"), 0u);
     EXPECT_FALSE(fs::exists(here / "zarn3d-0004.png"));
     EXPECT_FALSE(fs::exists("zarn3d-0002.png"));
-    EXPECT_TRUE(drainKeys().empty()) << "host keys never reach the game";
 }
 
 // With no pictures folder at all, F12 saves into the data folder, which it creates.
@@ -176,8 +253,8 @@ TEST_F(SdlHostTest, F12WithoutAPicturesFolderSavesInTheDataFolder) {
     namespace fs = std::filesystem;
     ASSERT_FALSE(fs::exists(fs::path(std::getenv("HOME")) / "Pictures"));
     const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "zarn3d";
-    ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
-    host->service(*rt, true);
+    ASSERT_TRUE(postSyntheticKeyPress("f12", ""));
+    EXPECT_TRUE(readKeys().empty()) << "host keys never reach the game";
     EXPECT_TRUE(fs::is_regular_file(data / "zarn3d-0001.png"));
     EXPECT_GT(fs::file_size(data / "zarn3d-0001.png"), 0u);
     fs::remove(data / "zarn3d-0001.png");
@@ -197,29 +274,31 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     const auto grey = [](std::uint32_t rgb) {
         return (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
     };
+    using platform::ViewMode;
     struct Step {
         const char* mode;
+        ViewMode view;
         int width, height;
         std::uint32_t topLeft, bottomRight;
     };
     const std::uint32_t anaglyph = (grey(red) << 16) | (grey(blue) << 8) | grey(blue);
     const Step steps[] = {
-        {"sbs", 640, 480, red, blue},
-        {"swap", 640, 480, blue, red},
-        {"anaglyph", 467, 350, anaglyph, anaglyph},
-        {"mono", 467, 350, red, red},
-        {"sbs again", 640, 480, red, blue},
+        {"sbs", ViewMode::sbs, 640, 480, red, blue},
+        {"swap", ViewMode::swap, 640, 480, blue, red},
+        {"anaglyph", ViewMode::anaglyph, 467, 350, anaglyph, anaglyph},
+        {"mono", ViewMode::mono, 467, 350, red, red},
+        {"sbs again", ViewMode::sbs, 640, 480, red, blue},
     };
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);
         if (n > 0) {
-            ASSERT_TRUE(platform::postSyntheticKeyPress("v", "", false, false, true));
-            host->service(*rt, true);
-            EXPECT_TRUE(drainKeys().empty());  // the chord never reaches the game
+            ASSERT_TRUE(postSyntheticKeyPress("v", "", false, false, true));
+            EXPECT_TRUE(readKeys().empty());  // the chord never reaches the game
         }
-        ASSERT_TRUE(platform::postSyntheticKeyPress("f12", ""));
-        host->service(*rt, true);
+        EXPECT_EQ(core().view(), s.view);
+        ASSERT_TRUE(postSyntheticKeyPress("f12", ""));
+        EXPECT_TRUE(readKeys().empty());
         char name[32];
         std::snprintf(name, sizeof name, "zarn3d-%04d.png", ++n);
         testpng::Decoded d;
@@ -248,45 +327,55 @@ std::vector<std::string> drainNamed(platform::KeyBuffer& keys) {
 // plugged in, the new one works.
 TEST_F(SdlHostTest, VirtualGamepadPlugsInAndGivesGameKeys) {
     using platform::PadButton;
+    using testing_support::setVirtualPadButton;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const int pad = platform::attachVirtualPad();
+        const int pad = testing_support::attachVirtualPad();
         ASSERT_GE(pad, 0);
-        host->service(*rt, true);  // the hot-plug event
+        pumpEvents();  // the hot-plug event
         struct Press { PadButton button; const char* key; };
         for (const Press& p : {Press{PadButton::a, "space"}, Press{PadButton::start, "esc"},
                                Press{PadButton::rightShoulder, "a"}, Press{PadButton::leftShoulder, "z"},
                                Press{PadButton::dpadUp, "up"}}) {
-            ASSERT_TRUE(platform::setVirtualPadButton(pad, p.button, true));
-            host->service(*rt, true);
-            ASSERT_TRUE(platform::setVirtualPadButton(pad, p.button, false));
-            host->service(*rt, true);
+            ASSERT_TRUE(setVirtualPadButton(pad, p.button, true));
+            pumpEvents();
+            ASSERT_TRUE(setVirtualPadButton(pad, p.button, false));
+            pumpEvents();
             EXPECT_EQ(drainNamed(rt->keys), std::vector<std::string>{p.key});
         }
         // The stick held left for 0.6 s: one press, then repeats from 0.4 s on.
-        ASSERT_TRUE(platform::setVirtualPadStick(pad, -1.0f, 0.0f));
-        const double t0 = host->elapsed();
+        ASSERT_TRUE(testing_support::setVirtualPadStick(pad, -1.0f, 0.0f));
+        const double t0 = core().elapsed();
         std::vector<std::string> keys;
-        while (host->elapsed() - t0 < 0.6) {
-            host->service(*rt, false);
+        while (core().elapsed() - t0 < 0.6) {
+            pumpEvents();
             for (const std::string& k : drainNamed(rt->keys)) keys.push_back(k);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_TRUE(platform::setVirtualPadStick(pad, 0.0f, 0.0f));
-        host->service(*rt, false);
+        ASSERT_TRUE(testing_support::setVirtualPadStick(pad, 0.0f, 0.0f));
+        pumpEvents();
         ASSERT_GE(keys.size(), 2u);
         EXPECT_EQ(keys[0], "left");
         for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(keys[i], "left+");
         EXPECT_LE(keys.size(), 1u + 5u);  // at most one repeat per 0.05 s after 0.4 s
-        ASSERT_TRUE(platform::detachVirtualPad(pad));
-        host->service(*rt, true);
+        ASSERT_TRUE(testing_support::detachVirtualPad(pad));
+        pumpEvents();
         EXPECT_TRUE(drainNamed(rt->keys).empty());
     }
+    // Through a key read: a press of A is the space bar the game reads.
+    const int pad = testing_support::attachVirtualPad();
+    ASSERT_GE(pad, 0);
+    pumpEvents();
+    ASSERT_TRUE(setVirtualPadButton(pad, PadButton::a, true));
+    EXPECT_EQ(readKeys(), std::vector<Key>{Key::ch(' ')});
+    ASSERT_TRUE(setVirtualPadButton(pad, PadButton::a, false));
+    EXPECT_TRUE(readKeys().empty());
+    EXPECT_TRUE(testing_support::detachVirtualPad(pad));
 }
 
 // A pause, made by a key or by the window losing the focus, holds the game inside the
-// host's key read until something resumes it: the game's clock stands still, the music
-// does not advance, and the key that resumed goes no further.
+// host's turn at its key read until something resumes it: the game's clock stands still,
+// the music does not advance, and the key that resumed goes no further.
 TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
     struct Case {
         const char* pause;   // key name posted to pause
@@ -298,9 +387,10 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
         {"pause", "pause", "", false}, {"p", "p", "", true}, {"focus-lost", "pause", "", false},
         {"pause", "x", "x", false}, {"focus-lost", "left", "", false}, {"pause", "pad", "", false},
     };
-    const int pad = platform::attachVirtualPad();
+    Watchdog watchdog(60.0);  // a pause nothing ends fails here instead of hanging
+    const int pad = testing_support::attachVirtualPad();
     ASSERT_GE(pad, 0);
-    host->service(*rt, true);
+    pumpEvents();
     platform::playMusic(*rt, "MBT60L1O2CC");  // 8 s: far longer than the test
     ASSERT_EQ(rt->music.count, 2u);
     // Seconds of music still to play.
@@ -310,7 +400,7 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ctrl ? "ctrl+" : "") + c.pause + " / " + c.resume);
-        ASSERT_TRUE(platform::postSyntheticKeyPress(c.pause, "", false, false, c.ctrl));
+        ASSERT_TRUE(postSyntheticKeyPress(c.pause, "", false, false, c.ctrl));
         double early = -1.0, late = -2.0;
         std::thread player([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -318,32 +408,35 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             late = musicLeft();
             if (std::string_view(c.resume) == "pad") {
-                platform::setVirtualPadButton(pad, platform::PadButton::back, true);
+                testing_support::setVirtualPadButton(pad, platform::PadButton::back, true);
             } else {
-                platform::postSyntheticKeyPress(c.resume, c.text, false, false, c.ctrl);
+                postSyntheticKeyPress(c.resume, c.text, false, false, c.ctrl);
             }
         });
-        const double before = host->elapsed();
+        const double before = core().elapsed();
         const auto wallBefore = std::chrono::steady_clock::now();
-        host->service(*rt, true);  // a screen's read: it always takes the events
+        const std::vector<Key> got = readKeys();  // a screen's read: it always takes the events
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        const double gameTime = host->elapsed() - before;
+        const double gameTime = core().elapsed() - before;
+        const bool stillPaused = core().paused();
         player.join();
-        platform::setVirtualPadButton(pad, platform::PadButton::back, false);
-        host->service(*rt, true);
+        testing_support::setVirtualPadButton(pad, platform::PadButton::back, false);
+        EXPECT_TRUE(readKeys().empty());
+        EXPECT_FALSE(stillPaused) << "the read came back still paused";
         EXPECT_GE(wall, 0.29) << "the read came back before the resume";
         // At least 0.2 s of the 0.3 s held out of the game's clock, however slow the machine
         // is around the pause (presenting, a loaded test run).
         EXPECT_GE(wall - gameTime, 0.2) << "the clock ran on while paused";
         EXPECT_EQ(early, late) << "the music went on while paused";
-        EXPECT_TRUE(drainKeys().empty());
+        EXPECT_TRUE(got.empty()) << "the key that resumed reached the game";
     }
     // And it plays when not paused.
     const double left = musicLeft();
-    const double t0 = host->elapsed();
-    while (host->elapsed() - t0 < 2.0 && musicLeft() > left - 0.1) host->service(*rt, true);
+    const double t0 = core().elapsed();
+    while (core().elapsed() - t0 < 2.0 && musicLeft() > left - 0.1) ASSERT_TRUE(turns->read(nullptr, KeyWait::idle));
     EXPECT_LT(musicLeft(), left - 0.1);
-    platform::detachVirtualPad(pad);
+    testing_support::detachVirtualPad(pad);
+    EXPECT_FALSE(watchdog.fired());
 }
 
 // The window's keys go through the bindings: here fire is x and Enter, in is q.
@@ -373,8 +466,8 @@ TEST_F(SdlHostBound, BoundKeysGiveTheirActionsGameKeys) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'");
-        ASSERT_TRUE(platform::postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat));
-        host->service(*rt, true);
+        ASSERT_TRUE(postSyntheticKeyPress(c.keyName, c.text, c.alt, c.repeat));
+        pumpEvents();
         EXPECT_EQ(drainKeys(), c.expected);
     }
 }
@@ -401,76 +494,86 @@ protected:
 };
 
 TEST_F(SdlHostNoFocusPause, LosingTheFocusKeepsPlaying) {
-    ASSERT_TRUE(platform::postSyntheticKeyPress("focus-lost", ""));
+    Watchdog watchdog(60.0);
+    ASSERT_TRUE(postSyntheticKeyPress("focus-lost", ""));
     std::atomic<bool> back{false};
     std::thread rescue([&] {  // a wrongly held read is freed, and the check below fails
         for (int i = 0; i < 200 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!back) platform::postSyntheticKeyPress("pause", "");
+        if (!back) postSyntheticKeyPress("pause", "");
     });
     const auto wallBefore = std::chrono::steady_clock::now();
-    host->service(*rt, true);
+    EXPECT_TRUE(turns->read(nullptr, KeyWait::idle));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     back = true;
     rescue.join();
     EXPECT_LT(wall, 1.5);
+    EXPECT_FALSE(core().paused());
 }
-
-// Drives a window host the way a player at the keyboard would: before each key read the
-// game makes, `events` may queue window-system events for that read (numbered from 0).
-class PlayerAtSdl : public platform::Host {
-public:
-    PlayerAtSdl(platform::Host& window, std::function<void(int)> events)
-        : window_(window), events_(std::move(events)) {}
-    double elapsed() override { return window_.elapsed(); }
-    void service(platform::Runtime& rt, bool idle) override {
-        if (reads > 20000) throw platform::ProgramExit{99};  // a runaway wait ends the test
-        events_(reads++);
-        window_.service(rt, idle);
-    }
-    int reads = 0;
-
-private:
-    platform::Host& window_;
-    std::function<void(int)> events_;
-};
 
 // The end of a game with Escape and Space held down: the key-down events repeat (Space's
 // with its typed text) while the result page, the initials entry and the table wait for
 // keys. Only the real presses count, so the result page stays until Space is pressed, the
-// initials take four real keys and the program goes on with Space.
+// initials take four real keys and the program goes on with Space. The game runs in the
+// host core on this thread; a player on another types into the window.
+platform::Task<> endOfGame(app::Game& g, Key& resultKey, Key& tableKey, std::atomic<int>& stage) {
+    platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);  // as the frame loop leaves it
+    resultKey = co_await screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
+    stage = 1;
+    if (!screens::scoreQualifies(g.scores, g.play.scoring.score)) co_return;
+    tableKey = co_await screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score);
+    stage = 2;
+}
+
 TEST_F(SdlHostTest, HeldKeysRunThroughNoPrompt) {
-    auto game = std::make_unique<app::Game>();
     app::Game& g = *game;
     g.scores.save = false;
     g.play.scoring.score = 20000.0f;  // qualifies for the table
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
-    int resultPageLeftAt = -1;
-    PlayerAtSdl player(*host, [&](int read) {
-        const bool held = read < 300 || (read > 300 && read < 600) || (read > 604 && read < 900);
-        if (held) {
-            ASSERT_TRUE(platform::postSyntheticKeyPress("esc", "", false, true));
-            ASSERT_TRUE(platform::postSyntheticKeyPress("space", " ", false, true));
-        }
-        if (read == 300 || read == 900) {
-            ASSERT_TRUE(platform::postSyntheticKeyPress("space", " "));
-        }
-        if (read >= 600 && read <= 603) {
-            const std::string letter(1, static_cast<char>('a' + (read - 600)));
-            ASSERT_TRUE(platform::postSyntheticKeyPress(letter, letter));
-        }
-    });
-    g.rt.host = &player;
-    platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);  // as the frame loop leaves it
-    const Key resultKey = screens::showGameOver(g.rt, g.stereo, g.play, g.scores, g.frameRate);
-    resultPageLeftAt = player.reads;
     ASSERT_TRUE(screens::scoreQualifies(g.scores, g.play.scoring.score));
-    const Key tableKey = screens::runNewHighScore(g.rt, g.scores, g.stereo, g.play.scoring.score);
-    g.rt.host = nullptr;
 
+    Watchdog watchdog(60.0);
+    std::atomic<int> stage{0};  // 1: the result page left; 2: the table left
+    std::atomic<bool> over{false};
+    bool resultLeftEarly = false, tableLeftEarly = false;
+    std::thread player([&] {
+        // Each event taken by the host before the next: the game reads between them.
+        const auto taken = [&] {
+            while (testing_support::pendingEvents() > 0 && !over)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+        const auto hold = [&](int repeats) {
+            for (int i = 0; i < repeats && !over; ++i) {
+                postSyntheticKeyPress("esc", "", false, true);
+                postSyntheticKeyPress("space", " ", false, true);
+                taken();
+            }
+        };
+        hold(300);
+        resultLeftEarly = stage != 0;
+        postSyntheticKeyPress("space", " ");
+        while (stage < 1 && !over) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold(300);
+        for (const char* letter : {"a", "b", "c", "d"}) {
+            postSyntheticKeyPress(letter, letter);
+            taken();
+        }
+        hold(300);
+        tableLeftEarly = stage != 1;
+        postSyntheticKeyPress("space", " ");
+    });
+    Key resultKey, tableKey;
+    platform::Task<> program = endOfGame(g, resultKey, tableKey, stage);
+    const platform::HostEnd end = core().run(program);
+    over = true;
+    player.join();
+
+    EXPECT_FALSE(end.byHost) << "the window was closed: the game hung";
+    EXPECT_TRUE(program.done());
     EXPECT_EQ(resultKey, Key::ch(' '));
-    EXPECT_EQ(resultPageLeftAt, 301);    // the read that found the real Space
-    EXPECT_EQ(player.reads, 901);        // the table waited for the second one
+    EXPECT_FALSE(resultLeftEarly) << "a held key left the result page";
+    EXPECT_FALSE(tableLeftEarly) << "held keys made the initials or left the table";
+    EXPECT_EQ(stage, 2);
     EXPECT_EQ(tableKey, Key::ch(' '));   // play again, not quit
     EXPECT_EQ(g.scores.highScores[0], 20000);
 }

@@ -90,6 +90,8 @@ bool HostCore::resume(Task<>& program) {
 }
 
 void HostCore::finish(Task<>& program) {
+    // A program its host ended is still at its key read: that read is not to be resumed.
+    if (!program.done()) rt_.keyRead.resume = {};
     if (ended_) return;
     ended_ = true;
     // What the game drew last is shown, as it would have been at its next key read.
@@ -102,6 +104,7 @@ HostEnd HostCore::run(Task<>& program) {
     ended_ = false;
     started_ = false;
     phase_ = Phase::start;
+    rt_.keyRead.resume = {};  // a program ended by its host left its key read behind
     if (!resume(program)) {
         finish(program);
         return end_;
