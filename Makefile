@@ -5,7 +5,7 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test web-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https web-test web-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -37,6 +37,17 @@ web: deps
 serve: web
 	@echo "zarn3d: serving build/web/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
 	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web
+
+# The page over HTTPS for a headset on the local network (its browser offers VR only to a
+# secure page), with a certificate made on the spot in build/https/ (kept while it covers
+# this machine's addresses). HTTPS_HOST 0.0.0.0: every address of this machine.
+HTTPS_HOST ?= 0.0.0.0
+HTTPS_PORT ?= 8443
+serve-https: web
+	./scripts/make-cert build/https
+	@echo "zarn3d: serving build/web/ over HTTPS (Ctrl+C stops); the browser warns of the certificate once"
+	./scripts/serve-https --directory build/web --cert build/https/cert.pem --key build/https/key.pem \
+	  --host $(HTTPS_HOST) --port $(HTTPS_PORT)
 
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
 web-measure: release web

@@ -49,11 +49,18 @@ var zarn3dPage = (function () {
   }
   P.layout = layout;
 
-  let square = false;
-  P.start = function (squarePixels) {
+  // The picture as other views of it (web/xr.js) read it: the canvas, its shape as the
+  // page shows it, whether it holds both eyes' halves (it is as wide as the page), whether
+  // the filter setting asks for smooth scaling, and a count that moves on at every redraw.
+  P.picture = { source: null, aspect: 4 / 3, halves: true, smooth: false, version: 0 };
+  let square = false, pageWidth = 0;
+  P.start = function (squarePixels, smoothFilter, wholeWidth) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
     square = squarePixels;
+    pageWidth = wholeWidth;
+    P.picture.source = canvas;
+    P.picture.smooth = smoothFilter;
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     if (window.ResizeObserver) new ResizeObserver(layout).observe(document.getElementById('view'));
@@ -68,10 +75,13 @@ var zarn3dPage = (function () {
       canvas.height = height;
       image = context.createImageData(width, height);
       aspect = square ? width / height : 4 / 3;
+      P.picture.aspect = aspect;
+      P.picture.halves = width === pageWidth;
       layout();
     }
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
+    P.picture.version++;
     if (P.stats.presents++ === 0) mark('first-frame');
   };
 
@@ -211,6 +221,10 @@ var zarn3dPage = (function () {
   // for only once the browser has told of one).
   const padRead = { held: 0, pressed: 0, x: 0, y: 0 };
   let gamepads = false;
+  // More pads (the headset's controllers, web/xr.js): each read(padRead) adds its buttons
+  // and its stick where it leans further.
+  const padSources = [];
+  P.addPadSource = function (read) { padSources.push(read); };
   window.addEventListener('gamepadconnected', function () { gamepads = true; });
   P.readPad = function () {
     padRead.held = P.pad.held;
@@ -229,14 +243,24 @@ var zarn3dPage = (function () {
       if (Math.abs(x) > Math.abs(padRead.x)) padRead.x = x;
       if (Math.abs(y) > Math.abs(padRead.y)) padRead.y = y;
     }
+    for (let i = 0; i < padSources.length; ++i) padSources[i](padRead);
     return padRead;
   };
 
   // The host's pause, for the page and its tests.
   P.paused = false;
+  let pauseAsked = false;
   P.setPaused = function (on) {
     P.paused = on;
+    pauseAsked = false;
     mark('paused', { on: on });
+  };
+  // Pauses the game unless it is paused (or asked to be) already; the pause switch
+  // toggles, so it is sent once until the host reports.
+  P.pauseGame = function () {
+    if (P.paused || pauseAsked) return;
+    pauseAsked = true;
+    P.pushKey(kPause, false);
   };
 
   P.nextKey = function () { return P.keys.length > 0 ? P.keys.shift() : -1; };

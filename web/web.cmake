@@ -16,9 +16,10 @@ target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)
 target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
-                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js"
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/xr.js")
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
-                      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
+                      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js;${PROJECT_SOURCE_DIR}/web/xr.js")
 # The page itself, copied whenever it changes.
 add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html

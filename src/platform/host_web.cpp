@@ -28,7 +28,9 @@
 
 // --- the page side ------------------------------------------------------------------
 
-EM_JS(void, zarn_web_start, (int square), { zarn3dPage.start(square !== 0); });
+// The page's shape and filter settings, and the width of a picture that holds both halves.
+EM_JS(void, zarn_web_start, (int square, int smooth, int pageWidth),
+      { zarn3dPage.start(square !== 0, smooth !== 0, pageWidth); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
 EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height),
@@ -95,7 +97,8 @@ public:
         synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, 100)) / 100.0f;
         synth_.muted = options_.mute;
         shownScreen = &rt.screen;
-        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
+        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0,
+                       kScreenWidth);
         start_ = zarn_web_now();
     }
     WebHost(const WebHost&) = delete;

@@ -1,0 +1,191 @@
+// The browser build in a headset: Debian's Chromium, headless, with the Immersive Web
+// Emulation Runtime (npm iwer, from the lock file) standing in for a headset with two
+// controllers. No "Enter VR" without it; with it the button enters a session from the game
+// as it stands; each eye's view holds its half of the page (the player's triangle in both,
+// at the page's disparity, read back from the session's framebuffer); the screen's settings
+// apply; the picture is uploaded only when the page changed; the thumbsticks move, the
+// trigger fires, A pauses, a session that loses the focus pauses; ending the session leaves
+// the game running in the page; B asks before it ends a game.
+//
+// node xr_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
+// Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, serve, sleep, until, text, timeline, stats, waitForText, waitForFirstFrame, playScore, pixels,
+        triangle, option, ok, runBrowserTest } = require('./browser_support.js');
+const xr = require('./xr_support.js');
+
+const geometryTool = option('--geometry');
+const kYellow = [0xff, 0xff, 0x55];
+const kWhite = [0xff, 0xff, 0xff];
+const kEnter = '::-p-aria([name="Enter VR"][role="button"])';
+// The screen for the checks: near and tall, so that every page pixel covers several of the
+// emulated eye's pixels.
+const kDistance = 2;
+const kHeight = 4;
+
+async function main({ puppeteer, chromium, pageDir }) {
+  const emulator = xr.emulatorScript(option('--modules'));
+  const cells = ['4,2,1:R', '5,2,1:RR', '5,2,2:RRI', '5,2,1:RRIO'];
+  for (let z = 2; z <= 7; ++z) cells.push(`5,2,${z}:RRIO`);
+  const where = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', geometryTool, ...cells],
+                                        { encoding: 'utf8' }));
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-xr-'));
+  const server = await serve(pageDir);
+  const address = `http://127.0.0.1:${server.address().port}/?args=--seed%207`;
+  let browser = null;
+  try {
+    browser = await launch(puppeteer, chromium, path.join(work, 'profile'));
+
+    // --- no headset: no button ----------------------------------------------------------
+    let page = await browser.newPage();
+    await page.goto(address);
+    await waitForFirstFrame(page);
+    await sleep(500);  // the browser's answer on immersive-vr is in
+    assert.equal(await page.$(kEnter), null, 'a page without a headset offers "Enter VR"');
+    assert.equal(await page.evaluate(() => zarn3d.xr.supported), false);
+    ok('without a headset there is no "Enter VR"');
+    await page.close();
+
+    // --- an emulated headset -------------------------------------------------------------
+    page = await browser.newPage();
+    await page.setViewport(xr.kViewport);
+    await page.evaluateOnNewDocument(emulator);
+    await page.goto(address);
+    await waitForFirstFrame(page);
+    await until(async () => (await page.$(kEnter)) !== null, 'no "Enter VR" with a headset');
+    ok('with a headset the page offers "Enter VR"');
+
+    // The screen's settings, as a player changes them.
+    await page.click('#xr-beside summary');
+    for (const [key, value] of [['distance', kDistance], ['height', kHeight]]) {
+      const field = await page.$(`[data-xr-setting="${key}"]`);
+      await field.click({ clickCount: 3 });
+      await field.type(String(value));
+      await page.keyboard.press('Tab');
+    }
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('zarn3d-xr'))),
+                     { distance: kDistance, height: kHeight, headLocked: false });
+    await page.click('#xr-beside summary');
+    ok('the screen\'s distance and height are set and kept');
+
+    // Into play on the page, one step right; then into the headset.
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    await page.keyboard.press('Space');
+    await until(async () => (await playScore(page)) === 0, 'play never started');
+    await sleep(300);
+    await page.keyboard.press('ArrowRight');
+    await xr.expectPlayerOnPage(page, where['4,2,1:R'], 'after a step right on the page');
+    await page.click(kEnter);
+    await until(() => page.evaluate(() => zarn3d.xr.session !== null), 'no session after "Enter VR"');
+    await until(() => page.evaluate(() => zarn3d.xr.stats.frames > 10), 'the session draws no frames');
+    assert.equal(await page.evaluate(() => window.testDevice.activeSession === zarn3d.xr.session), true,
+                 'the headset runs another session');
+    ok('"Enter VR" enters an immersive-vr session');
+
+    // Each eye its half: the triangle where the page has it in that eye's half, and not
+    // where the other half has it; a dark room around the screen.
+    const seen = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    for (const eye of ['left', 'right']) {
+      seen[eye].own.forEach((c, i) => assert.deepEqual(c, kYellow, `${eye} eye, dot ${i}: ${JSON.stringify(seen)}`));
+      assert.ok(seen[eye].other.some((c) => c.join() !== kYellow.join()),
+                `${eye} eye shows the other half's triangle: ${JSON.stringify(seen[eye])}`);
+      assert.ok(seen[eye].corner.every((v) => v < 20), `${eye} eye's surround: ${seen[eye].corner}`);
+    }
+    assert.ok(Math.abs(seen.disparity) >= 5, `disparity ${seen.disparity}`);
+    ok(`each eye sees its half of the page, the player at the page's disparity (${seen.disparity} px)`);
+
+    // --- the controllers -------------------------------------------------------------------
+    await xr.stick(page, 'right', 1, 0);
+    await xr.expectPlayerOnPage(page, where['5,2,1:RR'], 'after the right thumbstick right');
+    await xr.stick(page, 'left', 0, -1);
+    await xr.expectPlayerOnPage(page, where['5,2,2:RRI'], 'after the left thumbstick pushed');
+    await xr.stick(page, 'right', 0, 1, 'squeeze');
+    await xr.expectPlayerOnPage(page, where['5,2,1:RRIO'], 'after grip and the right thumbstick pulled');
+    ok('the thumbsticks move across, in and (with the grip) out');
+
+    const column = [];
+    for (let z = 2; z <= 7; ++z) for (const half of ['left', 'right']) column.push(where[`5,2,${z}:RRIO`][half]);
+    // Held until the trail shows (it fades within a few frames), then let go.
+    await xr.hold(page, 'right', 'trigger', true);
+    await until(async () => (await pixels(page, column)).every((c) => c.every((v, i) => v === kWhite[i])),
+                'no trail after the trigger', 3000, 10);
+    await xr.hold(page, 'right', 'trigger', false);
+    ok('the trigger fires: the trail is drawn');
+
+    await xr.press(page, 'right', 'a-button');
+    await until(() => page.evaluate(() => zarn3d.paused === true), 'A did not pause');
+    // Paused, the picture stands still: the session goes on drawing without uploading it.
+    await sleep(200);
+    const pausedAt = await page.evaluate(() => Object.assign({}, zarn3d.xr.stats));
+    await sleep(600);
+    const pausedLater = await page.evaluate(() => Object.assign({}, zarn3d.xr.stats));
+    assert.ok(pausedLater.frames - pausedAt.frames > 10, JSON.stringify([pausedAt, pausedLater]));
+    assert.equal(pausedLater.uploads, pausedAt.uploads, 'the unchanged picture was uploaded again');
+    await xr.press(page, 'left', 'x-button');
+    await until(() => page.evaluate(() => zarn3d.paused === false), 'X did not resume');
+    const playing = await page.evaluate(() => Object.assign({}, zarn3d.xr.stats));
+    await sleep(300);
+    assert.ok((await page.evaluate(() => zarn3d.xr.stats.uploads)) > playing.uploads, 'the moving picture was not uploaded');
+    ok('A and X pause and resume; the picture is uploaded only when it changed');
+
+    // The system menu over the game pauses it; back in the game it stays paused until a press.
+    await page.evaluate(() => window.testDevice.updateVisibilityState('visible-blurred'));
+    await until(() => page.evaluate(() => zarn3d.paused === true), 'visible-blurred did not pause');
+    await page.evaluate(() => window.testDevice.updateVisibilityState('visible'));
+    await sleep(300);
+    assert.equal(await page.evaluate(() => zarn3d.paused), true);
+    await xr.press(page, 'right', 'trigger');
+    await until(() => page.evaluate(() => zarn3d.paused === false), 'a press did not resume');
+    await page.evaluate(() => window.testDevice.updateVisibilityState('hidden'));
+    await until(() => page.evaluate(() => zarn3d.paused === true), 'hidden did not pause');
+    await page.evaluate(() => window.testDevice.updateVisibilityState('visible'));
+    await sleep(200);
+    await xr.press(page, 'right', 'a-button');
+    await until(() => page.evaluate(() => zarn3d.paused === false), 'A did not resume');
+    ok('a blurred or hidden session pauses the game');
+
+    // --- leaving ------------------------------------------------------------------------------
+    await page.evaluate(() => zarn3d.xr.session.end());
+    await until(() => page.evaluate(() => zarn3d.xr.session === null), 'the session did not end');
+    const left = await stats(page);
+    await sleep(500);
+    assert.ok((await stats(page)).elapsed - left.elapsed > 0.3, 'the game stopped with the session');
+    assert.notEqual(await playScore(page), null, 'the game left play with the session');
+    await page.keyboard.press('ArrowLeft');
+    await xr.expectPlayerOnPage(page, where['4,2,1:R'], 'a step left on the page after the session');
+    assert.notEqual(await page.$(kEnter), null, '"Enter VR" is gone after the session');
+    ok('ending the session leaves the game running in the page');
+
+    // Back in, the menu button asks first: one press does not end the game, a second does.
+    await page.click(kEnter);
+    await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.sessions === 2),
+                'no second session');
+    await xr.press(page, 'right', 'b-button');
+    await sleep(600);
+    assert.ok(!(await text(page)).includes('YOU QUIT'), 'one press of B ended the game');
+    assert.notEqual(await playScore(page), null);
+    await xr.press(page, 'left', 'y-button');
+    await waitForText(page, 'YOU QUIT', 'after B and Y');
+    ok('B or Y asks first; pressed again it ends the game');
+    assert.ok((await timeline(page)).some((e) => e.what === 'audio' && e.state === 'running'), 'no sound');
+    await page.evaluate(() => zarn3d.xr.session.end());
+    await page.close();
+    await browser.close();
+    browser = null;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+runBrowserTest(main);
