@@ -5,7 +5,7 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https web-test web-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https web-test web-measure web-xr-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -53,6 +53,11 @@ serve-https: web
 web-measure: release web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	node --no-experimental-fetch bench/web_measure.js
+
+# Frames per second in an emulated headset's session against the page's own rate (a measurement).
+web-xr-measure: web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	node --no-experimental-fetch bench/xr_measure.js --page build/web --modules build/web-cmake/tests/web/npm/node_modules
 
 # The phone layout in both orientations, as the README shows it (docs/phone-*.png).
 web-shots: web
