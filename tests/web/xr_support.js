@@ -21,6 +21,14 @@ function emulatorScript(modules) {
 window.testDevice.installRuntime({ forceInstall: true });`;
 }
 
+// Turns the emulated head by `degrees` to the left (about the vertical axis).
+function turnHead(page, degrees) {
+  return page.evaluate((a) => {
+    const half = a * Math.PI / 360;
+    window.testDevice.quaternion.set(0, Math.sin(half), 0, Math.cos(half));
+  }, degrees);
+}
+
 // Holds a thumbstick at (x, y) (and the named button with it) for ms, then lets go.
 async function stick(page, hand, x, y, button = null, ms = 150) {
   await page.evaluate((h, sx, sy, b) => {
@@ -64,13 +72,15 @@ async function expectPlayerOnPage(page, cell, what) {
 
 // What each eye of the running session shows, in one frame: the colours at the dots of the
 // triangle of its own half (own) and at those of the other half's triangle placed in its
-// half (other), a corner of its view, and the page's disparity of the triangle. The places
-// are worked out here from the emulator's views and the screen's settings alone: a screen
-// `height` metres tall, `distance` metres straight ahead of where the session began, one
-// half of the page on it at the page's shape.
-function eyeViews(page, cell, distance, height) {
+// half (other), where its first dot is (place), a row of pixels through it (strip), a corner
+// of its view, and the page's
+// disparity of the triangle. The places are worked out here from the emulator's views and
+// the screen's settings alone: a screen `height` metres tall, `distance` metres straight
+// ahead of where the session began (or, headLocked, of the head), one half of the page on it
+// at the page's shape.
+function eyeViews(page, cell, distance, height, headLocked = false) {
   const dots = { left: triangle(...cell.left), right: triangle(...cell.right) };
-  return page.evaluate((dots, distance, height) => new Promise((resolve, reject) => {
+  return page.evaluate((dots, distance, height, headLocked) => new Promise((resolve, reject) => {
     const X = zarn3d.xr;
     const session = X.session;
     session.requestAnimationFrame((time, frame) => {
@@ -95,7 +105,8 @@ function eyeViews(page, cell, distance, height) {
           // A page pixel's centre, in this half, on the screen, in the eye's view.
           const at = ([x, y]) => {
             const u = (x - half * halfWidth + 0.5) / halfWidth, v = (y + 0.5) / rows;
-            const world = [(u - 0.5) * width, (0.5 - v) * height, -distance, 1];
+            const onScreen = [(u - 0.5) * width, (0.5 - v) * height, -distance, 1];
+            const world = headLocked ? apply(pose.transform.matrix, onScreen) : onScreen;
             const clip = apply(view.projectionMatrix, apply(view.transform.inverse.matrix, world));
             const nx = clip[0] / clip[3], ny = clip[1] / clip[3];
             return [Math.floor(vp.x + (nx + 1) / 2 * vp.width), Math.floor(vp.y + (ny + 1) / 2 * vp.height)];
@@ -106,7 +117,14 @@ function eyeViews(page, cell, distance, height) {
             own: dots[view.eye].map((d) => read(...at(d))),
             other: dots[other].map(([x, y]) => read(...at([x + shift, y]))),
             corner: read(vp.x + 2, vp.y + 2),
+            place: at(dots[view.eye][0]),
+            strip: [],
           };
+        }
+        // A row of the view's pixels through the triangle's tip, from 20 left of it to 20 right.
+        for (const view of pose.views) {
+          const [x, y] = out[view.eye].place;
+          for (let dx = -20; dx <= 20; ++dx) out[view.eye].strip.push(read(x + dx, y));
         }
         out.disparity = dots.left[0][0] - (dots.right[0][0] - halfWidth);
         resolve(out);
@@ -114,7 +132,7 @@ function eyeViews(page, cell, distance, height) {
         reject(err);
       }
     });
-  }), dots, distance, height);
+  }), dots, distance, height, headLocked);
 }
 
-module.exports = { kViewport, emulatorScript, stick, hold, press, expectPlayerOnPage, eyeViews };
+module.exports = { kViewport, emulatorScript, turnHead, stick, hold, press, expectPlayerOnPage, eyeViews };

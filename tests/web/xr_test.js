@@ -3,7 +3,7 @@
 // controllers. No "Enter VR" without it; with it the button enters a session from the game
 // as it stands; each eye's view holds its half of the page (the player's triangle in both,
 // at the page's disparity, read back from the session's framebuffer); the screen's settings
-// apply; the picture is uploaded only when the page changed; the thumbsticks move, the
+// apply, the screen fixed in the room or to the head; the picture is uploaded only when the page changed; the thumbsticks move, the
 // trigger fires, A pauses, a session that loses the focus pauses; ending the session leaves
 // the game running in the page; B asks before it ends a game.
 //
@@ -24,6 +24,9 @@ const geometryTool = option('--geometry');
 const kYellow = [0xff, 0xff, 0x55];
 const kWhite = [0xff, 0xff, 0xff];
 const kEnter = '::-p-aria([name="Enter VR"][role="button"])';
+// A colour of the page's sixteen: every channel 0x00, 0x55, 0xaa or 0xff; a blend of two is
+// mostly not.
+const sharp = (c) => c.every((v) => v % 0x55 === 0);
 // The screen for the checks: near and tall, so that every page pixel covers several of the
 // emulated eye's pixels.
 const kDistance = 2;
@@ -102,6 +105,23 @@ async function main({ puppeteer, chromium, pageDir }) {
     }
     assert.ok(Math.abs(seen.disparity) >= 5, `disparity ${seen.disparity}`);
     ok(`each eye sees its half of the page, the player at the page's disparity (${seen.disparity} px)`);
+    for (const eye of ['left', 'right']) assert.ok(seen[eye].strip.every(sharp), `${eye} eye: blended pixels ${seen[eye].strip}`);
+    ok('sharp pixels: across the triangle every pixel of the view is one of the page\'s colours');
+
+    // Turned to the left, the screen stays where it was in the room.
+    const kTurn = 20;
+    const expectSeen = (got, what) => {
+      for (const eye of ['left', 'right']) {
+        got[eye].own.forEach((c, i) => assert.deepEqual(c, kYellow, `${what}, ${eye} eye, dot ${i}: ${JSON.stringify(got[eye])}`));
+      }
+    };
+    await xr.turnHead(page, kTurn);
+    await sleep(100);
+    const turned = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    expectSeen(turned, 'turned, the screen fixed in the room');
+    assert.ok(turned.left.place[0] - seen.left.place[0] > 100, `the screen turned with the head: ${seen.left.place} ${turned.left.place}`);
+    await xr.turnHead(page, 0);
+    ok('the screen stays in the room as the head turns');
 
     // --- the controllers -------------------------------------------------------------------
     await xr.stick(page, 'right', 1, 0);
@@ -165,10 +185,26 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.notEqual(await page.$(kEnter), null, '"Enter VR" is gone after the session');
     ok('ending the session leaves the game running in the page');
 
-    // Back in, the menu button asks first: one press does not end the game, a second does.
+    // Fixed to the head (set on the page, as the page is not seen in the session), the screen
+    // turns along: where it was in the view before the turn.
+    await page.click('#xr-beside summary');
+    await page.click('[data-xr-setting="headLocked"]');
+    await page.click('#xr-beside summary');
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('zarn3d-xr')).headLocked), true);
     await page.click(kEnter);
     await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.sessions === 2),
                 'no second session');
+    await xr.turnHead(page, kTurn);
+    await sleep(100);
+    const carried = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight, true);
+    expectSeen(carried, 'turned, the screen fixed to the head');
+    for (const eye of ['left', 'right']) {
+      assert.ok(Math.abs(carried[eye].place[0] - seen[eye].place[0]) <= 1 && Math.abs(carried[eye].place[1] - seen[eye].place[1]) <= 1,
+                `fixed to the head, the ${eye} eye's screen moved: ${seen[eye].place} ${carried[eye].place}`);
+    }
+    ok('entered again, the screen fixed to the head turns along with it');
+
+    // The menu button asks first: one press does not end the game, a second does.
     await xr.press(page, 'right', 'b-button');
     await sleep(600);
     assert.ok(!(await text(page)).includes('YOU QUIT'), 'one press of B ended the game');
@@ -177,6 +213,29 @@ async function main({ puppeteer, chromium, pageDir }) {
     await waitForText(page, 'YOU QUIT', 'after B and Y');
     ok('B or Y asks first; pressed again it ends the game');
     assert.ok((await timeline(page)).some((e) => e.what === 'audio' && e.state === 'running'), 'no sound');
+    await page.evaluate(() => zarn3d.xr.session.end());
+    await page.close();
+
+    // The filter setting asks for smooth: the view blends the picture's pixels. (The screen
+    // is fixed to the head from above; the head at rest, it stands where it would in the room.)
+    page = await browser.newPage();
+    await page.setViewport(xr.kViewport);
+    await page.evaluateOnNewDocument(emulator);
+    await page.goto(address + '%20--filter%20smooth');
+    await waitForFirstFrame(page);
+    await until(async () => (await page.$(kEnter)) !== null, 'no "Enter VR" with a headset');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
+    await page.keyboard.press('Space');
+    await until(async () => (await playScore(page)) === 0, 'play never started');
+    await page.keyboard.press('ArrowRight');
+    await xr.expectPlayerOnPage(page, where['4,2,1:R'], 'after a step right on the page');
+    await page.click(kEnter);
+    await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.frames > 10), 'no session');
+    const smooth = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    for (const eye of ['left', 'right']) assert.ok(!smooth[eye].strip.every(sharp), `${eye} eye: no blend with --filter smooth`);
+    ok('with the smooth filter the view blends the picture\'s pixels');
     await page.evaluate(() => zarn3d.xr.session.end());
     await page.close();
     await browser.close();
