@@ -5,7 +5,7 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -53,6 +53,14 @@ serve-https: web
 web-measure: release web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	node --no-experimental-fetch bench/web_measure.js
+
+# The page with an emulated headset (npm iwer, from the browser tests' lock file) loaded before
+# the game, on 127.0.0.1, for working on the headset view without one.
+serve-emulated: web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	node --no-experimental-fetch scripts/emulated-page build/web build/web-cmake/tests/web/npm/node_modules build/web-emulated
+	@echo "zarn3d: serving build/web-emulated/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web-emulated
 
 # Frames per second in an emulated headset's session against the page's own rate (a measurement).
 web-xr-measure: web

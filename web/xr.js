@@ -88,7 +88,8 @@ var zarn3dXR = (function (P) {
     const style = document.createElement('style');
     style.textContent =
       '.xr-enter { background: #111; color: #ddd; border: 1px solid #777; font: inherit; padding: 2px 8px; }' +
-      '#xr-beside { position: fixed; top: 6px; left: 6px; z-index: 2; color: #aaa; }' +
+      '#xr-beside { position: fixed; top: 6px; left: 6px; z-index: 2; color: #aaa; opacity: 0.6; }' +
+      '#xr-beside:hover, #xr-beside:focus-within { opacity: 1; } #stage:fullscreen #xr-beside { display: none; }' +
       '#xr-beside details { margin-top: 4px; background: #111; border: 1px solid #555; padding: 2px 8px; }' +
       '.xr-settings label { display: block; margin: 4px 0; }' +
       '.xr-settings dl { margin: 4px 0; } .xr-settings dt { color: #ddd; } .xr-settings dd { margin: 0 0 2px 1em; }';

@@ -27,6 +27,13 @@ const kEnter = '::-p-aria([name="Enter VR"][role="button"])';
 // A colour of the page's sixteen: every channel 0x00, 0x55, 0xaa or 0xff; a blend of two is
 // mostly not.
 const sharp = (c) => c.every((v) => v % 0x55 === 0);
+
+// Opens the page's VR settings, lets `change` work in them, and closes them again.
+async function inVrSettings(page, change) {
+  await page.click('#xr-beside summary');
+  await change();
+  await page.click('#xr-beside summary');
+}
 // The screen for the checks: near and tall, so that every page pixel covers several of the
 // emulated eye's pixels.
 const kDistance = 2;
@@ -66,16 +73,16 @@ async function main({ puppeteer, chromium, pageDir }) {
     ok('with a headset the page offers "Enter VR"');
 
     // The screen's settings, as a player changes them.
-    await page.click('#xr-beside summary');
-    for (const [key, value] of [['distance', kDistance], ['height', kHeight]]) {
-      const field = await page.$(`[data-xr-setting="${key}"]`);
-      await field.click({ clickCount: 3 });
-      await field.type(String(value));
-      await page.keyboard.press('Tab');
-    }
+    await inVrSettings(page, async () => {
+      for (const [key, value] of [['distance', kDistance], ['height', kHeight]]) {
+        const field = await page.$(`[data-xr-setting="${key}"]`);
+        await field.click({ clickCount: 3 });
+        await field.type(String(value));
+        await page.keyboard.press('Tab');
+      }
+    });
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('zarn3d-xr'))),
                      { distance: kDistance, height: kHeight, headLocked: false });
-    await page.click('#xr-beside summary');
     ok('the screen\'s distance and height are set and kept');
 
     // Into play on the page, one step right; then into the headset.
@@ -187,9 +194,7 @@ async function main({ puppeteer, chromium, pageDir }) {
 
     // Fixed to the head (set on the page, as the page is not seen in the session), the screen
     // turns along: where it was in the view before the turn.
-    await page.click('#xr-beside summary');
-    await page.click('[data-xr-setting="headLocked"]');
-    await page.click('#xr-beside summary');
+    await inVrSettings(page, () => page.click('[data-xr-setting="headLocked"]'));
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('zarn3d-xr')).headLocked), true);
     await page.click(kEnter);
     await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.sessions === 2),
