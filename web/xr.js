@@ -394,6 +394,8 @@ var zarn3dXR = (function (P) {
     }
   }
 
+  const frameListeners = [];
+
   function onFrame(time, frame) {
     const session = frame.session;
     if (session !== X.session) return;
@@ -401,6 +403,7 @@ var zarn3dXR = (function (P) {
     X.stats.frames++;
     if (P.ended) { leave(); return; }  // the program ended: back to the page and its notice
     readControllers(session, time);
+    for (let i = 0; i < frameListeners.length; ++i) frameListeners[i](time);
     const layer = session.renderState.baseLayer;
     const pose = frame.getViewerPose(X.space);
     gl.bindFramebuffer(gl.FRAMEBUFFER, layer.framebuffer);
@@ -557,6 +560,9 @@ var zarn3dXR = (function (P) {
 
   X.enter = enter;
   X.leave = leave;
+  // fn(time) runs at every XR frame before the picture is taken: while a session runs, the
+  // headset's frames may stand in for the page's animation frames, which browsers may stop.
+  X.addFrameListener = function (fn) { frameListeners.push(fn); };
 
   if (navigator.xr) {
     if (navigator.xr.addEventListener) navigator.xr.addEventListener('devicechange', check);

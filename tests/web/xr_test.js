@@ -5,7 +5,8 @@
 // at the page's disparity, read back from the session's framebuffer); the screen's settings
 // apply, the screen fixed in the room or to the head; the picture is uploaded only when the page changed; the thumbsticks move, the
 // trigger fires, A pauses, a session that loses the focus pauses; ending the session leaves
-// the game running in the page; B asks before it ends a game.
+// the game running in the page; B asks before it ends a game; the smooth filter blends; a
+// page with places for the button gets one in each.
 //
 // node xr_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -220,6 +221,30 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.ok((await timeline(page)).some((e) => e.what === 'audio' && e.state === 'running'), 'no sound');
     await page.evaluate(() => zarn3d.xr.session.end());
     await page.close();
+
+    // A page with places for the button (the cover, the Settings dialog, beside the picture):
+    // one "Enter VR" in each, the screen's settings in the dialog's, nothing else added.
+    const slotted = path.join(work, 'slotted');
+    fs.mkdirSync(slotted);
+    for (const f of fs.readdirSync(pageDir)) fs.copyFileSync(path.join(pageDir, f), path.join(slotted, f));
+    const slots = '<div id="xr-cover-slot"></div><div id="xr-settings-slot"></div><div id="xr-picture-slot"></div>';
+    fs.writeFileSync(path.join(slotted, 'index.html'),
+                     fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8').replace('<div id="stage">', `${slots}<div id="stage">`));
+    const slottedServer = await serve(slotted);
+    try {
+      page = await browser.newPage();
+      await page.evaluateOnNewDocument(emulator);
+      await page.goto(`http://127.0.0.1:${slottedServer.address().port}/`);
+      await until(async () => (await page.$$(kEnter)).length === 3, 'not one "Enter VR" per place');
+      const places = await page.evaluate(() => [...document.querySelectorAll('.xr-enter')].map((b) => b.parentNode.id));
+      assert.deepEqual(places, ['xr-cover-slot', 'xr-settings-slot', 'xr-picture-slot']);
+      assert.equal(await page.$eval('#xr-settings-slot', (e) => e.querySelectorAll('[data-xr-setting]').length), 3);
+      assert.equal(await page.$('#xr-beside'), null);
+      await page.close();
+    } finally {
+      slottedServer.close();
+    }
+    ok('a page with places for it gets one "Enter VR" in each and the screen\'s settings in Settings');
 
     // The filter setting asks for smooth: the view blends the picture's pixels. (The screen
     // is fixed to the head from above; the head at rest, it stands where it would in the room.)
