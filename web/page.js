@@ -109,19 +109,31 @@ var zarn3dPage = (function () {
     return (t - P.hiddenTotal) / 1000;
   };
 
+  // While a headset shows the game (web/xr.js) the page counts as shown, whatever the
+  // browser does with its tab meanwhile.
+  P.immersive = false;
+  function hidden() { return document.hidden && !P.immersive; }
+
   let resumeOnShow = null;
-  document.addEventListener('visibilitychange', function () {
-    if (document.hidden) {
-      if (P.hiddenSince < 0) P.hiddenSince = performance.now();
+  function visibility() {
+    const isHidden = hidden();
+    if (isHidden === (P.hiddenSince >= 0)) return;  // counted so already
+    if (isHidden) {
+      P.hiddenSince = performance.now();
       mark('hidden');
       P.sync();  // the tab may be closed while it is in the background
     } else {
-      if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
+      P.hiddenTotal += performance.now() - P.hiddenSince;
       P.hiddenSince = -1;
       mark('shown');
       if (resumeOnShow) { const go = resumeOnShow; resumeOnShow = null; go(); }
     }
-  });
+  }
+  document.addEventListener('visibilitychange', visibility);
+  P.setImmersive = function (on) {
+    P.immersive = on;
+    visibility();
+  };
   window.addEventListener('pagehide', function () { P.sync(); });
 
   // The program's turn ends here; it goes on after the browser's (events, painting).
@@ -132,7 +144,7 @@ var zarn3dPage = (function () {
   P.yield = function (idleMs) {
     return new Promise(function (resolve) {
       const go = function () {
-        if (document.hidden) { resumeOnShow = resolve; return; }
+        if (hidden()) { resumeOnShow = resolve; return; }
         resolve();
       };
       if (idleMs > 0) {

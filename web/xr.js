@@ -22,8 +22,8 @@ var zarn3dXR = (function (P) {
   const kTouchpadAxes = 0, kThumbstickAxes = 2;
   // The page's pad (the Gamepad API's standard layout): the bits the controllers set.
   const kFire = 1 << 0, kOut = 1 << 4, kIn = 1 << 5, kPauseButton = 1 << 8, kEscape = 1 << 9;
-  // The in/out stick works as the In and Out buttons: pushed this far it holds one. Further
-  // than a stick needs to move across, so a sideways push does not step in or out as well.
+  // The in/out stick works as the In and Out buttons: pushed past this it holds one. A little
+  // further than the moving stick's dead zone: a thumb resting on it leans it less.
   const kDepthStickPast = 0.6;
   const kPressedPast = 0.5;             // an analog trigger or grip counts as pressed past this
   // Escape ends a game: the menu button asks first, a second press (or holding it) confirms.
@@ -526,6 +526,7 @@ var zarn3dXR = (function (P) {
       session.addEventListener('end', ended);
       session.addEventListener('visibilitychange', visibility);
       session.requestAnimationFrame(onFrame);
+      P.setImmersive(true);
       P.mark('xr-session', { on: true });
       return true;
     }).catch(function (err) {
@@ -544,6 +545,7 @@ var zarn3dXR = (function (P) {
     X.session = null;
     X.space = null;
     forget();
+    P.setImmersive(false);
     P.mark('xr-session', { on: false });
   }
 

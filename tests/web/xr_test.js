@@ -2,11 +2,12 @@
 // Emulation Runtime (npm iwer, from the lock file) standing in for a headset with two
 // controllers. No "Enter VR" without it; with it the button enters a session from the game
 // as it stands; each eye's view holds its half of the page (the player's triangle in both,
-// at the page's disparity, read back from the session's framebuffer); the screen's settings
-// apply, the screen fixed in the room or to the head; the picture is uploaded only when the page changed; the thumbsticks move, the
-// trigger fires, A pauses, a session that loses the focus pauses; ending the session leaves
-// the game running in the page; B asks before it ends a game; the smooth filter blends; a
-// page with places for the button gets one in each.
+// at the page's disparity, read back from the session's framebuffer) in sharp pixels; the
+// screen's settings apply, the screen fixed in the room or to the head; the picture is
+// uploaded only when the page changed; the thumbsticks move, the trigger fires, A pauses, a
+// session that loses the focus pauses; the page's tab hidden meanwhile does not stop the
+// game; ending the session leaves the game running in the page; B asks before it ends a game; the smooth filter blends; a page with places for the
+// button gets one in each.
 //
 // node xr_test.js --page DIR --modules NODE_MODULES --geometry GEOMETRY.js
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -180,6 +181,17 @@ async function main({ puppeteer, chromium, pageDir }) {
     await xr.press(page, 'right', 'a-button');
     await until(() => page.evaluate(() => zarn3d.paused === false), 'A did not resume');
     ok('a blurred or hidden session pauses the game');
+
+    // The page's tab behind another while the headset shows the game: the game goes on.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await until(() => page.evaluate(() => document.hidden), 'the page never became hidden');
+    const behind = await stats(page);
+    await sleep(800);
+    assert.ok((await stats(page)).elapsed - behind.elapsed > 0.4, 'the game stopped with its tab hidden in the session');
+    await page.bringToFront();
+    await other.close();
+    ok('in the session the game goes on while the page\'s tab is hidden');
 
     // --- leaving ------------------------------------------------------------------------------
     await page.evaluate(() => zarn3d.xr.session.end());
