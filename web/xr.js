@@ -82,9 +82,11 @@ var zarn3dXR = (function (P) {
   // dialog, beside the picture); a page without them gets one beside the picture.
   const kSlots = ['xr-cover-slot', 'xr-settings-slot', 'xr-picture-slot'];
   const buttons = [];
-  let panel = null, status = null;
+  let panel = null, status = null, styled = false;
 
   function addStyle() {
+    if (styled) return;
+    styled = true;
     const style = document.createElement('style');
     style.textContent =
       '.xr-enter { background: #111; color: #ddd; border: 1px solid #777; font: inherit; padding: 2px 8px; }' +
@@ -181,7 +183,8 @@ var zarn3dXR = (function (P) {
       placed = true;
     });
     if (!placed) {
-      // Beside the picture, off it: the button, and the settings folded under it.
+      // In the page's corner, as the full-screen button is: the button, and the settings
+      // folded under it.
       panel = document.createElement('div');
       panel.id = 'xr-beside';
       panel.appendChild(makeButton());
@@ -246,8 +249,10 @@ var zarn3dXR = (function (P) {
     '  uv = crop.xy + corner * crop.zw;' +
     '  gl_Position = projection * view * model * vec4((corner.x - 0.5) * size.x, (0.5 - corner.y) * size.y, 0.0, 1.0);' +
     '}';
+  // High precision where there is any: at half precision a texture coordinate can miss its
+  // pixel by a third of one, and the pixels' widths would waver.
   const kFragment =
-    'precision mediump float;' +
+    '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
     'uniform sampler2D picture;' +
     'varying vec2 uv;' +
     'void main() { gl_FragColor = vec4(texture2D(picture, uv).rgb, 1.0); }';
