@@ -7,7 +7,7 @@ HOST ?= 127.0.0.1
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve web-test web-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -44,10 +44,34 @@ web:
 serve: web
 	node scripts/serve.js --root build/web --host $(HOST) --port $(PORT)
 
+# The page over HTTPS for a headset on the local network (its browser offers VR only to a
+# secure page), with a certificate made on the spot in build/https/ (kept while it covers
+# this machine's addresses). HTTPS_HOST 0.0.0.0: every address of this machine.
+HTTPS_HOST ?= 0.0.0.0
+HTTPS_PORT ?= 8443
+serve-https: web
+	./scripts/make-cert build/https
+	@echo "zarn3d: serving build/web/ over HTTPS (Ctrl+C stops); the browser warns of the certificate once"
+	./scripts/serve-https --directory build/web --cert build/https/cert.pem --key build/https/key.pem \
+	  --host $(HTTPS_HOST) --port $(HTTPS_PORT)
+
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
 web-measure: release web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	node --no-experimental-fetch bench/web_measure.js
+
+# The page with an emulated headset (npm iwer, from the browser tests' lock file) loaded before
+# the game, on 127.0.0.1, for working on the headset view without one.
+serve-emulated: web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	node --no-experimental-fetch scripts/emulated-page build/web build/web-cmake/tests/web/npm/node_modules build/web-emulated
+	@echo "zarn3d: serving build/web-emulated/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build/web-emulated
+
+# Frames per second in an emulated headset's session against the page's own rate (a measurement).
+web-xr-measure: web
+	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
+	node --no-experimental-fetch bench/xr_measure.js --page build/web --modules build/web-cmake/tests/web/npm/node_modules
 
 # The phone layout in both orientations, as the README shows it (docs/phone-*.png).
 web-shots: web

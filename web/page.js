@@ -58,16 +58,23 @@ var zarn3dPage = (function () {
   }
   P.layout = layout;
 
-  let square = false;
+  // The picture as other views of it (web/xr.js) read it: the canvas, its shape as the
+  // page shows it, whether it holds both eyes' halves (it is as wide as the page), whether
+  // the filter setting asks for smooth scaling, and a count that moves on at every redraw.
+  P.picture = { source: null, aspect: 4 / 3, halves: true, smooth: false, version: 0 };
+  let square = false, pageWidth = 0;
   // The aspect setting changed on the page: the next picture takes the new shape.
   P.setSquare = function (on) {
     square = on;
     image = null;
   };
-  P.start = function (squarePixels) {
+  P.start = function (squarePixels, smoothFilter, wholeWidth) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
     square = squarePixels;
+    pageWidth = wholeWidth;
+    P.picture.source = canvas;
+    P.picture.smooth = smoothFilter;
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     if (window.ResizeObserver) new ResizeObserver(layout).observe(document.getElementById('view'));
@@ -82,10 +89,13 @@ var zarn3dPage = (function () {
       canvas.height = height;
       image = context.createImageData(width, height);
       aspect = square ? width / height : 4 / 3;
+      P.picture.aspect = aspect;
+      P.picture.halves = width === pageWidth;
       layout();
     }
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
+    P.picture.version++;
     if (P.stats.presents++ === 0) mark('first-frame');
   };
 
@@ -114,37 +124,68 @@ var zarn3dPage = (function () {
     return (t - P.hiddenTotal) / 1000;
   };
 
-  document.addEventListener('visibilitychange', function () {
-    if (document.hidden) {
-      if (P.hiddenSince < 0) P.hiddenSince = performance.now();
+  // While a headset shows the game (web/xr.js) the page counts as shown, whatever the
+  // browser does with its tab meanwhile.
+  P.immersive = false;
+  function hidden() { return document.hidden && !P.immersive; }
+
+  function visibility() {
+    const isHidden = hidden();
+    if (isHidden === (P.hiddenSince >= 0)) return;  // counted so already
+    if (isHidden) {
+      P.hiddenSince = performance.now();
       mark('hidden');
       if (P.running) pushPageEvent(kHidden);  // the host pauses when asked to
       P.sync();  // the tab may be closed while it is in the background
     } else {
-      if (P.hiddenSince >= 0) P.hiddenTotal += performance.now() - P.hiddenSince;
+      P.hiddenTotal += performance.now() - P.hiddenSince;
       P.hiddenSince = -1;
       mark('shown');
       schedule(0);
     }
-  });
+  }
+  document.addEventListener('visibilitychange', visibility);
+  P.setImmersive = function (on) {
+    P.immersive = on;
+    visibility();
+    if (!on && xrWants) {  // the page's own frames step the game again
+      xrWants = false;
+      schedule(0);
+    }
+  };
   window.addEventListener('pagehide', function () { P.sync(); });
 
   // --- the loop: the program steps the game at each animation frame, or later when it
-  // has nothing to do before then; a hidden page stops until it is shown again.
-  let looping = false, frameRequest = 0, timer = 0;
+  // has nothing to do before then; a hidden page stops until it is shown again. In a
+  // headset the session's frames step it (web/xr.js calls xrFrame), as the browser may hold
+  // the page's own frames back meanwhile.
+  let looping = false, frameRequest = 0, timer = 0, xrWants = false;
+  const kXrFallbackMs = 50;
   function frame() {
+    if (timer) clearTimeout(timer);
+    if (frameRequest) cancelAnimationFrame(frameRequest);
     frameRequest = 0;
     timer = 0;
-    if (!looping || document.hidden) return;
+    xrWants = false;
+    if (!looping || hidden()) return;
     const again = _zarn3d_frame();
     if (again < 0) { looping = false; return; }
     schedule(again);
   }
   function schedule(seconds) {
-    if (!looping || frameRequest || timer || document.hidden) return;
-    if (seconds <= 1 / 60) frameRequest = requestAnimationFrame(frame);
-    else timer = setTimeout(frame, seconds * 1000);
+    if (!looping || frameRequest || timer || hidden()) return;
+    if (seconds > 1 / 60) {
+      timer = setTimeout(frame, seconds * 1000);
+    } else if (P.immersive) {
+      // The session's next frame, or a little later where the session holds its frames back
+      // (its system menu over the game).
+      xrWants = true;
+      timer = setTimeout(frame, kXrFallbackMs);
+    } else {
+      frameRequest = requestAnimationFrame(frame);
+    }
   }
+  P.xrFrame = function () { if (xrWants) frame(); };
   // An event wakes a resting program at once.
   function wake() {
     if (!timer) return;
@@ -251,6 +292,10 @@ var zarn3dPage = (function () {
   // for only once the browser has told of one).
   const padRead = { held: 0, pressed: 0, x: 0, y: 0 };
   let gamepads = false;
+  // More pads (the headset's controllers, web/xr.js): each read(padRead) adds its buttons
+  // and its stick where it leans further.
+  const padSources = [];
+  P.addPadSource = function (read) { padSources.push(read); };
   window.addEventListener('gamepadconnected', function () { gamepads = true; });
   P.readPad = function () {
     padRead.held = P.pad.held;
@@ -269,14 +314,24 @@ var zarn3dPage = (function () {
       if (Math.abs(x) > Math.abs(padRead.x)) padRead.x = x;
       if (Math.abs(y) > Math.abs(padRead.y)) padRead.y = y;
     }
+    for (let i = 0; i < padSources.length; ++i) padSources[i](padRead);
     return padRead;
   };
 
   // The host's pause, for the page and its tests.
   P.paused = false;
+  let pauseAsked = false;
   P.setPaused = function (on) {
     P.paused = on;
+    pauseAsked = false;
     mark('paused', { on: on });
+  };
+  // Pauses the game unless it is paused (or asked to be) already; the pause switch
+  // toggles, so it is sent once until the host reports.
+  P.pauseGame = function () {
+    if (P.paused || pauseAsked) return;
+    pauseAsked = true;
+    P.pushKey(K.named.Pause, false);
   };
 
   P.nextKey = function () { return P.keys.length > 0 ? P.keys.shift() : -1; };

@@ -29,10 +29,11 @@ add_dependencies(zarn3d zarn3d_keycodes_js)
 target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} ${ZARN3D_WEB_RUN} -sENVIRONMENT=web -lidbfs.js
                     "SHELL:--pre-js ${ZARN3D_KEYCODES_JS}"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
-                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js"
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/xr.js")
 set(ZARN3D_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_PROGRAM_DIR}
-                      LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
+                      LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js;${PROJECT_SOURCE_DIR}/web/xr.js")
 
 # The page's icons (favicon, the manifest's 192 and 512), drawn by the icon tool.
 set(ZARN3D_PAGE_ICON_DIR ${CMAKE_BINARY_DIR}/icons)

@@ -23,7 +23,9 @@
 
 // --- the page side ------------------------------------------------------------------
 
-EM_JS(void, zarn_web_start, (int square), { zarn3dPage.start(square !== 0); });
+// The page's shape and filter settings, and the width of a picture that holds both halves.
+EM_JS(void, zarn_web_start, (int square, int smooth, int pageWidth),
+      { zarn3dPage.start(square !== 0, smooth !== 0, pageWidth); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
 EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height),
@@ -95,7 +97,8 @@ const Screen* shownScreen = nullptr;  // for the page's text reader
 class WebHost final : public HostPort {
 public:
     explicit WebHost(const WindowOptions& options) : options_(options) {
-        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0);
+        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0,
+                       kScreenWidth);
         // The page's own Settings may ask for the unthrottled loop where no rate was given.
         if (options_.fpsLimit == kFpsFollowDisplay && zarn_web_follows_display() == 0) {
             options_.fpsLimit = kFpsUnthrottled;
