@@ -84,7 +84,7 @@ TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
     fs::create_directories(dir.configFolder() / "zarn3d.conf");
     const Outcome folder = dir.run("--headless --keys quit.keys");
     EXPECT_EQ(folder.status, 2);
-    EXPECT_NE(folder.err.find(path + ": not a plain file"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.err.find(path + ": a folder, not a plain file"), std::string::npos) << folder.err;
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,26 @@ bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* fa
                 int& errnoOut);
 // resolveSaveTarget then commitFile.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& why);
+
+// --- small text files read and changed whole (the settings and the tuning) ---------------
+// Both find the file as the saves do (every folder on the way checked, links only where the
+// sticky-folder rule follows them) and take a text of at most maxBytes.
+enum class TextRead : std::uint8_t {
+    read,     // text holds the file
+    missing,  // no such file or folder: text is empty
+    refused,  // a folder on the way or a link is not to be trusted: the file is not touched
+    failed,   // not a plain file, unreadable or too large
+};
+// Reads the whole text; why says why it was not read.
+TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+// Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
+// folders made 0700), lets change edit the text, and writes the result under the same lock
+// when it differs: by rename where commitFile would, else in place so that every state a kill
+// can leave reads back as the old text or the new. Another program's lock is waited on for at
+// most ten seconds. Nothing is written when the file cannot be read whole or the result would
+// be larger than maxBytes. False with the reason in why.
+bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                    FileFaults* faults, std::string& why);
 
 // A file that must be new (a numbered screenshot): created exclusively, never through a
 // link; on a failed write it is removed again. exists: the name was taken, nothing done.
