@@ -627,6 +627,13 @@ bool findPlace(const std::string& path, bool createFolders, Place& place, const 
 
 }  // namespace
 
+bool reachFolder(const std::string& path, bool create, std::string& why) {
+    int e = 0;
+    Fd folder;
+    struct stat st {};
+    return walkToFolder(path, create, folder, st, Failure{why, e});
+}
+
 bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string& why, int& errnoOut) {
     const Failure fail{why, errnoOut};
     Place place;
@@ -683,7 +690,7 @@ constexpr std::string_view kJournalMarker = "\n#zarn3d-rewrite ";
 // Room for the marker line beyond the journal's start.
 constexpr std::size_t kMarkerRoom = 64;
 // How long a save waits for another program's lock on the file.
-constexpr long kLockWaitMs = 10000;
+constexpr long kLockWaitMs = 5000;
 constexpr long kLockPollMs = 5;
 
 std::uint64_t textHash(std::string_view text) {
@@ -752,7 +759,12 @@ Recovered recover(std::string raw) {
     if (r.whole) {
         r.text = std::move(text);
     } else {
+        // The text before the journal, without the blank comment line that led up to it.
         raw.resize(at);
+        const std::size_t nl = raw.rfind('\n');
+        const std::size_t last = nl == std::string::npos ? 0 : nl + 1;
+        if (last < raw.size() && raw[last] == '#' && raw.find_first_not_of(' ', last + 1) == std::string::npos)
+            raw.resize(last);
         r.text = std::move(raw);
     }
     return r;
@@ -799,7 +811,7 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
     // An earlier rewrite cut short is finished (or its broken journal dropped) first.
     if (first.journalAt != std::string::npos) {
         const bool done = first.whole ? syncedAt(fd, first.text, 0) && cutTo(fd, first.text.size())
-                                      : cutTo(fd, first.journalAt);
+                                      : cutTo(fd, first.text.size());
         if (!done) return fail.fromErrno("cannot finish an earlier rewrite of the file");
         rawSize = first.text.size();
     }
@@ -938,7 +950,13 @@ bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std:
 }
 
 NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& why) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    int e = 0;
+    const Failure fail{why, e};
+    Fd folder;
+    struct stat folderState {};
+    const std::string name = nameOf(path);
+    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return NewFile::failed;
+    Fd fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         if (errno == EEXIST) return NewFile::exists;
         why = reasonOf(errno);
@@ -946,7 +964,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
     }
     if (writeAllAt(fd.get(), bytes, 0) && fd.closeChecked()) return NewFile::written;
     why = reasonOf(errno);
-    ::unlink(path.c_str());  // this run made it a moment ago
+    ::unlinkat(folder.get(), name.c_str(), 0);  // this run made it a moment ago
     return NewFile::failed;
 }
 
@@ -954,37 +972,39 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
 
 bool openOutputStream(OutputStream& out, const std::string& path, std::string& why) {
     closeOutputStream(out, true);
-    if (path.empty()) {
-        why = "the file name is empty";
-        return false;
-    }
+    int e = 0;
+    const Failure fail{why, e};
+    Fd folder;
+    struct stat folderState {};
+    const std::string name = nameOf(path);
+    if (path.empty() || name.empty()) return fail("the file name is empty");
+    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return false;
     const int common = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = true;
-    Fd fd(::open(path.c_str(), common | O_CREAT | O_EXCL, 0666));
+    Fd fd(::openat(folder.get(), name.c_str(), common | O_CREAT | O_EXCL, 0666));
     if (fd.get() < 0 && errno == EEXIST) {
         created = false;
-        fd = Fd(::open(path.c_str(), common));
+        fd = Fd(::openat(folder.get(), name.c_str(), common));
     }
     if (fd.get() < 0) {
-        const int e = errno;
+        const int openErrno = errno;
         struct stat there {};
-        if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        if (::fstatat(folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
             why = S_ISLNK(there.st_mode) ? "a link, not a plain file" : kindOf(there.st_mode);
         } else {
-            why = reasonOf(e);
+            why = reasonOf(openErrno);
         }
         return false;
     }
     auto refuse = [&](std::string reason) {
         why = std::move(reason);
-        if (created) ::unlink(path.c_str());  // made a moment ago by this run
+        if (created) ::unlinkat(folder.get(), name.c_str(), 0);  // made a moment ago by this run
         return false;
     };
     struct stat st {};
-    struct stat folder {};
-    if (::fstat(fd.get(), &st) != 0 || ::stat(folderOf(path).c_str(), &folder) != 0) return refuse(reasonOf(errno));
+    if (::fstat(fd.get(), &st) != 0) return refuse(reasonOf(errno));
     if (!S_ISREG(st.st_mode)) return refuse(kindOf(st.st_mode));
-    if (!created && !trustedIn(folder, st.st_uid)) return refuse("a file of another user's in a shared folder");
+    if (!created && !trustedIn(folderState, st.st_uid)) return refuse("a file of another user's in a shared folder");
     if ((!created && ::ftruncate(fd.get(), 0) != 0) || ::fcntl(fd.get(), F_SETFL, 0) != 0)
         return refuse(reasonOf(errno));
     std::FILE* file = ::fdopen(fd.get(), "wb");
@@ -992,6 +1012,7 @@ bool openOutputStream(OutputStream& out, const std::string& path, std::string& w
     fd.release();  // the stream owns the descriptor now
     out.file = file;
     out.path = path;
+    out.folder = folder.release();
     out.created = created;
     out.device = st.st_dev;
     out.inode = st.st_ino;
@@ -1004,10 +1025,14 @@ bool closeOutputStream(OutputStream& out, bool keep) {
     out.file = nullptr;
     if ((!keep || !ok) && out.created) {
         // Only the file this run made, and only while the name still names it.
+        const std::string name = nameOf(out.path);
         struct stat st {};
-        if (::lstat(out.path.c_str(), &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode)
-            ::unlink(out.path.c_str());
+        if (::fstatat(out.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == out.device &&
+            st.st_ino == out.inode)
+            ::unlinkat(out.folder, name.c_str(), 0);
     }
+    if (out.folder >= 0) ::close(out.folder);
+    out.folder = -1;
     out.created = false;
     return ok;
 }
@@ -1192,8 +1217,15 @@ bool openForInput(Runtime& rt, const std::string& path) {
         trap(rt, err::pathFileAccess);
         return false;
     }
-    // Only plain files: a device or a pipe could block or never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Only plain files in checked folders: a device or a pipe could block or never end.
+    std::string why;
+    int e = 0;
+    Place place;
+    if (!findPlace(path, false, place, Failure{why, e}) || !place.exists) {
+        trap(rt, (e == ENOENT || (e == 0 && !place.exists)) ? err::fileNotFound : err::pathFileAccess);
+        return false;
+    }
+    const int fd = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         trap(rt, errno == ENOENT ? err::fileNotFound : err::pathFileAccess);
         return false;

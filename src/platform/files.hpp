@@ -38,6 +38,15 @@ public:
     virtual bool fail(FileStep step) = 0;
 };
 
+// --- the way to a file ------------------------------------------------------------------
+// Every file the program writes, and the settings, tuning and score files it reads, is reached
+// from the root one folder at a time. Each folder on the way must be the user's or root's and
+// writable by nobody else (the user's own group aside) unless it is sticky, as /tmp is; a link
+// is followed only where the kernel's rule for sticky folders would follow it. A file is then
+// opened relative to the checked folder, never through a link at its name.
+// Reaches the folder (making missing ones 0700 when create is set). False with the reason.
+bool reachFolder(const std::string& path, bool create, std::string& why);
+
 // --- whole files replaced safely ------------------------------------------------
 // Only a plain file or a name that does not exist yet is written. A link is followed only
 // where the kernel's rule for sticky world-writable folders would follow it: the link is
@@ -76,7 +85,7 @@ TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::str
 // folders made 0700), lets change edit the text, and writes the result under the same lock
 // when it differs: by rename where commitFile would, else in place so that every state a kill
 // can leave reads back as the old text or the new. Another program's lock is waited on for at
-// most ten seconds. Nothing is written when the file cannot be read whole or the result would
+// most five seconds. Nothing is written when the file cannot be read whole or the result would
 // be larger than maxBytes. False with the reason in why.
 bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
                     FileFaults* faults, std::string& why);
@@ -93,6 +102,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
 struct OutputStream {
     std::FILE* file = nullptr;
     std::string path;
+    int folder = -1;       // the checked folder it is in (O_PATH)
     bool created = false;  // this run made the file
     dev_t device = 0;
     ino_t inode = 0;
