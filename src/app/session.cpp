@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keyscript.hpp"
+#include "platform/random.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -28,6 +29,7 @@ namespace {
 void startFromDemo(Game& g, const platform::Demo& replay, bool scoresGiven) {
     g.rt.clock.startSecondsSinceMidnight = replay.startTime;
     g.rt.clock.fine = replay.fineClock;
+    if (replay.hasRandomState) platform::seedRandom(g.rt.random, replay.randomState);
     if (scoresGiven) return;
     for (std::size_t i = 0; i < 5; ++i) g.scores.highScores[i] = replay.scores[i];
     g.scores.load = false;
@@ -61,8 +63,7 @@ RunEnd run(Game& g, SessionIo& io) {
 // used every recorded value.
 void judgeReplay(const platform::Demo& replay, const std::string& file, RunEnd& end, SessionIo& io) {
     if (end.endedByHost) return;
-    const bool allUsed = replay.clockAt == replay.clocks.size() && replay.keyAt == replay.keys.size() &&
-                         replay.seedAt == replay.seeds.size();
+    const bool allUsed = platform::demoUsedUp(replay);
     if (end.demoRanOut && replay.endedByExit) {
         // The recorded session was ended by its host at this very point.
         end.status = replay.exitStatus;
@@ -185,7 +186,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
         }
         std::string error;
         if (!platform::startRecording(recording, options.recordFile, g.rt.clock.startSecondsSinceMidnight,
-                                      g.rt.clock.fine, g.scores.highScores, error)) {
+                                      g.rt.clock.fine, g.scores.highScores, g.rt.random.seed, error)) {
             std::fprintf(io.err, "zarn3d: %s\n", error.c_str());
             g.rt.host = nullptr;
             return status::startFailed;
@@ -206,7 +207,8 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     }
     if (replaying || recordingOn) {
         const float lastClock = replaying ? replay.lastClock : recording.clockValue;
-        const double seconds = static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight;
+        const bool clockRead = replaying ? replay.clockSeen : recording.clockSeen;
+        const double seconds = clockRead ? static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight : 0.0;
         const double fps = options.benchmark && wallSeconds > 0.0
                                ? static_cast<double>(g.record.framesDrawn) / wallSeconds
                                : -1.0;

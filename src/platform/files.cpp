@@ -1060,15 +1060,45 @@ bool LineReader::open(const std::string& path, std::uintmax_t maxBytes, std::str
         return false;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        why = "larger than " + (maxBytes >= (1u << 20) ? std::to_string(maxBytes >> 20) + " MiB"
-                                                       : std::to_string(maxBytes) + " bytes");
+        why = "larger than " + sizeLimitText(maxBytes);
         return false;
     }
-    remaining_ = maxBytes;
+    maxBytes_ = maxBytes;
+    rewind();
     return true;
 }
 
+void LineReader::openMemory(std::string_view text) {
+    inMemory_ = true;
+    memory_ = text;
+    rewind();
+}
+
+bool LineReader::openCopy(const LineReader& other, std::string& why) {
+    inMemory_ = other.inMemory_;
+    memory_ = other.memory_;
+    maxBytes_ = other.maxBytes_;
+    if (other.fd_ >= 0) {
+        fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) {
+            why = reasonOf(errno);
+            return false;
+        }
+    }
+    rewind();
+    return true;
+}
+
+void LineReader::rewind() {
+    failed_ = false;
+    atEnd_ = false;
+    remaining_ = maxBytes_;
+    offset_ = 0;
+    start_ = end_ = 0;
+}
+
 bool LineReader::refill() {
+    if (inMemory_) return false;  // the whole text is the first "buffer"
     if (start_ > 0) {
         std::memmove(buffer_, buffer_ + start_, end_ - start_);
         end_ -= start_;
@@ -1078,7 +1108,7 @@ bool LineReader::refill() {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(room, remaining_ + 1));
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_ + end_, want);
+        n = ::pread(fd_, buffer_ + end_, want, static_cast<off_t>(offset_));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         failed_ = true;
@@ -1092,11 +1122,20 @@ bool LineReader::refill() {
         return false;
     }
     end_ += static_cast<std::size_t>(n);
+    offset_ += static_cast<std::uintmax_t>(n);
     remaining_ -= static_cast<std::uintmax_t>(n);
     return true;
 }
 
 bool LineReader::next(std::string_view& line, std::string& why) {
+    if (inMemory_) {
+        if (offset_ >= memory_.size()) return false;
+        const std::size_t from = static_cast<std::size_t>(offset_);
+        const std::size_t eol = std::min(memory_.find('\n', from), memory_.size());
+        line = memory_.substr(from, eol - from);
+        offset_ = eol + 1;
+        return true;
+    }
     if (fd_ < 0 || failed_) return false;
     std::size_t scanned = start_;
     for (;;) {

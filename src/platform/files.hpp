@@ -115,7 +115,8 @@ bool closeOutputStream(OutputStream& out, bool keep);
 // --- input files, line by line --------------------------------------------------------
 // Reads a plain file of at most maxBytes one line at a time through a fixed buffer, so a
 // device or a pipe named by mistake can neither block nor fill the memory, and memory stays
-// the size of the longest line. A line is at most kMaxInputLine bytes.
+// the size of the longest line. A line is at most kMaxInputLine bytes. Reading allocates
+// nothing, so a reader may follow a file while the game runs.
 constexpr std::size_t kMaxInputLine = 4096;
 class LineReader {
 public:
@@ -126,6 +127,12 @@ public:
 
     // False with the reason in why.
     bool open(const std::string& path, std::uintmax_t maxBytes, std::string& why);
+    // Lines of text in memory (which must outlive the reader), from its start.
+    void openMemory(std::string_view text);
+    // The same file or text as other, read from its start with a place of its own.
+    bool openCopy(const LineReader& other, std::string& why);
+    // Back to the start of the file or text.
+    void rewind();
     // The next line without its LF; false at the end of the file or on an error (why set,
     // and failed() true).
     bool next(std::string_view& line, std::string& why);
@@ -135,9 +142,13 @@ private:
     bool refill();
 
     int fd_ = -1;
+    std::string_view memory_;
+    bool inMemory_ = false;
     bool failed_ = false;
     bool atEnd_ = false;
+    std::uintmax_t maxBytes_ = 0;
     std::uintmax_t remaining_ = 0;  // bytes still allowed
+    std::uintmax_t offset_ = 0;     // of the next read
     std::string why_;               // why refill failed
     std::size_t start_ = 0, end_ = 0;
     char buffer_[2 * kMaxInputLine + 2] = {};
