@@ -112,11 +112,12 @@ int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
 
 int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     // The script is refused before anything runs.
-    platform::KeyScript script;
+    std::shared_ptr<platform::ScriptStream> script;
     if (options.headless && !options.keysFile.empty()) {
-        script = platform::loadKeyScript(options.keysFile);
-        if (!script.ok()) {
-            std::fprintf(io.err, "%s\n", script.error.c_str());
+        script = std::make_shared<platform::ScriptStream>();
+        std::string error;
+        if (!script->open(options.keysFile, error)) {
+            std::fprintf(io.err, "%s\n", error.c_str());
             return status::badInput;
         }
     }
@@ -148,8 +149,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     platform::HeadlessHost* headless = nullptr;
     if (options.headless) {
         platform::HeadlessOptions h = headlessOptions(options);
-        h.events = std::move(script.events);
-        h.files = std::move(script.files);
+        h.script = std::move(script);
         if (replaying) h.startTime = replay.startTime;
         auto made = std::make_unique<platform::HeadlessHost>(g.rt, std::move(h));
         std::string error;

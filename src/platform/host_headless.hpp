@@ -34,6 +34,7 @@ struct HeadlessOptions {
                                  // in a replay, time is the demo's clock (below)
     std::deque<ScriptEvent> events;   // in time order
     std::vector<std::string> files;   // the names of the shot, frame and text events
+    std::shared_ptr<ScriptStream> script;  // a script read as it is used, after the events
     std::string wavPath;         // empty: no WAV
     int volume = 35;             // 0..100, as heard in the WAV
     bool mute = false;
@@ -75,7 +76,9 @@ public:
 
 private:
     double limitTime(const Runtime& rt) const;
-    void runEvent(Runtime& rt, const ScriptEvent& event);
+    // The next event due by scriptNow, from the events and then the script; false when none.
+    bool nextDue(double scriptNow, ScriptEvent& event, const std::string*& file);
+    void runEvent(Runtime& rt, const ScriptEvent& event, const std::string& file);
     void renderUntil(Runtime& rt, double seconds);
 
     HeadlessOptions options_;
@@ -84,6 +87,8 @@ private:
     bool paused_ = false;
     double now_ = 0.0;
     std::size_t nextEvent_ = 0;
+    ScriptEvent streamed_;         // the script's next event, when haveStreamed_
+    bool haveStreamed_ = false;
     std::uint64_t framesRendered_ = 0;
     Synth synth_;
     float scratch_[kScratchFrames] = {};
