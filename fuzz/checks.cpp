@@ -20,11 +20,17 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "platform/demo.hpp"
+#include "platform/graphics.hpp"
+#include "platform/int16.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
+#include "play/play.hpp"
 #include "screens/screens.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
 
 namespace fuzz {
 
@@ -523,6 +529,54 @@ std::string checkSettings(std::string_view input) {
     return v.failure;
 }
 
+// --- a tuning file applied and drawn ---------------------------------------------------------
+
+namespace {
+constexpr std::string_view kTuningName = "fuzz-tuning.conf";
+
+// The headset whose preset has this index.
+view::HeadsetKind headsetOfPreset(int preset) {
+    return preset == 0 ? view::HeadsetKind::forteVfx1
+                       : preset == 1 ? view::HeadsetKind::oculusDk1 : view::HeadsetKind::other;
+}
+}  // namespace
+
+std::string checkTuning(std::string_view input) {
+    Verdict v;
+    const app::SettingsText s = app::parseSettingsText(input, kTuningName);
+    if (!s.ok()) {
+        v.expect(isFileLineError(s.error, kTuningName, lineCount(input) + 1), "error is not FILE:LINE: reason");
+        return v.failure;
+    }
+    std::vector<std::string> warnings;
+    const app::KeptTuning kept = app::parseKeptTuning(s, kTuningName, warnings);
+    for (int p = 0; p < view::kPresetCount; ++p) {
+        const auto& tuning = kept[static_cast<std::size_t>(p)];
+        if (!tuning) continue;
+        auto g = std::make_unique<app::Game>();
+        platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
+        view::resetLattice(g->lattice);
+        view::applyStereoPresets(g->stereo, g->screen, headsetOfPreset(p));
+        view::resetRendererColours(g->colours, g->lattice);
+        const bool stored = view::applyTuning(g->stereo, g->screen, *tuning);
+        platform::trapOverflow(g->rt, stored);
+        v.expect(!stored || view::tuningOf(g->stereo) == *tuning, "the applied tuning did not read back");
+        // The player, an enemy and their shadows, drawn as a frame of play.
+        view::Lattice& l = g->lattice;
+        l.cells[3][2][1].code = view::code::player;
+        l.cells[3][view::kFloorRow][1].code = view::code::shadow;
+        l.cells[5][3][6].code = view::code::enemy;
+        l.cells[5][view::kFloorRow][6].code = view::code::shadow;
+        platform::clearScreen(g->rt);
+        view::drawFrame(g->rt, g->lattice, g->colours, g->stereo, g->screen, true);
+        play::drawPlayText(g->rt, g->play, g->stereo);
+        platform::flipPages(g->rt);
+        const platform::Page& page = platform::visiblePage(g->rt.screen);
+        v.expect(!page.pixels.empty(), "no page was drawn");
+    }
+    return v.failure;
+}
+
 std::string_view targetName(Target target) {
     switch (target) {
         case Target::scores: return "scores";
@@ -530,6 +584,7 @@ std::string_view targetName(Target target) {
         case Target::keyscript: return "keyscript";
         case Target::demo: return "demo";
         case Target::settings: return "settings";
+        case Target::tuning: return "tuning";
     }
     return "?";
 }
@@ -541,6 +596,7 @@ std::string check(Target target, std::string_view input) {
         case Target::keyscript: return checkKeyScript(input);
         case Target::demo: return checkDemo(input);
         case Target::settings: return checkSettings(input);
+        case Target::tuning: return checkTuning(input);
     }
     return "unknown target";
 }
