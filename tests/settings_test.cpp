@@ -132,6 +132,8 @@ TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
         {"mute = false   # at night\nvolume = 5\n", "mute", "true", "mute = true   # at night\nvolume = 5\n"},
         {"mute=false#x\n", "mute", "true", "mute=true #x\n"},
         {"mute = false\r\nx = 1\r\n", "mute", "true", "mute = true\r\nx = 1\r\n"},
+        {"x = 1\r\ny = 2\r\n", "mute", "true", "x = 1\r\ny = 2\r\nmute = true\r\n"},  // CR LF kept
+        {"x = 1\r\ny = 2", "mute", "true", "x = 1\r\ny = 2\r\nmute = true\r\n"},
         {"window = 1x1\n# again\nwindow = 2x2\n", "window", "800x600", "window = 1x1\n# again\nwindow = 800x600\n"},
         {"bad line\nmute = true\n", "fullscreen", "false", "bad line\nmute = true\nfullscreen = false\n"},
     };

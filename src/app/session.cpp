@@ -95,7 +95,8 @@ int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     const ParseResult parsed = parseRunOptions(argc, argv, files);
     if (!parsed.ok()) {
         // A bad settings file is named in its message; only a bad command line shows the usage.
-        const bool fromFile = !files.settingsPath.empty() && parsed.error.starts_with(files.settingsPath + ":");
+        const bool fromFile = !files.settingsPath.empty() &&
+                              parsed.error.starts_with(platform::shownBytes(files.settingsPath) + ":");
         std::fprintf(io.err, "zarn3d: %s\n%s", parsed.error.c_str(), fromFile ? "" : usageText().c_str());
         return status::badInput;
     }

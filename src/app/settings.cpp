@@ -18,6 +18,7 @@ namespace app {
 namespace {
 
 constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -183,6 +184,9 @@ bool readSettingsFile(const std::string& path, std::string& text, std::string& e
     std::string why;
     switch (platform::readTextFile(path, kMaxSettingsBytes, text, why)) {
     case platform::TextRead::read:
+        // A byte-order mark, as some editors write at the start of UTF-8, is no part of a line.
+        if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+        return true;
     case platform::TextRead::missing:
         return true;
     case platform::TextRead::refused:
@@ -199,7 +203,13 @@ bool readSettingsFile(const std::string& path, std::string& text, std::string& e
 // Changes the file under its lock, read again whole so that what others wrote meanwhile is
 // kept; nothing is written when it cannot be read whole. Missing folders are made (0700).
 bool updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change, std::string& why) {
-    return platform::updateTextFile(path, kMaxSettingsBytes, change, nullptr, why);
+    const auto edit = [&change](std::string& text) {
+        const bool marked = text.starts_with(kByteOrderMark);  // kept where the file has one
+        if (marked) text.erase(0, kByteOrderMark.size());
+        change(text);
+        if (marked) text.insert(0, kByteOrderMark);
+    };
+    return platform::updateTextFile(path, kMaxSettingsBytes, edit, nullptr, why);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
@@ -250,12 +260,17 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
         out.append(after);
         return out;
     }
+    // A file whose lines end in CR LF gets its new line ended the same way.
+    const std::size_t firstEnd = text.find('\n');
+    const std::string_view eol = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r'
+                                     ? std::string_view("\r\n")
+                                     : std::string_view("\n");
     out.append(text);
-    if (!out.empty() && out.back() != '\n') out += '\n';
+    if (!out.empty() && out.back() != '\n') out.append(eol);
     out.append(key);
     out += " = ";
     out.append(value);
-    out += '\n';
+    out.append(eol);
     return out;
 }
 
