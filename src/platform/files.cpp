@@ -1,4 +1,5 @@
-// Safe output files, bounded input lines and the score file's sequential channel.
+// Checked folders, safe output files, locked text updates, bounded input lines and the score
+// file's sequential channel.
 #include "platform/files.hpp"
 
 #include <algorithm>

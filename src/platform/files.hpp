@@ -1,7 +1,9 @@
 // Files: the score file's sequential channel, safe creation and replacement of every file
-// the program writes, and bounded line-by-line reading of its input files.
+// the program writes through checked folders, the settings' locked read-modify-write, and
+// bounded line-by-line reading of its input files.
 // Callers: the high-score screens (channel), the hosts, demos, PNG and WAV writers (outputs),
-// key scripts and demos (input lines), every message that echoes input (shownBytes).
+// the settings (text files), key scripts and demos (input lines), every message that echoes
+// input (shownBytes).
 #pragma once
 
 #include <cstddef>
