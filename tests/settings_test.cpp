@@ -349,6 +349,28 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     EXPECT_FALSE(fs::exists(files.tuningPath));
 }
 
+// The write-back keeps a file's byte-order mark and its CR LF line ends; a file that cannot be
+// read back whole (grown past the limit) is left as it is, not replaced by the changed keys.
+TEST_F(FolderTest, TheWriteBackKeepsTheFileAsWrittenOrLeavesIt) {
+    app::RunFiles files;
+    files.settingsPath = (dir / "zarn3d.conf").string();
+    files.windowAtStart = app::windowOptions(app::Options{});
+    const auto read = [&] {
+        std::ifstream in(files.settingsPath, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    std::ofstream(files.settingsPath, std::ios::binary) << "\xEF\xBB\xBFvolume = 50\r\nmute = false\r\n";
+    const ReportingHost host;
+    app::saveHostSettings(files, host);
+    EXPECT_EQ(read(), "\xEF\xBB\xBFvolume = 50\r\nmute = true\r\nwindow = 900x700\r\n");
+
+    const std::string big = "mute = false\n" + std::string(1100035 - 14, '#') + "\n";
+    std::ofstream(files.settingsPath, std::ios::binary) << big;
+    files.windowAtStart = app::windowOptions(app::Options{});
+    app::saveHostSettings(files, host);
+    EXPECT_EQ(read(), big);
+}
+
 // A host whose program may never end (a page) says when the player switched something; each
 // switch is written at once, including one switched back.
 class SwitchingHost : public platform::Host {
