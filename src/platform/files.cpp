@@ -690,9 +690,6 @@ namespace {
 constexpr std::string_view kJournalMarker = "\n#zarn3d-rewrite ";
 // Room for the marker line beyond the journal's start.
 constexpr std::size_t kMarkerRoom = 64;
-// How long a save waits for another program's lock on the file.
-constexpr long kLockWaitMs = 5000;
-constexpr long kLockPollMs = 5;
 
 std::uint64_t textHash(std::string_view text) {
     std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
@@ -856,6 +853,28 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
     return fail(std::move(reason), e);
 }
 
+// Takes an exclusive advisory lock on the open file, waiting for another program's for at most
+// five seconds in all (waited: the milliseconds spent so far).
+bool lockFile(int fd, long& waited, const Failure& fail) {
+#ifdef __linux__
+    constexpr long kLockWaitMs = 5000;
+    constexpr long kLockPollMs = 5;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return fail.fromErrno("cannot lock the file");
+        if (waited >= kLockWaitMs) return fail("the file is locked by another program", EWOULDBLOCK);
+        struct timespec pause {0, kLockPollMs * 1000000L};
+        ::nanosleep(&pause, nullptr);
+        waited += kLockPollMs;
+    }
+#else
+    (void)fd;  // the browser's page is the only program
+    (void)waited;
+    (void)fail;
+#endif
+    return true;
+}
+
 // Takes an exclusive lock on the file at place, made empty when missing, and checks the name
 // still names the locked file once the lock is held.
 bool lockPlace(Place& place, Fd& file, const Failure& fail) {
@@ -873,16 +892,7 @@ bool lockPlace(Place& place, Fd& file, const Failure& fail) {
         if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
         if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
         if (!trustedIn(place.folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
-#ifdef __linux__
-        while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return fail.fromErrno("cannot lock the file");
-            if (waited >= kLockWaitMs) return fail("the file is locked by another program", EWOULDBLOCK);
-            struct timespec pause {0, kLockPollMs * 1000000L};
-            ::nanosleep(&pause, nullptr);
-            waited += kLockPollMs;
-        }
-#endif
+        if (!lockFile(file.get(), waited, fail)) return false;
         struct stat named {};
         if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
