@@ -86,6 +86,7 @@ std::size_t entries(const fs::path& folder) {
 // reason names the folder, and the settings planted there are not used.
 TEST(FileTrials, FoldersOfAnotherUserOnTheWayAreRefused) {
     if (!root()) GTEST_SKIP() << "making files of a second user needs root";
+    if (inChild(kPlayer, [] { return 0; }) != 0) GTEST_SKIP() << "cannot run as a second user here";
     RunDir dir;
     openToOthers(dir.path());
     const fs::path shared = dir / "shared";
