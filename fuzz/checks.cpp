@@ -20,11 +20,17 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "platform/demo.hpp"
+#include "platform/graphics.hpp"
+#include "platform/int16.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/music.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
+#include "play/play.hpp"
 #include "screens/screens.hpp"
+#include "view/lattice.hpp"
+#include "view/renderer.hpp"
+#include "view/stereo.hpp"
 
 namespace fuzz {
 
@@ -383,26 +389,46 @@ std::string keyHex(const platform::Key& key) {
     return out;
 }
 
+// A replay's stream, run by run, read to its end.
+std::vector<platform::DemoRun> runsOf(platform::Demo& d, platform::DemoStream stream) {
+    std::vector<platform::DemoRun> runs;
+    platform::DemoRun run;
+    while (platform::demoPeek(d, stream, run)) {
+        runs.push_back(run);
+        platform::demoSkipRun(d, stream);
+    }
+    return runs;
+}
+
+struct Streams {
+    std::vector<platform::DemoRun> clocks, keys, seeds;
+};
+
+Streams streamsOf(platform::Demo& d) {
+    return {runsOf(d, platform::DemoStream::clock), runsOf(d, platform::DemoStream::key),
+            runsOf(d, platform::DemoStream::seed)};
+}
+
 // The demo's streams written back in the recorder's format.
-std::string writeDemo(const platform::Demo& d) {
+std::string writeDemo(const platform::Demo& d, const Streams& s) {
     std::string text;
     char line[128];
     std::snprintf(line, sizeof line, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\n", platform::kDemoVersion,
                   d.startTime, d.fineClock ? 1 : 0);
     text += line;
-    std::snprintf(line, sizeof line, "scores %d %d %d %d %d\n", d.scores[0], d.scores[1], d.scores[2], d.scores[3],
-                  d.scores[4]);
+    std::snprintf(line, sizeof line, "scores %d %d %d %d %d\nrandom %" PRIu32 "\n", d.scores[0], d.scores[1],
+                  d.scores[2], d.scores[3], d.scores[4], d.hasRandomState ? d.randomState : 0x50000u);
     text += line;
-    for (std::uint32_t seed : d.seeds) {
-        std::snprintf(line, sizeof line, "s %" PRIu32 "\n", seed);
+    for (const platform::DemoRun& r : s.seeds) {
+        std::snprintf(line, sizeof line, "s %" PRIu32 "\n", r.seed);
         text += line;
     }
-    for (const platform::Demo::ClockRun& c : d.clocks) {
-        std::snprintf(line, sizeof line, "c %.9g x%" PRIu64 "\n", static_cast<double>(c.value), c.count);
+    for (const platform::DemoRun& c : s.clocks) {
+        std::snprintf(line, sizeof line, "c %.9g x%" PRIu64 "\n", static_cast<double>(c.clock), c.left);
         text += line;
     }
-    for (const platform::Demo::KeyRun& k : d.keys) {
-        std::snprintf(line, sizeof line, "k %s x%" PRIu64 "\n", keyHex(k.value).c_str(), k.count);
+    for (const platform::DemoRun& k : s.keys) {
+        std::snprintf(line, sizeof line, "k %s x%" PRIu64 "\n", keyHex(k.key).c_str(), k.left);
         text += line;
     }
     if (!d.endedByExit) return text + "end\n";
@@ -422,28 +448,32 @@ std::string checkDemo(std::string_view input) {
     }
     v.expect(error.empty(), "an accepted demo came with an error");
     v.expect(std::isfinite(d.startTime) && d.startTime >= 0.0, "start time not finite and non-negative");
-    for (const platform::Demo::ClockRun& c : d.clocks) {
-        v.expect(std::isfinite(c.value) && c.count > 0, "a clock run not finite or empty");
+    const Streams streams = streamsOf(d);
+    for (const platform::DemoRun& c : streams.clocks) {
+        v.expect(std::isfinite(c.clock) && c.left > 0, "a clock run not finite or empty");
     }
-    for (const platform::Demo::KeyRun& k : d.keys) {
-        v.expect(k.count > 0 && k.value.len <= 2 && (k.value.len < 2 || k.value.bytes[0] == 0),
+    for (const platform::DemoRun& k : streams.keys) {
+        v.expect(k.left > 0 && k.key.len <= 2 && (k.key.len < 2 || k.key.bytes[0] == 0),
                  "a key run empty or not a key the key read gives");
     }
     if (!v.failure.empty()) return v.failure;
 
-    const std::string rewritten = writeDemo(d);
+    const std::string rewritten = writeDemo(d, streams);
     platform::Demo back;
     std::string backError;
     if (!v.expect(platform::parseDemo(rewritten, std::string(kDemoName), back, backError),
                   "a re-written demo did not parse back"))
         return v.failure + ": " + backError;
+    const Streams again = streamsOf(back);
     bool same = back.startTime == d.startTime && back.fineClock == d.fineClock && back.scores == d.scores &&
                 back.endedByExit == d.endedByExit && back.exitStatus == d.exitStatus &&
-                back.seeds == d.seeds && back.clocks.size() == d.clocks.size() && back.keys.size() == d.keys.size();
-    for (std::size_t i = 0; same && i < d.clocks.size(); ++i)
-        same = back.clocks[i].value == d.clocks[i].value && back.clocks[i].count == d.clocks[i].count;
-    for (std::size_t i = 0; same && i < d.keys.size(); ++i)
-        same = back.keys[i].value == d.keys[i].value && back.keys[i].count == d.keys[i].count;
+                again.seeds.size() == streams.seeds.size() && again.clocks.size() == streams.clocks.size() &&
+                again.keys.size() == streams.keys.size();
+    for (std::size_t i = 0; same && i < streams.seeds.size(); ++i) same = again.seeds[i].seed == streams.seeds[i].seed;
+    for (std::size_t i = 0; same && i < streams.clocks.size(); ++i)
+        same = again.clocks[i].clock == streams.clocks[i].clock && again.clocks[i].left == streams.clocks[i].left;
+    for (std::size_t i = 0; same && i < streams.keys.size(); ++i)
+        same = again.keys[i].key == streams.keys[i].key && again.keys[i].left == streams.keys[i].left;
     v.expect(same, "a re-written demo parsed to other streams");
     return v.failure;
 }
@@ -499,6 +529,54 @@ std::string checkSettings(std::string_view input) {
     return v.failure;
 }
 
+// --- a tuning file applied and drawn ---------------------------------------------------------
+
+namespace {
+constexpr std::string_view kTuningName = "fuzz-tuning.conf";
+
+// The headset whose preset has this index.
+view::HeadsetKind headsetOfPreset(int preset) {
+    return preset == 0 ? view::HeadsetKind::forteVfx1
+                       : preset == 1 ? view::HeadsetKind::oculusDk1 : view::HeadsetKind::other;
+}
+}  // namespace
+
+std::string checkTuning(std::string_view input) {
+    Verdict v;
+    const app::SettingsText s = app::parseSettingsText(input, kTuningName);
+    if (!s.ok()) {
+        v.expect(isFileLineError(s.error, kTuningName, lineCount(input) + 1), "error is not FILE:LINE: reason");
+        return v.failure;
+    }
+    std::vector<std::string> warnings;
+    const app::KeptTuning kept = app::parseKeptTuning(s, kTuningName, warnings);
+    for (int p = 0; p < view::kPresetCount; ++p) {
+        const auto& tuning = kept[static_cast<std::size_t>(p)];
+        if (!tuning) continue;
+        auto g = std::make_unique<app::Game>();
+        platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
+        view::resetLattice(g->lattice);
+        view::applyStereoPresets(g->stereo, g->screen, headsetOfPreset(p));
+        view::resetRendererColours(g->colours, g->lattice);
+        const bool stored = view::applyTuning(g->stereo, g->screen, *tuning);
+        platform::trapOverflow(g->rt, stored);
+        v.expect(!stored || view::tuningOf(g->stereo) == *tuning, "the applied tuning did not read back");
+        // The player, an enemy and their shadows, drawn as a frame of play.
+        view::Lattice& l = g->lattice;
+        l.cells[3][2][1].code = view::code::player;
+        l.cells[3][view::kFloorRow][1].code = view::code::shadow;
+        l.cells[5][3][6].code = view::code::enemy;
+        l.cells[5][view::kFloorRow][6].code = view::code::shadow;
+        platform::clearScreen(g->rt);
+        view::drawFrame(g->rt, g->lattice, g->colours, g->stereo, g->screen, true);
+        play::drawPlayText(g->rt, g->play, g->stereo);
+        platform::flipPages(g->rt);
+        const platform::Page& page = platform::visiblePage(g->rt.screen);
+        v.expect(!page.pixels.empty(), "no page was drawn");
+    }
+    return v.failure;
+}
+
 std::string_view targetName(Target target) {
     switch (target) {
         case Target::scores: return "scores";
@@ -506,6 +584,7 @@ std::string_view targetName(Target target) {
         case Target::keyscript: return "keyscript";
         case Target::demo: return "demo";
         case Target::settings: return "settings";
+        case Target::tuning: return "tuning";
     }
     return "?";
 }
@@ -517,6 +596,7 @@ std::string check(Target target, std::string_view input) {
         case Target::keyscript: return checkKeyScript(input);
         case Target::demo: return checkDemo(input);
         case Target::settings: return checkSettings(input);
+        case Target::tuning: return checkTuning(input);
     }
     return "unknown target";
 }

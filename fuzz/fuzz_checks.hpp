@@ -8,9 +8,9 @@
 
 namespace fuzz {
 
-enum class Target { scores, music, keyscript, demo, settings };
-constexpr std::array<Target, 5> kTargets = {Target::scores, Target::music, Target::keyscript, Target::demo,
-                                            Target::settings};
+enum class Target { scores, music, keyscript, demo, settings, tuning };
+constexpr std::array<Target, 6> kTargets = {Target::scores, Target::music,    Target::keyscript,
+                                            Target::demo,   Target::settings, Target::tuning};
 
 // The target's name: its seed directory under fuzz/corpus/ and its fuzzer's suffix.
 std::string_view targetName(Target target);
@@ -36,5 +36,9 @@ std::string checkDemo(std::string_view input);
 // FILE:LINE, an edited value read back with every other entry kept, and kept tuning
 // written and read back bit for bit.
 std::string checkSettings(std::string_view input);
+// A tuning file applied as a run applies it: each preset's kept tuning set on its headset's
+// preset (an overflowing column trapped, not fatal) and a frame of play drawn with it, the
+// tuning read back from the stereo as applied.
+std::string checkTuning(std::string_view input);
 
 }  // namespace fuzz

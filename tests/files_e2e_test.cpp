@@ -186,3 +186,27 @@ TEST(FilesE2E, AWindowedReplayWaitingForItsClockEndsOnASignal) {
 #endif
 
 }  // namespace
+
+// A demo recorded with --seed on the first title replays to the same page: it holds the
+// random state the run started from. A version 1 demo (no random state) still replays from
+// the default state, as it was recorded; a run that read no clock says seconds=0.00.
+TEST(FilesE2E, ADemoReplaysTheFirstTitleFromItsRandomState) {
+    testing_support::RunDir dir;
+    dir.write("title.keys", "0.3 3\n0.6 space\n1.5 quit\n");  // the headset menu, then the title
+    const Outcome recorded = dir.run("--headless --keys title.keys --seed 5 --record title.demo");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_NE(dir.read("title.demo").find("\nrandom 5\n"), std::string::npos);
+    const Outcome replayed = dir.run("--headless --replay title.demo");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out);
+    EXPECT_NE(recorded.out.find(" seconds=0.00 "), std::string::npos) << recorded.out;
+    const Outcome unseeded = dir.run("--headless --keys title.keys --record plain.demo");
+    ASSERT_EQ(unseeded.status, 0) << unseeded.err;
+    EXPECT_NE(unseeded.out.substr(unseeded.out.find("page=")), recorded.out.substr(recorded.out.find("page=")))
+        << "the seed shows on the title";
+    std::string old = dir.read("plain.demo");
+    old.replace(0, old.find('\n'), "zarn3d-demo 1");
+    old.erase(old.find("random "), old.find('\n', old.find("random ")) - old.find("random ") + 1);
+    dir.write("old.demo", old);
+    EXPECT_EQ(dir.run("--headless --replay old.demo").out, unseeded.out);
+}

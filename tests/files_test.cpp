@@ -187,7 +187,7 @@ TEST_F(Files, LinksOfAnotherUserInASharedFolderAreNotFollowed) {
     const Case cases[] = {
         {01777, kOtherUser, false},  // another user's link in a shared folder like /tmp
         {01777, ::geteuid(), true},  // our own link there
-        {0777, kOtherUser, true},    // not sticky: the kernel follows it too
+        {0777, kOtherUser, false},   // not sticky but writable by all: no folder to save in
         {01775, kOtherUser, true},   // sticky but not world-writable
     };
     int n = 0;
@@ -206,7 +206,9 @@ TEST_F(Files, LinksOfAnotherUserInASharedFolderAreNotFollowed) {
         EXPECT_EQ(slurp(secret), c.followed ? " 7\r\n" : "root's own\n");
         EXPECT_TRUE(fs::is_symlink(link));  // the link itself stays a link
         if (!c.followed) {
-            EXPECT_EQ(rt->files.why, "a link of another user's in a shared folder");
+            EXPECT_EQ(rt->files.why, (c.folderMode & S_ISVTX) != 0
+                                         ? "a link of another user's in a shared folder"
+                                         : "the folder " + shared.string() + " is writable by other users");
         }
         EXPECT_EQ(entries(shared), 1u);
     }

@@ -122,6 +122,7 @@ TEST(FuzzInputs, MusicStrings) { runTarget(fuzz::Target::music, 1002); }
 TEST(FuzzInputs, KeyScripts) { runTarget(fuzz::Target::keyscript, 1003); }
 TEST(FuzzInputs, Demos) { runTarget(fuzz::Target::demo, 1004); }
 TEST(FuzzInputs, SettingsFiles) { runTarget(fuzz::Target::settings, 1005); }
+TEST(FuzzInputs, TuningDrawn) { runTarget(fuzz::Target::tuning, 1006); }
 
 // What the fuzzers found stays refused: a note dotted past any finite length, a clock
 // reading beyond single precision, and a NUL that cut a number short.

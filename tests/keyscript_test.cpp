@@ -1,6 +1,10 @@
 // Key script parsing and key names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/keyscript.hpp"
 
 namespace {
@@ -66,6 +70,11 @@ TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
         EXPECT_FALSE(s.ok()) << c.text;
         EXPECT_EQ(s.error.rfind(c.prefix, 0), 0u) << s.error;
         EXPECT_TRUE(s.events.empty());
+        // A script read as it is used is refused the same way, before any event.
+        platform::ScriptStream stream;
+        std::string error;
+        EXPECT_FALSE(stream.openText(c.text, "k.txt", error));
+        EXPECT_EQ(error, s.error);
     }
 }
 
@@ -76,6 +85,40 @@ TEST(KeyScript, EmptyScriptAndUnreadableFile) {
     EXPECT_EQ(s.error.rfind("no-such-dir/no-such-script.txt:0: cannot read the key script: ", 0), 0u) << s.error;
     const platform::KeyScript device = platform::loadKeyScript("/dev/zero");
     EXPECT_EQ(device.error, "/dev/zero:0: cannot read the key script: not a plain file");
+}
+
+// A script read as it is used hands out the events a whole parse gives, with their files; a
+// file changed after its check ends the script at the first line that no longer reads.
+TEST(KeyScript, AStreamGivesTheEventsOfTheWholeParse) {
+    const std::string text = "# c\n0 space\n0.5 shot a b.png\n\n1 text t.txt\n2 pause\n3 F3\n4 quit\n";
+    const platform::KeyScript whole = platform::parseKeyScript(text, "k.txt");
+    ASSERT_TRUE(whole.ok());
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "zarn3d_stream.keys";
+    std::ofstream(path, std::ios::binary) << text;
+    platform::ScriptStream stream;
+    std::string error;
+    ASSERT_TRUE(stream.open(path.string(), error)) << error;
+    platform::ScriptEvent ev;
+    for (const platform::ScriptEvent& expected : whole.events) {
+        ASSERT_TRUE(stream.next(ev));
+        EXPECT_EQ(ev.time, expected.time);
+        EXPECT_EQ(ev.line, expected.line);
+        EXPECT_EQ(ev.action, expected.action);
+        EXPECT_EQ(ev.key, expected.key);
+        if (expected.action == ScriptAction::shot || expected.action == ScriptAction::text) {
+            EXPECT_EQ(stream.file(), whole.files.at(expected.file));
+        }
+    }
+    EXPECT_FALSE(stream.next(ev));
+
+    platform::ScriptStream changed;
+    ASSERT_TRUE(changed.open(path.string(), error)) << error;
+    std::ofstream(path, std::ios::binary) << "0 space\n0.5 nonsense\n";  // the same file, rewritten
+    ASSERT_TRUE(changed.next(ev));
+    EXPECT_EQ(ev.key, Key::ch(platform::kSpace));
+    EXPECT_FALSE(changed.next(ev));
+    EXPECT_FALSE(changed.next(ev));
+    std::filesystem::remove(path);
 }
 
 TEST(KeyScript, NamesMapBothWays) {

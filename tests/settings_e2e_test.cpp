@@ -93,7 +93,7 @@ TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
     fs::create_directories(dir.configFolder() / "zarn3d.conf");
     const Outcome folder = dir.run("--headless --keys quit.keys --config " + path);
     EXPECT_EQ(folder.status, 2);
-    EXPECT_NE(folder.err.find(path + ": not a plain file"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.err.find(path + ": a folder, not a plain file"), std::string::npos) << folder.err;
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 
@@ -187,6 +187,24 @@ TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     ASSERT_EQ(dir.run("--headless --seed 1 --keys dk1.keys" + kUserSettings).status, 0);
     EXPECT_NE(dir.read("dk1.txt").find("Zoom-350 RiftFudge 20"), std::string::npos) << dir.read("dk1.txt");
     EXPECT_NE(overlayAfter(dir, "", "").find(kPresetOverlay), std::string::npos);
+}
+
+// A settings file as editors write them: a UTF-8 byte-order mark at the start is read past
+// and kept, lines ended in CR LF get a new line ended the same way; a bad file whose name
+// shows escaped is still named in one line, with no usage text after it.
+TEST(SettingsE2E, MarkedAndCrLfFilesAreReadAndWrittenAsTheyAre) {
+    RunDir dir;
+    dir.write("quit.keys", "0.5 quit\n");
+    dir.write("marked.conf", "\xEF\xBB\xBFvolume = 10\r\n");
+    const Outcome marked = dir.run("--headless --keys quit.keys --config marked.conf");
+    EXPECT_EQ(marked.err, "");
+    EXPECT_EQ(jinglePeak(dir, "--config marked.conf"), jinglePeak(dir, "--volume 10"));
+
+    dir.write("bad\xC3\xB6.conf", "volume = loud\n");
+    const Outcome bad = dir.run("--headless --keys quit.keys --config 'bad\xC3\xB6.conf'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "zarn3d: bad\\xc3\\xb6.conf:1: volume: bad value 'loud' (expected an integer from 0 to 100)\n")
+        << "one line, no usage";
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
         {"mute = false   # at night\nvolume = 5\n", "mute", "true", "mute = true   # at night\nvolume = 5\n"},
         {"mute=false#x\n", "mute", "true", "mute=true #x\n"},
         {"mute = false\r\nx = 1\r\n", "mute", "true", "mute = true\r\nx = 1\r\n"},
+        {"x = 1\r\ny = 2\r\n", "mute", "true", "x = 1\r\ny = 2\r\nmute = true\r\n"},  // CR LF kept
+        {"x = 1\r\ny = 2", "mute", "true", "x = 1\r\ny = 2\r\nmute = true\r\n"},
         {"window = 1x1\n# again\nwindow = 2x2\n", "window", "800x600", "window = 1x1\n# again\nwindow = 800x600\n"},
         {"bad line\nmute = true\n", "fullscreen", "false", "bad line\nmute = true\nfullscreen = false\n"},
     };
@@ -388,6 +390,33 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     options.replayFile = "x.demo";
     app::saveAtExit(options, files, &host, *g);
     EXPECT_FALSE(fs::exists(files.tuningPath));
+}
+
+// The write-back keeps a file's byte-order mark and its CR LF line ends; a file that cannot be
+// read back whole (grown past the limit) is left as it is, not replaced by the changed keys.
+TEST_F(FolderTest, TheWriteBackKeepsTheFileAsWrittenOrLeavesIt) {
+    app::RunFiles files;
+    files.settingsPath = (dir / "zarn3d.conf").string();
+    files.windowAtStart = app::windowOptions(app::Options{});
+    const auto read = [&] {
+        std::ifstream in(files.settingsPath, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    std::ofstream(files.settingsPath, std::ios::binary) << "\xEF\xBB\xBFvolume = 50\r\nmute = false\r\n";
+    auto g = std::make_unique<app::Game>();
+    WindowPort port;
+    port.width = 900;
+    port.height = 700;
+    platform::HostCore host(g->rt, port, files.windowAtStart);
+    host.action(platform::HostAction::mute);
+    app::saveHostSettings(files, host);
+    EXPECT_EQ(read(), "\xEF\xBB\xBFvolume = 50\r\nmute = true\r\nwindow = 900x700\r\n");
+
+    const std::string big = "mute = false\n" + std::string(1100035 - 14, '#') + "\n";
+    std::ofstream(files.settingsPath, std::ios::binary) << big;
+    files.windowAtStart = app::windowOptions(app::Options{});
+    app::saveHostSettings(files, host);
+    EXPECT_EQ(read(), big);
 }
 
 // A host whose program may never end (a page) says when the player switched something; each

@@ -18,6 +18,7 @@
 #include "platform/host_core.hpp"
 #include "platform/host_headless.hpp"
 #include "platform/keyscript.hpp"
+#include "platform/random.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -29,6 +30,7 @@ namespace {
 void startFromDemo(Game& g, const platform::Demo& replay, bool scoresGiven) {
     g.rt.clock.startSecondsSinceMidnight = replay.startTime;
     g.rt.clock.fine = replay.fineClock;
+    if (replay.hasRandomState) platform::seedRandom(g.rt.random, replay.randomState);
     if (scoresGiven) return;
     for (std::size_t i = 0; i < 5; ++i) g.scores.highScores[i] = replay.scores[i];
     g.scores.load = false;
@@ -66,8 +68,7 @@ RunEnd runEnd(platform::Task<>& program, const platform::HostEnd& hostEnd, Sessi
 // used every recorded value.
 void judgeReplay(const platform::Demo& replay, const std::string& file, RunEnd& end, SessionIo& io) {
     if (end.endedByHost) return;
-    const bool allUsed = replay.clockAt == replay.clocks.size() && replay.keyAt == replay.keys.size() &&
-                         replay.seedAt == replay.seeds.size();
+    const bool allUsed = platform::demoUsedUp(replay);
     if (end.demoRanOut && replay.endedByExit) {
         // The recorded session was ended by its host at this very point.
         end.status = replay.exitStatus;
@@ -124,7 +125,7 @@ struct Session {
     Options options;
     RunFiles files;
     SessionIo io;
-    platform::KeyScript script;
+    std::shared_ptr<platform::ScriptStream> script;
     platform::Demo replay;
     platform::Demo recording;
     bool replaying = false;
@@ -140,9 +141,10 @@ struct Session {
 // The script and the demo are refused before anything runs. False with the status set.
 bool readInputs(Session& s, int& status) {
     if (s.options.headless && !s.options.keysFile.empty()) {
-        s.script = platform::loadKeyScript(s.options.keysFile);
-        if (!s.script.ok()) {
-            std::fprintf(s.io.err, "%s\n", s.script.error.c_str());
+        s.script = std::make_shared<platform::ScriptStream>();
+        std::string error;
+        if (!s.script->open(s.options.keysFile, error)) {
+            std::fprintf(s.io.err, "%s\n", error.c_str());
             status = status::badInput;
             return false;
         }
@@ -161,8 +163,7 @@ bool readInputs(Session& s, int& status) {
 
 std::unique_ptr<platform::HostPort> makeHeadless(Session& s) {
     platform::HeadlessOptions h = headlessOptions(s.options);
-    h.events = std::move(s.script.events);
-    h.files = std::move(s.script.files);
+    h.script = std::move(s.script);
     if (s.replaying) h.startTime = s.replay.startTime;
     auto made = std::make_unique<platform::HeadlessHost>(s.game->rt, std::move(h));
     std::string error;
@@ -220,7 +221,7 @@ bool startDemos(Session& s) {
         }
         std::string error;
         if (!platform::startRecording(s.recording, s.options.recordFile, g.rt.clock.startSecondsSinceMidnight,
-                                      g.rt.clock.fine, g.scores.highScores, error)) {
+                                      g.rt.clock.fine, g.scores.highScores, g.rt.random.seed, error)) {
             std::fprintf(s.io.err, "zarn3d: %s\n", error.c_str());
             return false;
         }
@@ -245,7 +246,8 @@ int report(Session& s) {
     }
     if (s.replaying || s.recordingOn) {
         const float lastClock = s.replaying ? s.replay.lastClock : s.recording.clockValue;
-        const double seconds = static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight;
+        const bool clockRead = s.replaying ? s.replay.clockSeen : s.recording.clockSeen;
+        const double seconds = clockRead ? static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight : 0.0;
         const double fps = s.options.benchmark && wallSeconds > 0.0
                                ? static_cast<double>(g.record.framesDrawn) / wallSeconds
                                : -1.0;

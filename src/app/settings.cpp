@@ -4,8 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <functional>
 
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
@@ -20,6 +19,7 @@ namespace app {
 namespace {
 
 constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -151,25 +151,38 @@ view::HeadsetKind kindOfPreset(int preset) {
 
 // --- files ----------------------------------------------------------------------------
 
-// The file's text; a missing file is empty. False with "FILE: reason" otherwise.
-bool readSettingsFile(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return true;
+// The file's text; a missing file is empty, and so is one the checks on its way refuse
+// (refused then says why). False with "FILE: reason" for a file that cannot be read.
+bool readSettingsFile(const std::string& path, std::string& text, std::string& error, std::string* refused = nullptr) {
     std::string why;
-    if (!platform::readPlainFile(path, kMaxSettingsBytes, text, why)) {
-        error = platform::shownBytes(path) + ": " + why;
-        return false;
+    switch (platform::readTextFile(path, kMaxSettingsBytes, text, why)) {
+    case platform::TextRead::read:
+        // A byte-order mark, as some editors write at the start of UTF-8, is no part of a line.
+        if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+        return true;
+    case platform::TextRead::missing:
+        return true;
+    case platform::TextRead::refused:
+        if (refused) *refused = platform::shownBytes(path) + ": " + why + "; the file is not used";
+        text.clear();
+        return true;
+    case platform::TextRead::failed:
+        break;
     }
-    return true;
+    error = platform::shownBytes(path) + ": " + why;
+    return false;
 }
 
-// Replaces the file with text, whole or not at all, creating its folder (0700) when missing.
-bool writeSettingsFile(const std::string& path, std::string_view text, std::string& why) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (!folder.empty() && !platform::makePrivateFolders(folder, why)) return false;
-    return platform::replaceFile(path, text, why);
+// Changes the file under its lock, read again whole so that what others wrote meanwhile is
+// kept; nothing is written when it cannot be read whole. Missing folders are made (0700).
+bool updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change, std::string& why) {
+    const auto edit = [&change](std::string& text) {
+        const bool marked = text.starts_with(kByteOrderMark);  // kept where the file has one
+        if (marked) text.erase(0, kByteOrderMark.size());
+        change(text);
+        if (marked) text.insert(0, kByteOrderMark);
+    };
+    return platform::updateTextFile(path, kMaxSettingsBytes, edit, nullptr, why);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
@@ -223,12 +236,17 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
         out.append(after);
         return out;
     }
+    // A file whose lines end in CR LF gets its new line ended the same way.
+    const std::size_t firstEnd = text.find('\n');
+    const std::string_view eol = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r'
+                                     ? std::string_view("\r\n")
+                                     : std::string_view("\n");
     out.append(text);
-    if (!out.empty() && out.back() != '\n') out += '\n';
+    if (!out.empty() && out.back() != '\n') out.append(eol);
     out.append(key);
     out += " = ";
     out.append(value);
-    out += '\n';
+    out.append(eol);
     return out;
 }
 
@@ -321,8 +339,9 @@ ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) 
 
     Options fromFile;
     if (!files.settingsPath.empty()) {
-        std::string text, error;
-        if (!readSettingsFile(files.settingsPath, text, error)) return failed(commandLine.options, error);
+        std::string text, error, refused;
+        if (!readSettingsFile(files.settingsPath, text, error, &refused)) return failed(commandLine.options, error);
+        if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
         const SettingsText settings = parseSettingsText(text, files.settingsPath);
         if (!settings.ok()) return failed(commandLine.options, settings.error);
         std::vector<std::string> warnings;
@@ -345,11 +364,12 @@ bool keepsTuning(const Options& options) {
 
 void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
     if (!keepsTuning(options) || options.resetTuning || files.tuningPath.empty()) return;
-    std::string text, error;
-    if (!readSettingsFile(files.tuningPath, text, error)) {
+    std::string text, error, refused;
+    if (!readSettingsFile(files.tuningPath, text, error, &refused)) {
         std::fprintf(stderr, "zarn3d: %s\n", error.c_str());
         return;
     }
+    if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
     const SettingsText parsed = parseSettingsText(text, files.tuningPath);
     if (!parsed.ok()) {
         std::fprintf(stderr, "zarn3d: %s; the presets start as they are\n", parsed.error.c_str());
@@ -366,11 +386,12 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     host.reportState(end);
     const auto changed = changedSettings(files.windowAtStart, end);
     if (changed.empty()) return;
-    // Read again: lines the user edited meanwhile are kept.
-    std::string text, why;
-    if (!readSettingsFile(files.settingsPath, text, why)) text.clear();
-    for (const auto& [key, value] : changed) text = withSetting(text, key, value);
-    if (writeSettingsFile(files.settingsPath, text, why)) {
+    // Only the keys this run changed: lines the user or another run wrote meanwhile are kept.
+    std::string why;
+    const auto change = [&changed](std::string& text) {
+        for (const auto& [key, value] : changed) text = withSetting(text, key, value);
+    };
+    if (updateSettingsFile(files.settingsPath, change, why)) {
         files.windowAtStart = end;
     } else {
         std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), why.c_str());
@@ -387,10 +408,12 @@ void saveAtExit(const Options& options, RunFiles& files, const platform::HostCor
     const view::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
     const view::Tuning reached = view::tuningOf(g.stereo);
     if (reached == start && !options.resetTuning) return;
-    std::string text, why;
-    if (!readSettingsFile(files.tuningPath, text, why)) text.clear();
-    if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
-    if (!writeSettingsFile(files.tuningPath, withKeptTuning(text, preset, reached), why))
+    std::string why;
+    const auto change = [preset, &reached](std::string& text) {
+        if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
+        text = withKeptTuning(text, preset, reached);
+    };
+    if (!updateSettingsFile(files.tuningPath, change, why))
         std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), why.c_str());
 }
 

@@ -93,11 +93,13 @@ bool parseFloat(std::string_view word, double& v) {
 }  // namespace
 
 bool startRecording(Demo& d, const std::string& path, double startTime, bool fineClock,
-                    const std::int32_t (&scores)[5], std::string& error) {
+                    const std::int32_t (&scores)[5], std::uint32_t randomState, std::string& error) {
     d.mode = Demo::Mode::record;
     d.path = path;
     d.startTime = startTime;
     d.fineClock = fineClock;
+    d.hasRandomState = true;
+    d.randomState = randomState;
     for (int i = 0; i < 5; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
     std::string why;
     if (!openOutputStream(d.stream, path, why)) {
@@ -105,8 +107,9 @@ bool startRecording(Demo& d, const std::string& path, double startTime, bool fin
         return false;
     }
     d.out = d.stream.file;
-    std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\n", kDemoVersion,
-                 startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4]);
+    std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\nrandom %" PRIu32 "\n",
+                 kDemoVersion, startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4],
+                 randomState);
     return true;
 }
 
@@ -126,14 +129,68 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
+constexpr std::size_t kMaxWords = 6;
+using Words = std::array<std::string_view, kMaxWords>;
+
+// The line's blank-separated words; false when there are more than kMaxWords.
+bool splitWords(std::string_view text, Words& w, std::size_t& n) {
+    n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i == text.size()) break;
+        std::size_t j = i;
+        while (j < text.size() && !isSpace(text[j])) ++j;
+        if (n == kMaxWords) return false;
+        w[n++] = text.substr(i, j - i);
+        i = j;
+    }
+    return true;
+}
+
+bool parseSeed(std::string_view word, std::uint32_t& seed) {
+    const Digits digits(word);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(digits.text, &end, 10);
+    if (errno != 0 || end == digits.text || *end != '\0' || v > UINT32_MAX || word[0] == '-') return false;
+    seed = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// A reading must fit the single-precision clock it replays.
+bool parseClock(std::string_view word, float& value) {
+    double v = 0;
+    if (!parseFloat(word, v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+// A stream record's value and count ("c V [xN]", "k KEY [xN]", "s N"); false when damaged.
+bool parseRun(std::string_view tag, const Words& w, std::size_t n, DemoRun& run) {
+    run.left = 1;
+    if (tag == "s") return n == 2 && parseSeed(w[1], run.seed);
+    if (n < 2 || n > 3 || (n == 3 && !parseCount(w[2], run.left))) return false;
+    return tag == "c" ? parseClock(w[1], run.clock) : parseKey(w[1], run.key);
+}
+
 // A demo, one line at a time: the header first, then the three streams, then the end line.
+// Checks every line; the streams' records are read again as the replay uses them.
 class DemoParser {
 public:
     DemoParser(const std::string& fileName, Demo& d, std::string& error) : fileName_(fileName), d_(d), error_(error) {
-        Demo fresh;
-        fresh.mode = Demo::Mode::replay;
-        fresh.path = fileName;
-        d_ = std::move(fresh);
+        d_.mode = Demo::Mode::replay;
+        d_.path = fileName;
+        d_.startTime = kDefaultStartSeconds;
+        d_.fineClock = false;
+        d_.scores = {};
+        d_.hasRandomState = false;
+        d_.randomState = 0;
+        d_.streams.reset();
+        d_.lastClock = 0.0f;
+        d_.clockSeen = false;
+        d_.endedByExit = false;
+        d_.exitStatus = 0;
+        d_.recordTo = nullptr;
     }
 
     // One line without its LF. False (error set) when the line is refused.
@@ -144,16 +201,8 @@ public:
         if (text.find('\0') != std::string_view::npos) return fail("bad character in the line");
         if (sawEnd_) return fail("text after the end line");
         std::size_t n = 0;
-        std::array<std::string_view, kMaxWords> w;
-        for (std::size_t i = 0; i < text.size();) {
-            while (i < text.size() && isSpace(text[i])) ++i;
-            if (i == text.size()) break;
-            std::size_t j = i;
-            while (j < text.size() && !isSpace(text[j])) ++j;
-            if (n == kMaxWords) return fail("too many words in the line");
-            w[n++] = text.substr(i, j - i);
-            i = j;
-        }
+        Words w;
+        if (!splitWords(text, w, n)) return fail("too many words in the line");
         if (lineNo_ == 1) {
             if (n != 2 || w[0] != "zarn3d-demo") return fail("not a zarn3d demo");
             double version = 0;
@@ -161,13 +210,13 @@ public:
                 return fail("bad version");
             if (version > kDemoVersion)
                 return fail("demo version " + shownBytes(w[1]) + " is newer than this program reads");
+            version_ = static_cast<int>(version);
             return true;
         }
         if (n == 0) return fail("empty line");
         const std::string_view tag = w[0];
-        const bool header = tag == "start-time" || tag == "fine-clock" || tag == "scores";
-        if (!header && tag != "end" && !(sawStart_ && sawFine_ && sawScores_))
-            return fail("events before the header is complete");
+        const bool header = tag == "start-time" || tag == "fine-clock" || tag == "scores" || tag == "random";
+        if (!header && tag != "end" && !headerComplete()) return fail("events before the header is complete");
         if (tag == "start-time") {
             if (n != 2 || !parseFloat(w[1], d_.startTime) || !validStartTime(d_.startTime))
                 return fail("bad start time (expected " + std::string(kStartTimeRange) + ")");
@@ -188,30 +237,20 @@ public:
                 d_.scores[i] = static_cast<std::int32_t>(v);
             }
             sawScores_ = true;
-        } else if (tag == "s") {
-            if (n != 2) return fail("bad seed");
-            const Digits digits(w[1]);
-            char* end = nullptr;
-            errno = 0;
-            unsigned long long v = std::strtoull(digits.text, &end, 10);
-            if (errno != 0 || end == digits.text || *end != '\0' || v > UINT32_MAX || w[1][0] == '-')
-                return fail("bad seed");
-            d_.seeds.push_back(static_cast<std::uint32_t>(v));
-        } else if (tag == "c" || tag == "k") {
-            if (n < 2 || n > 3) return fail("bad " + std::string(tag) + " record");
-            std::uint64_t count = 1;
-            if (n == 3 && !parseCount(w[2], count))
-                return fail("bad repeat count (expected x1 to x" + std::to_string(kMaxDemoRun) + ")");
-            if (tag == "c") {
-                double v = 0;
-                // A reading must fit the single-precision clock it replays.
-                if (!parseFloat(w[1], v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
-                    return fail("bad clock reading");
-                d_.clocks.push_back({static_cast<float>(v), count});
-            } else {
-                Key k;
-                if (!parseKey(w[1], k)) return fail("bad key");
-                d_.keys.push_back({k, count});
+        } else if (tag == "random") {
+            if (version_ < 2) return fail("unknown record 'random'");
+            // The generator's state is 24 bits.
+            if (n != 2 || !parseSeed(w[1], d_.randomState) || d_.randomState > 0xFFFFFFu)
+                return fail("bad random state (expected 0 to 16777215)");
+            d_.hasRandomState = true;
+        } else if (tag == "s" || tag == "c" || tag == "k") {
+            DemoRun run;
+            if (!parseRun(tag, w, n, run)) {
+                if (tag == "s") return fail("bad seed");
+                if (n < 2 || n > 3) return fail("bad " + std::string(tag) + " record");
+                if (n == 3 && !parseCount(w[2], run.left))
+                    return fail("bad repeat count (expected x1 to x" + std::to_string(kMaxDemoRun) + ")");
+                return fail(tag == "c" ? "bad clock reading" : "bad key");
             }
         } else if (tag == "end") {
             if (n == 3 && w[1] == "exit") {
@@ -239,7 +278,7 @@ public:
             ++lineNo_;
             return fail("truncated: no end line");
         }
-        if (!sawStart_ || !sawFine_ || !sawScores_) return fail("header incomplete");
+        if (!headerComplete()) return fail("header incomplete");
         return true;
     }
 
@@ -251,24 +290,81 @@ public:
     void skipLine() { ++lineNo_; }
 
 private:
-    static constexpr std::size_t kMaxWords = 6;
+    bool headerComplete() const { return sawStart_ && sawFine_ && sawScores_ && (version_ < 2 || d_.hasRandomState); }
+
     const std::string& fileName_;
     Demo& d_;
     std::string& error_;
     int lineNo_ = 0;
+    int version_ = 1;
     bool sawEnd_ = false, sawStart_ = false, sawFine_ = false, sawScores_ = false;
 };
 
 }  // namespace
 
-bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error) {
-    DemoParser parser(fileName, demo, error);
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t eol = std::min(text.find('\n', pos), text.size());
-        if (!parser.line(text.substr(pos, eol - pos))) return false;
-        pos = eol + 1;
+// Each stream's own reader over the checked demo, and the run it is handing out.
+struct Demo::Streams {
+    struct Stream {
+        LineReader reader;
+        std::string_view tag;
+        DemoRun run;      // run.left: uses left of the current run
+        bool ended = false;
+    };
+    std::array<Stream, 3> streams;  // by DemoStream
+};
+
+namespace {
+
+Demo::Streams::Stream& streamOf(Demo& d, DemoStream s) { return d.streams->streams[static_cast<std::size_t>(s)]; }
+
+// Reads the stream's next record. A record that no longer parses (the file changed while
+// replayed) ends the stream, as its end would.
+void advance(Demo::Streams::Stream& s) {
+    std::string_view text;
+    std::string why;
+    while (s.reader.next(text, why)) {
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        Words w;
+        std::size_t n = 0;
+        if (!splitWords(text, w, n) || n == 0) continue;
+        if (w[0] == "end") break;
+        if (w[0] != s.tag) continue;
+        if (parseRun(s.tag, w, n, s.run) && text.find('\0') == std::string_view::npos) return;
+        break;
     }
-    return parser.finish();
+    s.run.left = 0;
+    s.ended = true;
+}
+
+// Opens the three streams on the reader that checked the demo.
+bool openStreams(Demo& d, const LineReader& checked, std::string& why) {
+    auto streams = std::make_shared<Demo::Streams>();
+    const std::string_view tags[3] = {"c", "k", "s"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Demo::Streams::Stream& s = streams->streams[i];
+        if (!s.reader.openCopy(checked, why)) return false;
+        s.tag = tags[i];
+        advance(s);
+    }
+    d.streams = std::move(streams);
+    return true;
+}
+
+}  // namespace
+
+bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error) {
+    demo.text.assign(text);
+    LineReader reader;
+    reader.openMemory(demo.text);
+    DemoParser parser(fileName, demo, error);
+    std::string_view line;
+    std::string why;
+    while (reader.next(line, why)) {
+        if (!parser.line(line)) return false;
+    }
+    if (!parser.finish()) return false;
+    if (!openStreams(demo, reader, why)) return parser.fail(why);
+    return true;
 }
 
 bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
@@ -280,6 +376,7 @@ bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
         return false;
     }
     const std::string shown = shownBytes(path);
+    demo.text.clear();
     DemoParser parser(shown, demo, error);
     std::string_view line;
     while (reader.next(line, why)) {
@@ -289,7 +386,34 @@ bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
         parser.skipLine();
         return parser.fail(why);
     }
-    return parser.finish();
+    if (!parser.finish()) return false;
+    if (!openStreams(demo, reader, why)) {
+        error = shown + ":0: cannot read the demo: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool demoUsedUp(const Demo& demo) {
+    if (!demo.streams) return true;
+    for (const auto& s : demo.streams->streams) {
+        if (!s.ended) return false;
+    }
+    return true;
+}
+
+bool demoPeek(const Demo& demo, DemoStream stream, DemoRun& run) {
+    if (!demo.streams) return false;
+    const auto& s = demo.streams->streams[static_cast<std::size_t>(stream)];
+    if (s.ended) return false;
+    run = s.run;
+    return true;
+}
+
+void demoSkipRun(Demo& demo, DemoStream stream) {
+    if (!demo.streams) return;
+    auto& s = streamOf(demo, stream);
+    if (!s.ended) advance(s);
 }
 
 namespace {
@@ -315,19 +439,34 @@ std::uint32_t recordSeed(Demo& d, std::uint32_t live) {
 
 }  // namespace
 
+namespace {
+
+// The next value of a replay's stream; throws DemoExhausted past its end.
+const DemoRun& takeRun(Demo& d, DemoStream stream) {
+    if (!d.streams) exhausted();
+    auto& s = streamOf(d, stream);
+    if (s.ended) exhausted();
+    return s.run;
+}
+void used(Demo& d, DemoStream stream) {
+    auto& s = streamOf(d, stream);
+    if (--s.run.left == 0) advance(s);
+}
+
+}  // namespace
+
 float demoClock(Runtime& rt, float live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) return recordClock(*d, live);
-    if (d->clockAt >= d->clocks.size()) exhausted();
-    Demo::ClockRun& run = d->clocks[d->clockAt];
-    const float value = run.value;
-    if (++d->clockUsed == run.count) {
-        ++d->clockAt;
-        d->clockUsed = 0;
+    if (d->mode == Demo::Mode::record) {
+        d->clockSeen = true;
+        return recordClock(*d, live);
     }
+    const float value = takeRun(*d, DemoStream::clock).clock;
+    used(*d, DemoStream::clock);
     rt.clock.replayReading = static_cast<double>(value);
     d->lastClock = value;
+    d->clockSeen = true;
     return d->recordTo ? recordClock(*d->recordTo, value) : value;
 }
 
@@ -335,13 +474,8 @@ Key demoKey(Runtime& rt, Key live) {
     Demo* d = rt.demo;
     if (!d) return live;
     if (d->mode == Demo::Mode::record) return recordKey(*d, live);
-    if (d->keyAt >= d->keys.size()) exhausted();
-    Demo::KeyRun& run = d->keys[d->keyAt];
-    const Key value = run.value;
-    if (++d->keyUsed == run.count) {
-        ++d->keyAt;
-        d->keyUsed = 0;
-    }
+    const Key value = takeRun(*d, DemoStream::key).key;
+    used(*d, DemoStream::key);
     return d->recordTo ? recordKey(*d->recordTo, value) : value;
 }
 
@@ -349,8 +483,8 @@ std::uint32_t demoSeed(Runtime& rt, std::uint32_t live) {
     Demo* d = rt.demo;
     if (!d) return live;
     if (d->mode == Demo::Mode::record) return recordSeed(*d, live);
-    if (d->seedAt >= d->seeds.size()) exhausted();
-    const std::uint32_t value = d->seeds[d->seedAt++];
+    const std::uint32_t value = takeRun(*d, DemoStream::seed).seed;
+    used(*d, DemoStream::seed);
     return d->recordTo ? recordSeed(*d->recordTo, value) : value;
 }
 

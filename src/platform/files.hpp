@@ -1,12 +1,15 @@
 // Files: the score file's sequential channel, safe creation and replacement of every file
-// the program writes, and bounded line-by-line reading of its input files.
+// the program writes through checked folders, the settings' locked read-modify-write, and
+// bounded line-by-line reading of its input files.
 // Callers: the high-score screens (channel), the hosts, demos, PNG and WAV writers (outputs),
-// key scripts and demos (input lines), every message that echoes input (shownBytes).
+// the settings (text files), key scripts and demos (input lines), every message that echoes
+// input (shownBytes).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +40,15 @@ public:
     virtual bool fail(FileStep step) = 0;
 };
 
+// --- the way to a file ------------------------------------------------------------------
+// Every file the program writes, and the settings, tuning and score files it reads, is reached
+// from the root one folder at a time. Each folder on the way must be the user's or root's and
+// writable by nobody else (the user's own group aside) unless it is sticky, as /tmp is; a link
+// is followed only where the kernel's rule for sticky folders would follow it. A file is then
+// opened relative to the checked folder, never through a link at its name.
+// Reaches the folder (making missing ones 0700 when create is set). False with the reason.
+bool reachFolder(const std::string& path, bool create, std::string& why);
+
 // --- whole files replaced safely ------------------------------------------------
 // Only a plain file or a name that does not exist yet is written. A link is followed only
 // where the kernel's rule for sticky world-writable folders would follow it: the link is
@@ -60,6 +72,26 @@ bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* fa
 // resolveSaveTarget then commitFile.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& why);
 
+// --- small text files read and changed whole (the settings and the tuning) ---------------
+// Both find the file as the saves do (every folder on the way checked, links only where the
+// sticky-folder rule follows them) and take a text of at most maxBytes.
+enum class TextRead : std::uint8_t {
+    read,     // text holds the file
+    missing,  // no such file or folder: text is empty
+    refused,  // a folder on the way or a link is not to be trusted: the file is not touched
+    failed,   // not a plain file, unreadable or too large
+};
+// Reads the whole text; why says why it was not read.
+TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+// Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
+// folders made 0700), lets change edit the text, and writes the result under the same lock
+// when it differs: by rename where commitFile would, else in place so that every state a kill
+// can leave reads back as the old text or the new. Another program's lock is waited on for at
+// most five seconds. Nothing is written when the file cannot be read whole or the result would
+// be larger than maxBytes. False with the reason in why.
+bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                    FileFaults* faults, std::string& why);
+
 // A file that must be new (a numbered screenshot): created exclusively, never through a
 // link; on a failed write it is removed again. exists: the name was taken, nothing done.
 enum class NewFile : std::uint8_t { written, exists, failed };
@@ -72,6 +104,7 @@ NewFile writeNewFile(const std::string& path, std::string_view bytes, std::strin
 struct OutputStream {
     std::FILE* file = nullptr;
     std::string path;
+    int folder = -1;       // the checked folder it is in (O_PATH)
     bool created = false;  // this run made the file
     dev_t device = 0;
     ino_t inode = 0;
@@ -84,7 +117,8 @@ bool closeOutputStream(OutputStream& out, bool keep);
 // --- input files, line by line --------------------------------------------------------
 // Reads a plain file of at most maxBytes one line at a time through a fixed buffer, so a
 // device or a pipe named by mistake can neither block nor fill the memory, and memory stays
-// the size of the longest line. A line is at most kMaxInputLine bytes.
+// the size of the longest line. A line is at most kMaxInputLine bytes. Reading allocates
+// nothing, so a reader may follow a file while the game runs.
 constexpr std::size_t kMaxInputLine = 4096;
 class LineReader {
 public:
@@ -95,6 +129,12 @@ public:
 
     // False with the reason in why.
     bool open(const std::string& path, std::uintmax_t maxBytes, std::string& why);
+    // Lines of text in memory (which must outlive the reader), from its start.
+    void openMemory(std::string_view text);
+    // The same file or text as other, read from its start with a place of its own.
+    bool openCopy(const LineReader& other, std::string& why);
+    // Back to the start of the file or text.
+    void rewind();
     // The next line without its LF; false at the end of the file or on an error (why set,
     // and failed() true).
     bool next(std::string_view& line, std::string& why);
@@ -104,9 +144,13 @@ private:
     bool refill();
 
     int fd_ = -1;
+    std::string_view memory_;
+    bool inMemory_ = false;
     bool failed_ = false;
     bool atEnd_ = false;
+    std::uintmax_t maxBytes_ = 0;
     std::uintmax_t remaining_ = 0;  // bytes still allowed
+    std::uintmax_t offset_ = 0;     // of the next read
     std::string why_;               // why refill failed
     std::size_t start_ = 0, end_ = 0;
     char buffer_[2 * kMaxInputLine + 2] = {};

@@ -70,9 +70,10 @@ void HeadlessHost::pump(HostCore& core) {
     // Products, not running sums: the clocks do not drift over millions of reads.
     const double scriptNow = static_cast<double>(reads_) * options_.step;
 
-    const std::deque<ScriptEvent>& events = options_.events;
-    while (nextEvent_ < events.size() && events[nextEvent_].time <= scriptNow + kTimeSlack) {
-        runEvent(core, events[nextEvent_++]);
+    ScriptEvent event;
+    const std::string* file = nullptr;
+    while (nextDue(scriptNow, event, file)) {
+        runEvent(core, event, *file);
         if (core.ended()) return;
     }
 
@@ -85,7 +86,27 @@ void HeadlessHost::pump(HostCore& core) {
     }
 }
 
-void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event) {
+bool HeadlessHost::nextDue(double scriptNow, ScriptEvent& event, const std::string*& file) {
+    static const std::string kNoFile;
+    const std::deque<ScriptEvent>& events = options_.events;
+    if (nextEvent_ < events.size()) {
+        if (events[nextEvent_].time > scriptNow + kTimeSlack) return false;
+        event = events[nextEvent_++];
+        const bool named = event.action == ScriptAction::shot || event.action == ScriptAction::frame ||
+                           event.action == ScriptAction::text;
+        file = named ? &options_.files.at(event.file) : &kNoFile;
+        return true;
+    }
+    if (!options_.script) return false;
+    if (!haveStreamed_) haveStreamed_ = options_.script->next(streamed_);
+    if (!haveStreamed_ || streamed_.time > scriptNow + kTimeSlack) return false;
+    event = streamed_;
+    file = &options_.script->file();
+    haveStreamed_ = false;  // the next one is read once this one has run
+    return true;
+}
+
+void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std::string& file) {
     const Page& visible = visiblePage(rt_.screen);
     switch (event.action) {
     case ScriptAction::key:
@@ -97,7 +118,6 @@ void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event) {
     case ScriptAction::shot:
     case ScriptAction::frame:
     case ScriptAction::text: {
-        const std::string& file = options_.files.at(event.file);
         std::string why;
         bool written = false;
         if (event.action == ScriptAction::shot) {

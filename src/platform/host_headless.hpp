@@ -41,6 +41,7 @@ struct HeadlessOptions {
                                        // in a replay, time is the demo's clock (below)
     std::deque<ScriptEvent> events;   // in time order
     std::vector<std::string> files;   // the names of the shot, frame and text events
+    std::shared_ptr<ScriptStream> script;  // a script read as it is used, after the events
     std::string wavPath;         // empty: no WAV
     int volume = kDefaultVolume;  // 0..kMaxVolume, as heard in the WAV
     bool mute = false;
@@ -88,13 +89,17 @@ public:
 
 private:
     double limitTime(const Runtime& rt) const;
-    void runEvent(HostCore& core, const ScriptEvent& event);
+    // The next event due by scriptNow, from the events and then the script; false when none.
+    bool nextDue(double scriptNow, ScriptEvent& event, const std::string*& file);
+    void runEvent(HostCore& core, const ScriptEvent& event, const std::string& file);
     void renderUntil(HostCore& core, double seconds);
 
     const Runtime& rt_;
     HeadlessOptions options_;
     std::uint64_t reads_ = 0;         // steps of the script's time
     std::size_t nextEvent_ = 0;
+    ScriptEvent streamed_;         // the script's next event, when haveStreamed_
+    bool haveStreamed_ = false;
     std::uint64_t framesRendered_ = 0;
     float scratch_[kScratchFrames] = {};
     std::unique_ptr<Picture> picture_;  // what frame events write

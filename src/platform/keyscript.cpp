@@ -134,7 +134,52 @@ std::vector<std::string_view> keyNames() {
 
 namespace {
 
-// A script, one line at a time.
+// One line of a script: what it holds, checked.
+enum class LineKind : std::uint8_t { none, event, bad };
+
+// Parses one line without its LF (line: its number, from 1; lastTime: the previous event's
+// time). An event's file name (shot, frame, text) is left in file, a view into text.
+LineKind parseLine(std::string_view text, int line, double lastTime, ScriptEvent& ev, std::string_view& file,
+                   std::string& reason) {
+    std::string_view rest = trim(text);
+    if (rest.empty() || rest.front() == '#') return LineKind::none;
+    auto bad = [&reason](std::string why) {
+        reason = std::move(why);
+        return LineKind::bad;
+    };
+    if (rest.find('\0') != std::string_view::npos) return bad("bad character in the line");
+
+    ev = ScriptEvent{};
+    ev.line = line;
+    file = {};
+    const std::string_view timeWord = nextWord(rest);
+    const std::optional<double> time = parseTime(timeWord);
+    if (!time) return bad("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
+    if (*time < lastTime) return bad("time " + quoted(timeWord) + " is before the previous event's");
+    ev.time = *time;
+
+    const std::string_view word = nextWord(rest);
+    const bool shot = equalsIgnoringCase(word, "shot");
+    const bool frame = equalsIgnoringCase(word, "frame");
+    if (word.empty()) return bad("missing key after the time");
+    if (shot || frame || equalsIgnoringCase(word, "text")) {
+        ev.action = shot ? ScriptAction::shot : (frame ? ScriptAction::frame : ScriptAction::text);
+        if (rest.empty()) return bad("missing file name after " + quoted(word));
+        file = rest;
+    } else if (equalsIgnoringCase(word, "quit") || equalsIgnoringCase(word, "pause")) {
+        ev.action = equalsIgnoringCase(word, "quit") ? ScriptAction::quit : ScriptAction::pause;
+        if (!rest.empty()) return bad("unexpected text after " + quoted(word) + ": " + quoted(rest));
+    } else {
+        const std::optional<Key> key = keyFromName(word);
+        if (!key) return bad("unknown key " + quoted(word));
+        if (!rest.empty()) return bad("unexpected text after the key: " + quoted(rest));
+        ev.action = ScriptAction::key;
+        ev.key = *key;
+    }
+    return LineKind::event;
+}
+
+// A script, one line at a time, kept whole.
 class ScriptParser {
 public:
     explicit ScriptParser(std::string_view fileName) : fileName_(shownBytes(fileName)) {}
@@ -142,36 +187,20 @@ public:
     // One line without its LF. False (the script's error set) when the line is refused.
     bool line(std::string_view text) {
         ++lineNumber_;
-        std::string_view rest = trim(text);
-        if (rest.empty() || rest.front() == '#') return true;
-        if (rest.find('\0') != std::string_view::npos) return fail("bad character in the line");
-
         ScriptEvent ev;
-        ev.line = lineNumber_;
-        const std::string_view timeWord = nextWord(rest);
-        const std::optional<double> time = parseTime(timeWord);
-        if (!time) return fail("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
-        if (*time < lastTime_) return fail("time " + quoted(timeWord) + " is before the previous event's");
-        ev.time = *time;
-
-        const std::string_view word = nextWord(rest);
-        const bool shot = equalsIgnoringCase(word, "shot");
-        const bool frame = equalsIgnoringCase(word, "frame");
-        if (word.empty()) return fail("missing key after the time");
-        if (shot || frame || equalsIgnoringCase(word, "text")) {
-            ev.action = shot ? ScriptAction::shot : (frame ? ScriptAction::frame : ScriptAction::text);
-            if (rest.empty()) return fail("missing file name after " + quoted(word));
+        std::string_view file;
+        std::string reason;
+        switch (parseLine(text, lineNumber_, lastTime_, ev, file, reason)) {
+        case LineKind::none:
+            return true;
+        case LineKind::bad:
+            return fail(reason);
+        case LineKind::event:
+            break;
+        }
+        if (ev.action == ScriptAction::shot || ev.action == ScriptAction::frame || ev.action == ScriptAction::text) {
             ev.file = static_cast<std::uint32_t>(script_.files.size());
-            script_.files.emplace_back(rest);
-        } else if (equalsIgnoringCase(word, "quit") || equalsIgnoringCase(word, "pause")) {
-            ev.action = equalsIgnoringCase(word, "quit") ? ScriptAction::quit : ScriptAction::pause;
-            if (!rest.empty()) return fail("unexpected text after " + quoted(word) + ": " + quoted(rest));
-        } else {
-            const std::optional<Key> key = keyFromName(word);
-            if (!key) return fail("unknown key " + quoted(word));
-            if (!rest.empty()) return fail("unexpected text after the key: " + quoted(rest));
-            ev.action = ScriptAction::key;
-            ev.key = *key;
+            script_.files.emplace_back(file);
         }
         lastTime_ = ev.time;
         script_.events.push_back(ev);
@@ -195,6 +224,8 @@ private:
     int lineNumber_ = 0;
 };
 
+constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+
 }  // namespace
 
 KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
@@ -208,7 +239,6 @@ KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
 }
 
 KeyScript loadKeyScript(const std::string& path) {
-    constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
     LineReader reader;
     std::string why;
     if (!reader.open(path, kMaxScriptBytes, why)) {
@@ -225,6 +255,69 @@ KeyScript loadKeyScript(const std::string& path) {
         parser.fail(why);
     }
     return parser.take();
+}
+
+// --- a script read as it is used ---------------------------------------------------------
+
+bool ScriptStream::open(const std::string& path, std::string& error) {
+    std::string why;
+    if (!reader_.open(path, kMaxScriptBytes, why)) {
+        error = shownBytes(path) + ":0: cannot read the key script: " + why;
+        return false;
+    }
+    return check(shownBytes(path), error);
+}
+
+bool ScriptStream::openText(std::string_view text, std::string_view fileName, std::string& error) {
+    text_.assign(text);
+    reader_.openMemory(text_);
+    return check(shownBytes(fileName), error);
+}
+
+bool ScriptStream::check(const std::string& shown, std::string& error) {
+    int line = 0;
+    double lastTime = 0.0;
+    std::string_view text, file;
+    std::string why;
+    ScriptEvent ev;
+    auto fail = [&](const std::string& reason) {
+        error = shown + ":" + std::to_string(line) + ": " + reason;
+        return false;
+    };
+    while (reader_.next(text, why)) {
+        ++line;
+        const LineKind kind = parseLine(text, line, lastTime, ev, file, why);
+        if (kind == LineKind::bad) return fail(why);
+        if (kind == LineKind::event) lastTime = ev.time;
+    }
+    if (reader_.failed()) {
+        ++line;
+        return fail(why);
+    }
+    reader_.rewind();
+    file_.reserve(kMaxInputLine);
+    return true;
+}
+
+bool ScriptStream::next(ScriptEvent& event) {
+    std::string_view text, file;
+    std::string why;  // set only on a bad line, which the check has ruled out
+    while (!ended_ && reader_.next(text, why)) {
+        ++line_;
+        switch (parseLine(text, line_, lastTime_, event, file, why)) {
+        case LineKind::none:
+            continue;
+        case LineKind::bad:  // the file changed since it was checked: the script ends here
+            ended_ = true;
+            return false;
+        case LineKind::event:
+            lastTime_ = event.time;
+            file_.assign(file);
+            return true;
+        }
+    }
+    ended_ = true;
+    return false;
 }
 
 }  // namespace platform

@@ -4,8 +4,9 @@
 // script's time since the program started, non-decreasing. `pause` pauses the game or
 // resumes it: the script's time goes on while the game's clock stands still. Blank lines
 // and lines whose first non-blank character is '#' are ignored.
-// Callers: main (before anything runs), the headless host, the fuzz target. Parsing
-// allocates; it runs once at start-up. Messages show the script's bytes escaped.
+// Callers: the session (before anything runs), the headless host, the fuzz target. A script
+// kept whole allocates as it is parsed; a ScriptStream reads one as it is used. Messages show
+// the script's bytes escaped.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/key.hpp"
 
 namespace platform {
@@ -42,6 +44,30 @@ KeyScript parseKeyScript(std::string_view text, std::string_view fileName);
 // Reads the file line by line and parses it (a plain file of at most 16 MiB); a file that
 // cannot be read gives "FILE:0: reason".
 KeyScript loadKeyScript(const std::string& path);
+
+// A script read as it is used: the whole file is checked when opened (so a bad script is
+// refused before anything runs), then read again an event at a time through the reader's
+// fixed buffer, so memory does not grow with the script and reading allocates nothing.
+class ScriptStream {
+public:
+    // The file (a plain file of at most 16 MiB). False with "FILE:LINE: reason" in error.
+    bool open(const std::string& path, std::string& error);
+    // A script in memory, fileName labelling the errors.
+    bool openText(std::string_view text, std::string_view fileName, std::string& error);
+    // The next event; the name of its file (shot, frame, text) in file(). False at the end.
+    bool next(ScriptEvent& event);
+    const std::string& file() const { return file_; }
+
+private:
+    bool check(const std::string& shown, std::string& error);
+
+    LineReader reader_;
+    std::string text_;  // openText's copy
+    std::string file_;
+    int line_ = 0;
+    double lastTime_ = 0.0;
+    bool ended_ = false;
+};
 
 // Key names shared by scripts and the hosts: space esc enter backspace tab left right
 // up down home end pgup pgdn ins del f1..f10 (any case), or one printable ASCII

@@ -1,11 +1,9 @@
 // The user's settings and data folders, and private folder creation.
 #include "platform/user_dirs.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/files.hpp"
 
 namespace platform {
 
@@ -48,21 +46,7 @@ bool makePrivateFolders(const std::string& folder, std::string& why) {
         why = "no folder named";
         return false;
     }
-    // Each prefix ending before a '/', then the whole path.
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat st {};
-        if (::stat(part.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                why = part + ": not a folder";
-                return false;
-            }
-        } else if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            why = part + ": " + std::strerror(errno);
-            return false;
-        }
-        if (end == std::string::npos) return true;
-    }
+    return reachFolder(folder, true, why);
 }
 
 }  // namespace platform

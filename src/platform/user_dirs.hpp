@@ -20,7 +20,8 @@ std::string configFolder();
 std::string dataFolder();
 
 // Creates the folder and any missing folder above it, each with mode 0700 (the umask may
-// only narrow it); folders that exist are left as they are. False with the reason in why.
+// only narrow it); folders that exist are left as they are, and every folder on the way is
+// checked as the saves check it. False with the reason in why.
 bool makePrivateFolders(const std::string& folder, std::string& why);
 
 }  // namespace platform

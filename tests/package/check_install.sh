@@ -141,6 +141,22 @@ case $mode in
         fail "lintian reports errors"
       fi
       cat "$work/lintian.txt"
+      if grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie|stackprotector)' "$work/lintian.txt"; then
+        fail "lintian finds the program not hardened"
+      fi
+    fi
+    # The packaged program is hardened (hardening-check comes with devscripts). Stack-clash
+    # probes show only as "unknown" unless a frame needs a probe loop, and control-flow marking
+    # needs start-up files built for it: those two lines are shown, not required.
+    if command -v hardening-check >/dev/null; then
+      hardening-check "$work/root/usr/$bindir/zarn3d" >"$work/hardening.txt" 2>&1 || true
+      cat "$work/hardening.txt"
+      for line in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+                  "Read-only relocations" "Immediate binding"; do
+        grep -q "^ $line: yes" "$work/hardening.txt" || fail "hardening-check: $line is not yes"
+      done
+    else
+      echo "check_install: hardening-check not installed (scripts/install-deps --package), not checked"
     fi
     ;;
   *) fail "unknown mode $mode" ;;

@@ -1,0 +1,371 @@
+// The settings and tuning files under attack and under load: folders on the way that belong to
+// someone else, two programs writing back at once, kills in the middle of a rewrite, stale
+// temporary files, files too big to read back whole.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/settings.hpp"
+#include "platform/files.hpp"
+#include "platform/user_dirs.hpp"
+#include "run_binary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunDir;
+
+constexpr uid_t kPlayer = 65533;   // the user who plays, when the tests run as root
+constexpr uid_t kOther = 65534;    // another user ("nobody")
+constexpr std::uintmax_t kCap = 1 << 20;  // what the settings reader accepts
+
+bool root() { return ::geteuid() == 0; }
+
+// Runs body in a child process as user uid (root: as root) and returns its exit status;
+// the child is killed when it takes longer than thirty seconds.
+int inChild(uid_t uid, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);  // the watchdog
+        if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                                   ::setresuid(uid, uid, uid) != 0))
+            ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Lets other users pass through the folders of this test process down to dir.
+void openToOthers(const fs::path& dir) {
+    const fs::path top = fs::temp_directory_path().parent_path();  // the process's own folder
+    for (fs::path p = dir; p != top && p.has_parent_path() && p != p.parent_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(top, fs::perms::others_exec, fs::perm_options::add);
+}
+
+void own(const fs::path& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }
+
+bool setValue(const std::string& path, const std::string& key, const std::string& value, std::string& why) {
+    return platform::updateTextFile(
+        path, kCap, [&](std::string& text) { text = app::withSetting(text, key, value); }, nullptr, why);
+}
+
+std::string textOf(const std::string& path) {
+    std::string text, why;
+    EXPECT_EQ(platform::readTextFile(path, kCap, text, why), platform::TextRead::read) << why;
+    return text;
+}
+
+std::size_t entries(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// --- trial 1: a folder on the player's way owned by someone else ---------------------------
+
+// With HOME a shared sticky folder, another user made the program's folders (or a link to a
+// folder) and planted links to the player's files: nothing of the player's is touched, the
+// reason names the folder, and the settings planted there are not used.
+TEST(FileTrials, FoldersOfAnotherUserOnTheWayAreRefused) {
+    if (!root()) GTEST_SKIP() << "making files of a second user needs root";
+    if (inChild(kPlayer, [] { return 0; }) != 0) GTEST_SKIP() << "cannot run as a second user here";
+    RunDir dir;
+    openToOthers(dir.path());
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path home = shared / "player";
+    fs::create_directory(home);
+    own(home, kPlayer);
+    const fs::path keys = home / "authorized_keys";
+    dir.write("shared/player/authorized_keys", "ssh-ed25519 AAAA player\n");
+    own(keys, kPlayer);
+    // The other user's tree: home/.local/share/zarn3d with links to the player's file.
+    const fs::path local = home / ".local";
+    fs::create_directories(local / "share" / "zarn3d");
+    for (const fs::path& p : {local, local / "share", local / "share" / "zarn3d"}) own(p, kOther);
+    for (const char* name : {"ZARN3D.HI", "tuning.conf", "zarn3d.conf"}) {
+        fs::create_symlink(keys, local / "share" / "zarn3d" / name);
+        own(local / "share" / "zarn3d" / name, kOther);
+    }
+    // A link of the other user's in the sticky folder, to a folder of theirs.
+    const fs::path theirs = shared / "theirs";
+    fs::create_directory(theirs);
+    own(theirs, kOther);
+    fs::create_symlink(theirs, shared / "jump");
+    own(shared / "jump", kOther);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+
+    struct Case {
+        uid_t as;
+        std::string path;
+        std::string reason;
+    };
+    const std::string data = (local / "share" / "zarn3d").string();
+    const Case cases[] = {
+        {kPlayer, data + "/ZARN3D.HI", "the folder " + local.string() + " is owned by another user"},
+        {kPlayer, data + "/tuning.conf", "the folder " + local.string() + " is owned by another user"},
+        // Root writes into no other user's home either.
+        {0, data + "/zarn3d.conf", "the folder " + home.string() + " is owned by another user"},
+        {0, (shared / "jump" / "zarn3d.conf").string(), (shared / "jump").string() + " is a link of another user's"},
+        {kPlayer, (shared / "jump" / "x" / "zarn3d.conf").string(), (shared / "jump").string() + " is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " as " + std::to_string(c.as));
+        const int status = inChild(c.as, [&] {
+            std::string why, text;
+            if (setValue(c.path, "view", "swap", why)) return 1;
+            if (why.find(c.reason) == std::string::npos) {
+                std::fprintf(stderr, "reason: %s\n", why.c_str());
+                return 2;
+            }
+            if (platform::readTextFile(c.path, kCap, text, why) != platform::TextRead::refused) return 3;
+            std::string made;
+            if (platform::makePrivateFolders(fs::path(c.path).parent_path().string(), made)) return 4;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(dir.read("shared/player/authorized_keys"), "ssh-ed25519 AAAA player\n");
+        EXPECT_EQ(entries(theirs), 0u);
+    }
+    // The player's own folders in the same shared home are used.
+    fs::remove_all(local);
+    const int status = inChild(kPlayer, [&] {
+        std::string why;
+        return setValue(data + "/zarn3d.conf", "mute", "true", why) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("shared/player/.local/share/zarn3d/zarn3d.conf"), "mute = true\n");
+    EXPECT_EQ(fs::status(local).permissions(), fs::perms::owner_all) << "made private";
+}
+
+// A folder the user owns but others may write to is as unsafe as another user's.
+TEST(FileTrials, FoldersWritableByOthersAreRefused) {
+    RunDir dir;
+    fs::create_directory(dir / "open");
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
+    std::string why;
+    EXPECT_FALSE(setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap", why));
+    EXPECT_EQ(why, "the folder " + (dir / "open").string() + " is writable by other users");
+    EXPECT_EQ(entries(dir / "open"), 0u);
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 01777), 0);  // sticky, as /tmp: others cannot move ours
+    EXPECT_TRUE(setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap", why)) << why;
+}
+
+// --- trial 2: two programs writing back one settings file -----------------------------------
+
+// Two savers start together, each changing its own key: both changes are in the file, by
+// rename and in place (a hard-linked file), every time.
+TEST(FileTrials, TwoWritersAtOnceKeepBothChanges) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "by rename");
+        for (int trial = 0; trial < 10; ++trial) {
+            dir.write("zarn3d.conf", "# mine\nview = sbs\nmute = false\n");
+            if (linked) fs::create_hard_link(path, dir / "other-name.conf");
+            std::vector<pid_t> writers;
+            for (const char* key : {"view", "mute"}) {
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    std::string why;
+                    ::_exit(setValue(path, key, key == std::string("view") ? "swap" : "true", why) ? 0 : 1);
+                }
+                writers.push_back(pid);
+            }
+            for (const pid_t pid : writers) {
+                int status = 0;
+                ::waitpid(pid, &status, 0);
+                EXPECT_EQ(status, 0);
+            }
+            EXPECT_EQ(textOf(path), "# mine\nview = swap\nmute = true\n");
+            EXPECT_EQ(entries(dir.path()), linked ? 2u : 1u) << "no temporary file left";
+            if (linked) {
+                EXPECT_EQ(dir.read("other-name.conf"), dir.read("zarn3d.conf"));
+                fs::remove(dir / "other-name.conf");
+            }
+        }
+    }
+}
+
+// A lock that is never let go: the save gives up with a reason instead of waiting for ever.
+TEST(FileTrials, ALockHeldForEverEndsTheSaveWithAReason) {
+    RunDir dir;
+    dir.write("zarn3d.conf", "view = sbs\n");
+    const int held = ::open((dir / "zarn3d.conf").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int status = inChild(::geteuid(), [&] {
+        std::string why;
+        if (setValue((dir / "zarn3d.conf").string(), "view", "swap", why)) return 1;
+        return why == "the file is locked by another program" ? 0 : 2;
+    });
+    ::close(held);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("zarn3d.conf"), "view = sbs\n");
+}
+
+// --- trial 3: kills in the middle of a rewrite in place -------------------------------------
+
+// A saver rewriting a hard-linked file in place is killed at random moments: every file it
+// leaves reads back whole, as the old settings or the new, and nothing is left beside it.
+TEST(FileTrials, AKillDuringARewriteInPlaceLeavesAFileThatReads) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    std::string big;  // long enough that a write takes a while
+    for (int i = 0; i < 4000; ++i) big += "# line " + std::to_string(i) + " of the player's notes\n";
+    const std::string olds[2] = {big + "mute = false\nview = sbs\n", big + "mute = true\nview = swap\n"};
+    std::mt19937 random(21);
+    int killedMidway = 0;
+    for (int run = 0; run < 60; ++run) {
+        dir.write("zarn3d.conf", olds[run % 2]);
+        if (!fs::exists(dir / "link.conf")) fs::create_hard_link(path, dir / "link.conf");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = 0;; ++i) {
+                std::string why;
+                setValue(path, "view", i % 2 ? "swap" : "sbs", why);
+                setValue(path, "mute", i % 2 ? "true" : "false", why);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::string text, why;
+        ASSERT_EQ(platform::readTextFile(path, kCap, text, why), platform::TextRead::read) << why;
+        const app::SettingsText parsed = app::parseSettingsText(text, "zarn3d.conf");
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        ASSERT_EQ(text.substr(0, big.size()), big);
+        const std::string end = text.substr(big.size());
+        EXPECT_TRUE(end == "mute = false\nview = sbs\n" || end == "mute = true\nview = swap\n" ||
+                    end == "mute = false\nview = swap\n" || end == "mute = true\nview = sbs\n")
+            << end;
+        if (dir.read("zarn3d.conf").size() != text.size()) ++killedMidway;
+        EXPECT_EQ(entries(dir.path()), 2u);
+        // The next save finishes what the killed one began.
+        ASSERT_TRUE(setValue(path, "view", "sbs", why)) << why;
+        EXPECT_EQ(dir.read("zarn3d.conf"), textOf(path));
+    }
+    std::printf("kills that left a rewrite half-way: %d of 60\n", killedMidway);
+}
+
+// A rewrite in place that fails half-way puts the old text back; one whose old text cannot be
+// put back still reads as the new text.
+TEST(FileTrials, AFailedRewriteInPlaceReadsAsOldOrNew) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    struct Case {
+        std::vector<platform::FileStep> steps;
+        std::string reads;
+        const char* reason;
+    };
+    using S = platform::FileStep;
+    const Case cases[] = {
+        {{S::create, S::rewrite}, "view = sbs\n", "the old content is back"},
+        {{S::create, S::flush}, "view = sbs\n", "the old content is back"},
+        {{S::create, S::rewrite, S::restore}, "view = swap\n", "could not be put back"},
+    };
+    for (const Case& c : cases) {
+        dir.write("zarn3d.conf", "view = sbs\n");
+        struct Faults : platform::FileFaults {
+            std::vector<platform::FileStep> steps;
+            bool fail(platform::FileStep step) override {
+                for (const auto s : steps)
+                    if (s == step) return true;
+                return false;
+            }
+        } faults;
+        faults.steps = c.steps;
+        std::string why;
+        EXPECT_FALSE(platform::updateTextFile(
+            path, kCap, [](std::string& t) { t = app::withSetting(t, "view", "swap"); }, &faults, why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(textOf(path), c.reads);
+        EXPECT_EQ(entries(dir.path()), 1u);
+    }
+}
+
+// --- trial 4 and 8: temporary names ------------------------------------------------------------
+
+// Names of the temporary pattern left by earlier runs (the same process id among them) never
+// block a save; the user's own older than a day are removed, others are left alone.
+TEST(FileTrials, StaleTemporaryFilesNeitherBlockNorStay) {
+    RunDir dir;
+    const std::string pid = std::to_string(::getpid());
+    const std::vector<std::string> stale = {"zarn3d.conf." + pid + ".1.tmp", "zarn3d.conf.1.1.tmp",
+                                            "zarn3d.conf.1.0123456789abcdef.tmp"};
+    const std::vector<std::string> kept = {"zarn3d.conf." + pid + ".2.tmp",  // fresh: perhaps a save going on
+                                           "zarn3d.conf.notes.tmp", "other.conf.1.1.tmp", "zarn3d.conf.1.1.tmp.bak"};
+    for (const auto& name : stale) dir.write(name, "half");
+    for (const auto& name : kept) dir.write(name, "mine");
+    const struct timeval old[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
+    for (const auto& name : stale) ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
+    for (const auto& name : kept)
+        if (name != kept[0]) {
+            ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
+        }
+    if (root()) {  // an old one of another user's stays
+        dir.write("zarn3d.conf.7.7.tmp", "theirs");
+        own(dir / "zarn3d.conf.7.7.tmp", kOther);
+        ASSERT_EQ(::utimes((dir / "zarn3d.conf.7.7.tmp").c_str(), old), 0);
+    }
+    std::string why;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(setValue((dir / "zarn3d.conf").string(), "view", i % 2 ? "sbs" : "swap", why)) << why;
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(dir.read(name), "mine") << name;
+    if (root()) {
+        EXPECT_TRUE(fs::exists(dir / "zarn3d.conf.7.7.tmp"));
+    }
+    EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+}
+
+// --- trials 5 and 6: write-back only from a whole read, never past the reader's limit ---------
+
+TEST(FileTrials, NothingIsWrittenFromAPartialReadOrPastTheLimit) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    struct Case {
+        std::size_t size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {1100035, "larger than 1 MiB"},  // grown past the limit while the game ran
+        {1048570, "the changed file would be larger than 1 MiB, more than is read back"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "view = sbs\n";
+        text += std::string(c.size - text.size() - 1, '#');
+        text += '\n';
+        dir.write("zarn3d.conf", text);
+        std::string why;
+        EXPECT_FALSE(platform::updateTextFile(
+            path, kCap, [](std::string& t) { t = app::withSetting(t, "window", "1280x960"); }, nullptr, why));
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(dir.read("zarn3d.conf"), text);
+    }
+    // A folder where a file was: nothing written, nothing made.
+    fs::remove(path);
+    fs::create_directory(path);
+    std::string why;
+    EXPECT_FALSE(setValue(path, "view", "swap", why));
+    EXPECT_EQ(why, "a folder, not a plain file");
+}
+
+}  // namespace
