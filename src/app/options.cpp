@@ -316,6 +316,8 @@ platform::WindowOptions windowOptions(const Options& options) {
     w.width = options.windowWidth;
     w.height = options.windowHeight;
     w.pauseOnFocusLoss = options.pauseOnFocusLoss;
+    w.keepTuning = options.keepTuning;
+    w.calmFlashing = options.calmFlashing;
     return w;
 }
 
@@ -332,6 +334,7 @@ platform::HeadlessOptions headlessOptions(const Options& options) {
     h.volume = options.volume;
     h.mute = options.mute;
     h.view = options.view;
+    h.calmFlashing = options.calmFlashing;
     return h;
 }
 

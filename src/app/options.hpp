@@ -48,6 +48,7 @@ struct Options {
     bool keepTuning = false;              // keep the stereo tuning for the next run
     bool resetTuning = false;             // --reset-tuning: this run starts from the preset
     bool pauseOnFocusLoss = true;         // --no-focus-pause turns it off
+    bool calmFlashing = true;             // calm_flashing: screens waiting for a key change 3 times a second at most
     // Informational.
     bool help = false;
     bool version = false;

@@ -119,6 +119,7 @@ const SettingKey kSettingKeys[] = {
     {"window", [](Options& o, std::string_view v) { return setOptionValue(o, "--window", v); }},
     {"keep_tuning", [](Options& o, std::string_view v) { return flagSetter(o.keepTuning, v); }},
     {"pause_on_focus_loss", [](Options& o, std::string_view v) { return flagSetter(o.pauseOnFocusLoss, v); }},
+    {"calm_flashing", [](Options& o, std::string_view v) { return flagSetter(o.calmFlashing, v); }},
 };
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -290,6 +291,20 @@ std::vector<std::pair<std::string, std::string>> changedSettings(const platform:
     if (end.mute != start.mute) out.emplace_back("mute", flag(end.mute));
     if ((end.width != start.width || end.height != start.height) && end.width > 0 && end.height > 0)
         out.emplace_back("window", sizeText(end.width, end.height));
+    // What the options menu changes.
+    if (end.filter != start.filter) {
+        out.emplace_back("filter", end.filter == platform::ScaleFilter::nearest  ? "nearest"
+                                   : end.filter == platform::ScaleFilter::smooth ? "smooth"
+                                                                                 : "sharp");
+    }
+    if (end.aspect != start.aspect)
+        out.emplace_back("aspect", end.aspect == platform::AspectMode::square ? "square" : "classic");
+    if (end.volume != start.volume) out.emplace_back("volume", std::to_string(end.volume));
+    if (end.fpsLimit != start.fpsLimit && end.fpsLimit >= 0) out.emplace_back("fps_limit", std::to_string(end.fpsLimit));
+    if (end.pauseOnFocusLoss != start.pauseOnFocusLoss)
+        out.emplace_back("pause_on_focus_loss", flag(end.pauseOnFocusLoss));
+    if (end.keepTuning != start.keepTuning) out.emplace_back("keep_tuning", flag(end.keepTuning));
+    if (end.calmFlashing != start.calmFlashing) out.emplace_back("calm_flashing", flag(end.calmFlashing));
     return out;
 }
 
@@ -408,8 +423,15 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     }
 }
 
-void saveAtExit(const Options& options, RunFiles& files, const platform::HostCore* host, const Game& g) {
+void saveAtExit(const Options& startOptions, RunFiles& files, const platform::HostCore* host, const Game& g) {
     if (host) saveHostSettings(files, *host);
+    // The options menu may have turned the kept tuning on or off for this run too.
+    Options options = startOptions;
+    if (host) {
+        platform::WindowOptions now = files.windowAtStart;
+        host->reportState(now);
+        options.keepTuning = now.keepTuning;
+    }
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;
     if (!keepsTuning(options) || !headsetChosen || files.tuningPath.empty()) return;

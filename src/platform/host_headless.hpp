@@ -38,6 +38,7 @@ struct HeadlessOptions {
     int volume = 35;             // 0..100, as heard in the WAV
     bool mute = false;
     ViewMode view = ViewMode::sbs;  // the picture frame events write
+    bool calmFlashing = true;       // as the window's calm_flashing
 };
 
 // The host core's settings for a headless run.
