@@ -323,7 +323,8 @@ void HostCore::present() {
     if (!stereoSeen_ && rt_.screen.mode == ScreenMode::ega) {
         stereoSeen_ = true;
         char buffer[64];
-        notice(line(buffer, "view: %s   F1: help   F2: options", std::string(viewModeName(options_.view)).c_str()));
+        const std::string_view mode = viewModeName(options_.view);
+        notice(line(buffer, "view: %.*s   F1: help   F2: options", static_cast<int>(mode.size()), mode.data()));
     }
     port_.present(compose(now), options_.view, pauseSignShown());
 }
