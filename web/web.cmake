@@ -19,27 +19,27 @@ add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
   COMMENT "Writing the page's key codes")
 add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
 
-# The help's rows for the page's Help dialog, generated from the host core's help table.
-set(ZARN3D_HELPTABLE_JS ${CMAKE_BINARY_DIR}/generated/help_table.js)
+# The help's rows for the page's Help dialog (a script of the page beside index.html),
+# generated from the host core's help table.
+set(ZARN3D_HELPTABLE_JS ${ZARN3D_WEB_DIR}/help_table.js)
 add_custom_command(OUTPUT ${ZARN3D_HELPTABLE_JS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
   COMMAND ${ZARN3D_HELPTABLE_COMMAND} ${ZARN3D_HELPTABLE_JS}
   DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/help_table.cpp
   COMMENT "Writing the page's help rows")
-add_custom_target(zarn3d_helptable_js DEPENDS ${ZARN3D_HELPTABLE_JS})
+add_custom_target(zarn3d_helptable_js ALL DEPENDS ${ZARN3D_HELPTABLE_JS})
 
 add_executable(zarn3d src/app/main.cpp src/platform/host_web.cpp)
 target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)
-add_dependencies(zarn3d zarn3d_keycodes_js zarn3d_helptable_js)
+add_dependencies(zarn3d zarn3d_keycodes_js)
 target_link_options(zarn3d PRIVATE ${ZARN3D_WEB_LINK} -sENVIRONMENT=web -lidbfs.js
                     "SHELL:--pre-js ${ZARN3D_KEYCODES_JS}"
-                    "SHELL:--pre-js ${ZARN3D_HELPTABLE_JS}"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/page.js"
                     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/touch.js")
 set_target_properties(zarn3d PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN3D_WEB_DIR}
-                      LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${ZARN3D_HELPTABLE_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
+                      LINK_DEPENDS "${ZARN3D_KEYCODES_JS};${PROJECT_SOURCE_DIR}/web/page.js;${PROJECT_SOURCE_DIR}/web/touch.js")
 # The page itself, copied whenever it changes.
 add_custom_command(OUTPUT ${ZARN3D_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${ZARN3D_WEB_DIR}/index.html

@@ -380,10 +380,10 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
         const OptionsMenu::Input in = menuInput(key);
         if (repeat && (helpShown_ || (in != OptionsMenu::Input::up && in != OptionsMenu::Input::down))) return;
         if (menuShown_ && !menu_.waitingForKey() && actionFor(key, mods, a)) {
-            // In the menu the host's keys still act; its own key closes it.
-            if (a == HostAction::options) {
+            // In the menu the host's keys still act; its own key and Pause close it.
+            if (a == HostAction::options || a == HostAction::pause) {
                 closeModal();
-            } else if (a != HostAction::help && a != HostAction::pause) {
+            } else if (a != HostAction::help) {
                 action(a);
             }
             return;
