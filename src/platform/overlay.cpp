@@ -85,7 +85,7 @@ void drawHelp(Page& page, const OverlayPlaces& at) {
 
 void Notices::show(std::string_view text, double now) {
     const std::size_t n = std::min(text.size(), kMaxLength);
-    std::memcpy(text_.data(), text.data(), n);
+    if (n > 0) std::memcpy(text_.data(), text.data(), n);
     length_ = n;
     until_ = now + kNoticeSeconds;
 }
