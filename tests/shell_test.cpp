@@ -42,8 +42,15 @@ struct Shell : ::testing::Test {
     std::unique_ptr<HostCore> core;
     app::RunFiles files;
 
+    // The settings file in a folder of the test's own.
+    static std::filesystem::path settingsPath() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto folder = std::filesystem::temp_directory_path() / ("shell_" + std::string(info->name()));
+        std::filesystem::create_directories(folder);
+        return folder / "zarn3d.conf";
+    }
     void start(const platform::WindowOptions& options = {}) {
-        files.settingsPath = (std::filesystem::current_path() / "zarn3d.conf").string();
+        files.settingsPath = settingsPath().string();
         files.windowAtStart = options;
         core = std::make_unique<HostCore>(*rt, port, options);
         core->listenForState([](void* context) {
@@ -89,7 +96,7 @@ TEST_F(Shell, HelpOverAPauseLeavesThePauseOnWhenClosed) {
 }
 
 TEST_F(Shell, EachMenuChangeIsWrittenToTheSettingsFileAtOnce) {
-    std::ofstream(std::filesystem::current_path() / "zarn3d.conf") << "# mine\nvolume = 35  # loud enough\n";
+    std::ofstream(settingsPath()) << "# mine\nvolume = 35  # loud enough\n";
     start();
     press(HostKey::f2);
     ASSERT_TRUE(core->menuShown());
