@@ -355,6 +355,12 @@ std::string checkKeyScript(std::string_view input) {
             case platform::ScriptAction::quit:
                 rewritten += " quit";
                 break;
+            case platform::ScriptAction::help:
+                rewritten += " help";
+                break;
+            case platform::ScriptAction::options:
+                rewritten += " options";
+                break;
         }
         rewritten += '\n';
     }

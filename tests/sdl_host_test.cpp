@@ -158,7 +158,7 @@ TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
         {"pgdn", "", false, false, {Key::extended(81)}},
         {"ins", "", false, false, {Key::extended(82)}},
         {"del", "", false, false, {Key::extended(83)}},
-        {"f1", "", false, false, {Key::extended(59)}},
+        {"f3", "", false, false, {Key::extended(61)}},
         {"f8", "", false, false, {Key::extended(66)}},
         {"f9", "", false, false, {Key::extended(67)}},
         {"f10", "", false, false, {Key::extended(68)}},
@@ -176,6 +176,8 @@ TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
         // Host keys never reach the game.
         {"f11", "", false, false, {}},
         {"enter", "", true, false, {}},
+        {"f1", "", false, false, {}},   // the help
+        {"x", "x", false, false, {}},   // any key closes it and goes no further
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string("key '") + c.keyName + "' text '" + c.text + "'" + (c.numLock ? "" : " no Num Lock"));

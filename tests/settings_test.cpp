@@ -184,11 +184,12 @@ TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     end.fullscreen = true;
     end.width = 1024;
     end.height = 768;
-    end.volume = 99;  // no host key changes it: never written back
+    end.volume = 99;  // the options menu changes it
     end.view = platform::ViewMode::anaglyph;
+    end.fpsLimit = platform::kFpsFollowDisplay;  // the page's pace is never written
     const auto changed = app::changedSettings(start, end);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"mute", "true"}, {"fullscreen", "true"}, {"view", "anaglyph"}, {"window", "1024x768"}};
+        {"mute", "true"}, {"volume", "99"}, {"fullscreen", "true"}, {"view", "anaglyph"}, {"window", "1024x768"}};
     EXPECT_EQ(changed, expected);
 }
 
@@ -382,10 +383,11 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     EXPECT_EQ(*kept[1], view::tuningOf(g->stereo));
     EXPECT_FALSE(kept[0] || kept[2]);
 
-    // Without keep_tuning, or in a replay, no tuning is written.
+    // Without keep_tuning (here a run without a window host, whose options menu could turn
+    // it on), or in a replay, no tuning is written.
     fs::remove(files.tuningPath);
     options.keepTuning = false;
-    app::saveAtExit(options, files, &host, *g);
+    app::saveAtExit(options, files, nullptr, *g);
     options.keepTuning = true;
     options.replayFile = "x.demo";
     app::saveAtExit(options, files, &host, *g);

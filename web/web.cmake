@@ -21,6 +21,16 @@ add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
 # The page starts the program (and starts it again) itself, through ccall.
 set(ZARN3D_WEB_RUN -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 
+# The help's rows for the page's Help dialog (a script of the page beside index.html),
+# generated from the host core's help table.
+set(ZARN3D_HELPTABLE_JS ${ZARN3D_WEB_DIR}/help_table.js)
+add_custom_command(OUTPUT ${ZARN3D_HELPTABLE_JS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
+  COMMAND ${ZARN3D_HELPTABLE_COMMAND} ${ZARN3D_HELPTABLE_JS}
+  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/help_table.cpp
+  COMMENT "Writing the page's help rows")
+add_custom_target(zarn3d_helptable_js ALL DEPENDS ${ZARN3D_HELPTABLE_JS})
+
 add_executable(zarn3d src/app/main.cpp src/platform/host_web.cpp)
 target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)

@@ -149,7 +149,11 @@ void applyOptions(const Options& options, Game& g, double wallClockStart) {
     g.scores.folder = options.scoresGiven ? std::string() : std::filesystem::path(options.scoresFile).parent_path().string();
 }
 
-platform::WindowOptions windowOptions(const Options& options) { return options.window; }
+platform::WindowOptions windowOptions(const Options& options) {
+    platform::WindowOptions w = options.window;
+    w.keepTuning = options.keepTuning;
+    return w;
+}
 
 platform::HeadlessOptions headlessOptions(const Options& options) {
     platform::HeadlessOptions h;
@@ -161,6 +165,7 @@ platform::HeadlessOptions headlessOptions(const Options& options) {
     h.mute = options.window.mute;
     h.view = options.window.view;
     h.bindings = options.window.bindings;
+    h.calmFlashing = options.window.calmFlashing;
     return h;
 }
 

@@ -1,8 +1,11 @@
 // The session: host choice, demo record and replay, the run, the verdict and exit status.
 #include "app/session.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -191,6 +194,19 @@ struct HostMaker {
 };
 constexpr HostMaker kHosts[] = {{true, &makeHeadless}, {false, &makeWindow}};
 
+// The stereo tuning's values, for the notice a tuning key shows.
+std::size_t tuningLine(void* context, char* out, std::size_t size) {
+    const view::Tuning t = view::tuningOf(static_cast<const Game*>(context)->stereo);
+    char text[96];
+    const int n = std::snprintf(text, sizeof text, "zoom %.3g eyes %.3g bal %d x %.3g y %.3g t %.3g",
+                                static_cast<double>(t.Zoom), static_cast<double>(t.Spacing), t.RiftFudge,
+                                static_cast<double>(t.pictureShiftX), static_cast<double>(t.pictureShiftY),
+                                static_cast<double>(t.textShift));
+    const std::size_t length = std::min(static_cast<std::size_t>(std::max(n, 0)), std::min(size, sizeof text - 1));
+    std::memcpy(out, text, length);
+    return length;
+}
+
 bool makeHost(Session& s) {
     for (const HostMaker& maker : kHosts) {
         if (maker.headless == s.options.headless) s.port = maker.make(s);
@@ -199,6 +215,7 @@ bool makeHost(Session& s) {
     const platform::WindowOptions start =
         s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
+    s.core->showTuningWith(&tuningLine, s.game.get());
     // What the player changes with host keys is written back as it changes (a page may be
     // closed mid-game) and at the end of the run.
     if (!s.headless) {

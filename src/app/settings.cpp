@@ -398,8 +398,15 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     }
 }
 
-void saveAtExit(const Options& options, RunFiles& files, const platform::HostCore* host, const Game& g) {
+void saveAtExit(const Options& startOptions, RunFiles& files, const platform::HostCore* host, const Game& g) {
     if (host) saveHostSettings(files, *host);
+    // The options menu may have turned the kept tuning on or off for this run too.
+    Options options = startOptions;
+    if (host) {
+        platform::WindowOptions now = files.windowAtStart;
+        host->reportState(now);
+        options.keepTuning = now.keepTuning;
+    }
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;
     if (!keepsTuning(options) || !headsetChosen || files.tuningPath.empty()) return;

@@ -248,19 +248,19 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
                  .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
                  .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
-                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
+                 .hostChanges = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
                  .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
     t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
                              .help = "start in full screen", .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.fullscreen, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.fullscreen); }}));
     t.push_back(choiceSetting({.option = "--filter", .key = "filter", .label = "Scaling", .help = "scaling of the picture",
-                               .choices = {"nearest", "sharp", "smooth"},
+                               .choices = {"nearest", "sharp", "smooth"}, .hostChanges = true,
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.filter, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.filter); }}));
     t.push_back(choiceSetting({.option = "--aspect", .key = "aspect", .label = "Aspect",
                                .help = "4:3 picture, or the 640 x 350 pixels unstretched",
-                               .choices = {"classic", "square"},
+                               .choices = {"classic", "square"}, .hostChanges = true,
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.aspect, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.aspect); }}));
     t.push_back(choiceSetting({.option = "--view", .key = "view", .label = "View mode",
@@ -271,9 +271,12 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--fps-limit", .key = "fps_limit", .kind = SettingKind::integer, .valueName = "N",
                  .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: unthrottled",
                  .expected = "an integer from 0 (no limit) to " + std::to_string(platform::kMaxFpsLimit),
-                 .min = 0, .max = platform::kMaxFpsLimit,
+                 .min = 0, .max = platform::kMaxFpsLimit, .hostChanges = true,
                  .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.fpsLimit, v); },
-                 .get = [](const Setting&, const Options& o) { return std::to_string(o.window.fpsLimit); }});
+                 // The display's pace is the page's default, never written.
+                 .get = [](const Setting&, const Options& o) {
+                     return o.window.fpsLimit >= 0 ? std::to_string(o.window.fpsLimit) : std::string();
+                 }});
     t.push_back({.option = "--window", .key = "window", .kind = SettingKind::size, .valueName = "WxH",
                  .label = "Window size", .help = "window size in pixels", .note = "default: 1280 x 960 or what fits",
                  .expected = "width x height, such as 1280x960, from " +
@@ -292,13 +295,22 @@ std::vector<Setting> makeTable() {
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
                              .label = "Pause when the window loses the focus",
-                             .help = "keep playing when the window loses the focus",
+                             .help = "keep playing when the window loses the focus", .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
     t.push_back(flagSetting({.key = "keep_tuning", .label = "Keep the stereo tuning",
-                             .help = "keep the stereo tuning from run to run, for each headset",
-                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.keepTuning, v); },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.keepTuning); }}));
+                             .help = "keep the stereo tuning from run to run, for each headset", .hostChanges = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) {
+                                 std::string e = setFlag(s, o.keepTuning, v);
+                                 o.window.keepTuning = o.keepTuning;
+                                 return e;
+                             },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.window.keepTuning); }}));
+    t.push_back(flagSetting({.key = "calm_flashing", .label = "Calm title",
+                             .help = "screens that wait for a key change their colours three times a second at most",
+                             .hostChanges = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.calmFlashing, v); },
+                             .get = [](const Setting&, const Options& o) { return flagText(o.window.calmFlashing); }}));
     for (const platform::ActionInfo& a : platform::kActions) {
         std::string help = "the keys for '" + std::string(a.label) + "' (the game's ";
         help += platform::keyLabel(a.gameKey) + ")";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
@@ -55,6 +56,50 @@ Key gameKeyFor(HostKey key) {
     }
     return Key::none();
 }
+
+// The host key of a game key, for a key item of the menu fed from a script or a pad.
+HostKey hostKeyOf(Key key) {
+    if (key.len == 1) {
+        switch (key.bytes[0]) {
+            case kEscape: return HostKey::esc;
+            case kEnter: return HostKey::enter;
+            case kBackspace: return HostKey::backspace;
+            case kTab: return HostKey::tab;
+            default: return characterKey(key.bytes[0]);
+        }
+    }
+    for (int code = static_cast<int>(HostKey::esc); code <= static_cast<int>(HostKey::f10); ++code) {
+        if (gameKeyFor(static_cast<HostKey>(code)) == key) return static_cast<HostKey>(code);
+    }
+    return HostKey::none;
+}
+
+OptionsMenu::Input menuInput(HostKey key) {
+    switch (key) {
+        case HostKey::up: return OptionsMenu::Input::up;
+        case HostKey::down: return OptionsMenu::Input::down;
+        case HostKey::left: return OptionsMenu::Input::left;
+        case HostKey::right: return OptionsMenu::Input::right;
+        case HostKey::enter: return OptionsMenu::Input::enter;
+        case HostKey::esc: return OptionsMenu::Input::back;
+        default: return key == characterKey(' ') ? OptionsMenu::Input::enter : OptionsMenu::Input::other;
+    }
+}
+
+// The tuning keys of play, whose values a notice shows while they are pressed.
+bool isTuningKey(Key key) {
+    constexpr std::string_view kTuningKeys = ".,[]()7098";
+    return key.len == 1 && kTuningKeys.find(key.bytes[0]) != std::string_view::npos;
+}
+
+// A line in a fixed buffer (notices allocate nothing).
+template <typename... A>
+std::string_view line(char (&out)[64], const char* format, A... args) {
+    const int n = std::snprintf(out, sizeof out, format, args...);
+    return {out, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof out) - 1))};
+}
+
+std::string_view onOff(bool on) { return on ? "on" : "off"; }
 
 }  // namespace
 
@@ -259,13 +304,67 @@ void HostCore::presentIfDue(double now) {
     present();
 }
 
-// Shows the visible page; nothing when no service changed a page and nothing else changed.
+// Shows the visible page with what is over it; nothing when no service changed a page and
+// nothing else changed, or while the calm holds a change back.
 void HostCore::present() {
+    const double now = hostSeconds();
+    if (notices_.expire(now)) {
+        tuningNotice_ = false;
+        dirty_ = true;
+    }
+    if (tuningNotice_ && tuningText_ != nullptr) {
+        notices_.setLength(tuningText_(tuningContext_, notices_.buffer(), Notices::kMaxLength));
+        dirty_ = true;
+    }
     if (!dirty_ && rt_.screen.changes == shownChanges_) return;
-    shownChanges_ = rt_.screen.changes;
+    const bool calm = options_.calmFlashing && rt_.keyRead.wait == KeyWait::idle;
+    const bool took = shown_.take(visiblePage(rt_.screen), rt_.screen.changes, calm, now);
+    if (!took && !dirty_) return;
+    if (!shown_.holding(rt_.screen.changes)) shownChanges_ = rt_.screen.changes;
     dirty_ = false;
     presented_ = true;
-    port_.present(visiblePage(rt_.screen), options_.view, pause_.paused);
+    if (!stereoSeen_ && rt_.screen.mode == ScreenMode::ega) {
+        stereoSeen_ = true;
+        char buffer[64];
+        const std::string_view mode = viewModeName(options_.view);
+        notice(line(buffer, "view: %.*s   F1: help   F2: options", static_cast<int>(mode.size()), mode.data()));
+    }
+    port_.present(compose(now), options_.view, pauseSignShown());
+}
+
+const Page& HostCore::shownPage() {
+    const double now = hostSeconds();
+    const bool calm = options_.calmFlashing && rt_.keyRead.wait == KeyWait::idle;
+    shown_.take(visiblePage(rt_.screen), rt_.screen.changes, calm, now);
+    notices_.expire(now);
+    return compose(now);
+}
+
+// The game's page as taken, with the help or the menu and the notice over it.
+const Page& HostCore::compose(double now) {
+    const Page& game = shown_.game(visiblePage(rt_.screen));
+    const bool notice = notices_.shows(now);
+    if (!helpShown_ && !menuShown_ && !notice) return game;
+    Page& page = shown_.canvas(game);
+    const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    if (helpShown_) {
+        drawHelp(page, at);
+    } else if (menuShown_) {
+        menu_.draw(page, at, settings());
+    }
+    if (notice) notices_.draw(page, at);
+    return page;
+}
+
+// The host's own seconds: they run on while the game is paused, so notices go.
+double HostCore::hostSeconds() const {
+    return static_cast<double>(port_.ticks() - startTicks_) * secondsPerTick_;
+}
+
+void HostCore::notice(std::string_view text) {
+    tuningNotice_ = false;
+    notices_.show(text, hostSeconds());
+    dirty_ = true;
 }
 
 // --- events ----------------------------------------------------------------------------
@@ -277,11 +376,29 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
     textOrigin_ = origin;
     swallowText_ = false;
     HostAction a{};
+    if (helpShown_ || menuShown_) {
+        // The help and the menu take every key; none reaches the game.
+        swallowText_ = true;
+        if (key == HostKey::none) return;
+        const OptionsMenu::Input in = menuInput(key);
+        if (repeat && (helpShown_ || (in != OptionsMenu::Input::up && in != OptionsMenu::Input::down))) return;
+        if (menuShown_ && !menu_.waitingForKey() && actionFor(key, mods, a)) {
+            // In the menu the host's keys still act; its own key and Pause close it.
+            if (a == HostAction::options || a == HostAction::pause) {
+                closeModal();
+            } else if (a != HostAction::help) {
+                action(a);
+            }
+            return;
+        }
+        modalInput(in, key);
+        return;
+    }
     if (actionFor(key, mods, a)) {
         if (!repeat) action(a);
         return;
     }
-    const Key k = mapKey(options_.bindings, gameKeyFor(key));
+    const Key k = gameKeyFor(key);
     if (pause_.paused) {
         // While paused, a game key or a printable key resumes and goes no further.
         if (!k.empty() || isCharacterKey(key)) {
@@ -290,16 +407,20 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
         }
         return;
     }
-    if (!k.empty()) pushKey(rt_.keys, k, origin);
+    if (!k.empty()) toGame(k, origin);
 }
 
 void HostCore::gameKey(Key key, KeyOrigin origin) {
+    if (helpShown_ || menuShown_) {
+        const HostKey hostKey = hostKeyOf(key);
+        modalInput(hostKey != HostKey::none ? menuInput(hostKey) : OptionsMenu::Input::other, hostKey);
+        return;
+    }
     if (pause_.paused) {
         setPaused(false);
         return;
     }
-    const Key bound = mapKey(options_.bindings, key);
-    if (!bound.empty()) pushKey(rt_.keys, bound, origin);
+    toGame(key, origin);
 }
 
 void HostCore::text(std::string_view typed) {
@@ -307,37 +428,155 @@ void HostCore::text(std::string_view typed) {
     if (!pause_.paused && !swallowText_) {
         for (const char c : typed) {
             const auto u = static_cast<unsigned char>(c);
-            if (u < 32 || u >= 127) continue;
-            const Key bound = mapKey(options_.bindings, Key::ch(c));
-            if (!bound.empty()) pushKey(rt_.keys, bound, textOrigin_);
+            if (u >= 32 && u < 127) toGame(Key::ch(c), textOrigin_);
         }
     }
     swallowText_ = false;
 }
 
+// A key for the game; a tuning key in play shows the tuning's values while they change.
+// Every key the game gets goes through the player's bindings.
+void HostCore::toGame(Key pressed, KeyOrigin origin) {
+    const Key key = mapKey(options_.bindings, pressed);
+    if (key.empty()) return;
+    pushKey(rt_.keys, key, origin);
+    if (tuningText_ != nullptr && rt_.keyRead.wait == KeyWait::busy && isTuningKey(key)) {
+        notices_.show({}, hostSeconds());
+        notices_.setLength(tuningText_(tuningContext_, notices_.buffer(), Notices::kMaxLength));
+        tuningNotice_ = true;
+        dirty_ = true;
+    }
+}
+
+// --- the help and the options menu ------------------------------------------------------
+
+void HostCore::openModal(bool menu) {
+    if (helpShown_ || menuShown_) return;
+    pausedBeforeModal_ = pause_.paused;
+    helpShown_ = !menu;
+    menuShown_ = menu;
+    if (menu) menu_.open();
+    setPaused(true);
+    dirty_ = true;
+}
+
+void HostCore::closeModal() {
+    if (!helpShown_ && !menuShown_) return;
+    helpShown_ = false;
+    menuShown_ = false;
+    if (!pausedBeforeModal_) setPaused(false);
+    dirty_ = true;
+}
+
+void HostCore::modalInput(OptionsMenu::Input in, HostKey key) {
+    dirty_ = true;
+    if (helpShown_) {  // any key closes the help
+        closeModal();
+        return;
+    }
+    WindowOptions next = settings();
+    switch (menu_.input(in, key, next)) {
+        case OptionsMenu::Outcome::changed: changeSettings(next); break;
+        case OptionsMenu::Outcome::bound: {
+            char buffer[64];
+            notice(line(buffer, "%s: %s", std::string(menu_.selectedLabel()).c_str(),
+                        std::string(hostKeyName(key)).c_str()));
+            tellStateChanged();
+            break;
+        }
+        case OptionsMenu::Outcome::closed: closeModal(); break;
+        case OptionsMenu::Outcome::none: break;
+    }
+}
+
+WindowOptions HostCore::settings() const {
+    WindowOptions s = options_;
+    s.mute = synth_.muted;
+    s.fullscreen = port_.fullscreen();
+    return s;
+}
+
+void HostCore::changeSettings(const WindowOptions& next) {
+    const WindowOptions was = settings();
+    char buffer[64];
+    if (next.mute != was.mute || next.volume != was.volume) {
+        port_.lockAudio();
+        synth_.muted = next.mute;
+        synth_.volume = static_cast<float>(std::clamp(next.volume, 0, 100)) / 100.0f;
+        port_.unlockAudio();
+        options_.mute = next.mute;
+        options_.volume = next.volume;
+        if (next.mute != was.mute) {
+            notice(next.mute ? "sound off   Ctrl+M: on" : "sound on   Ctrl+M: off");
+        } else {
+            notice(line(buffer, "volume %d", next.volume));
+        }
+    }
+    if (next.view != was.view) {
+        options_.view = next.view;
+        std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
+        notice(line(buffer, "view: %s   Ctrl+V: next", std::string(viewModeName(next.view)).c_str()));
+    }
+    if (next.fullscreen != was.fullscreen) {
+        port_.setFullscreen(next.fullscreen);
+        notice(line(buffer, "full screen %s   F11: %s", onOff(next.fullscreen).data(), onOff(!next.fullscreen).data()));
+    }
+    if (next.filter != was.filter || next.aspect != was.aspect) {
+        options_.filter = next.filter;
+        options_.aspect = next.aspect;
+        port_.setScaling(next.filter, next.aspect);
+    }
+    if (next.fpsLimit != was.fpsLimit) {
+        options_.fpsLimit = next.fpsLimit;
+        nextBusy_ = 0.0;
+    }
+    options_.pauseOnFocusLoss = next.pauseOnFocusLoss;
+    options_.keepTuning = next.keepTuning;
+    options_.calmFlashing = next.calmFlashing;
+    dirty_ = true;
+    tellStateChanged();
+}
+
 void HostCore::action(HostAction a) {
+    WindowOptions next = settings();
     switch (a) {
         case HostAction::mute:
-            port_.lockAudio();
-            synth_.muted = !synth_.muted;
-            port_.unlockAudio();
-            tellStateChanged();
+            next.mute = !next.mute;
+            changeSettings(next);
             break;
         case HostAction::nextView:
-            options_.view = nextViewMode(options_.view);
-            dirty_ = true;
-            std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
-            tellStateChanged();
+            next.view = nextViewMode(next.view);
+            changeSettings(next);
             break;
         case HostAction::pause:
-            setPaused(!pause_.paused);
+            if (helpShown_ || menuShown_) {
+                closeModal();
+            } else {
+                setPaused(!pause_.paused);
+            }
             break;
         case HostAction::fullscreen:
-            port_.setFullscreen(!port_.fullscreen());
-            dirty_ = true;
+            next.fullscreen = !next.fullscreen;
+            changeSettings(next);
             break;
-        case HostAction::screenshot:
-            port_.screenshot(visiblePage(rt_.screen), options_.view, pause_.paused, options_.aspect);
+        case HostAction::screenshot: {
+            const SavedPicture saved = port_.screenshot(shown_.game(visiblePage(rt_.screen)), options_.view,
+                                                        pauseSignShown(), options_.aspect);
+            const std::size_t slash = saved.name.rfind('/');
+            const std::string_view name = slash == std::string::npos ? std::string_view(saved.name)
+                                                                     : std::string_view(saved.name).substr(slash + 1);
+            char buffer[64];
+            notice(saved.saved ? line(buffer, "saved %.*s", static_cast<int>(name.size()), name.data())
+                               : line(buffer, "no screenshot: %s", saved.why.c_str()));
+            break;
+        }
+        case HostAction::help:
+        case HostAction::options:
+            if (helpShown_ || menuShown_) {
+                closeModal();
+            } else {
+                openModal(a == HostAction::options);
+            }
             break;
     }
 }
@@ -346,6 +585,14 @@ void HostCore::action(HostAction a) {
 // resumes.
 void HostCore::padInput(const PadInput& input) {
     padScratch_.count = 0;
+    if (helpShown_ || menuShown_) {  // the pad moves through the menu; Back closes it
+        const PadResult r = updatePad(padState_, input, elapsed(), padScratch_);
+        for (std::size_t i = 0; i < padScratch_.count && (helpShown_ || menuShown_); ++i) {
+            gameKey(padScratch_.keys[(padScratch_.head + i) % KeyBuffer::kCapacity]);
+        }
+        if (r.pauseToggled) closeModal();
+        return;
+    }
     const PadResult r = updatePad(padState_, input, elapsed(), pause_.paused ? padScratch_ : rt_.keys);
     if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
 }
@@ -400,6 +647,13 @@ void HostCore::setPaused(bool on) {
     port_.unlockAudio();
     if (!changed) return;
     dirty_ = true;  // the sign comes or goes
+    if (!helpShown_ && !menuShown_) {
+        if (on) {
+            notice("paused   Pause or a game key: go on");
+        } else if (!tuningNotice_) {
+            notices_.show({}, hostSeconds());
+        }
+    }
     port_.pauseChanged(on);
 }
 
@@ -432,6 +686,13 @@ void HostCore::skipAudio(std::size_t frames) { platform::skipAudio(rt_.music, sy
 void HostCore::reportState(WindowOptions& state) const {
     state.mute = synth_.muted;
     state.view = options_.view;
+    state.volume = options_.volume;
+    state.filter = options_.filter;
+    state.aspect = options_.aspect;
+    state.fpsLimit = options_.fpsLimit;
+    state.pauseOnFocusLoss = options_.pauseOnFocusLoss;
+    state.keepTuning = options_.keepTuning;
+    state.calmFlashing = options_.calmFlashing;
     port_.reportWindow(state);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@
 #include "platform/gamepad.hpp"
 #include "platform/host_keys.hpp"
 #include "platform/music.hpp"
+#include "platform/options_menu.hpp"
+#include "platform/overlay.hpp"
 #include "platform/pause_clock.hpp"
 #include "platform/present.hpp"
 #include "platform/runtime.hpp"
@@ -25,6 +28,13 @@
 namespace platform {
 
 class HostCore;
+
+// A saved picture: its name, or why it was not saved.
+struct SavedPicture {
+    bool saved = false;
+    std::string name;
+    std::string why;
+};
 
 // The host's side of the host core.
 class HostPort {
@@ -54,10 +64,12 @@ public:
     virtual void present(const Page& page, ViewMode view, bool paused) = 0;
     virtual bool fullscreen() const { return false; }
     virtual void setFullscreen(bool on) { (void)on; }
-    // Saves what is shown as a picture; returns the path saved, "" when nothing was.
-    virtual std::string screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
+    // The scaling the player chose in the options menu.
+    virtual void setScaling(ScaleFilter filter, AspectMode aspect) { (void)filter, (void)aspect; }
+    // Saves the picture as shown.
+    virtual SavedPicture screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
         (void)page, (void)view, (void)paused, (void)aspect;
-        return {};
+        return {false, {}, "this host saves no pictures"};
     }
 
     // --- the sound ---
@@ -138,6 +150,29 @@ public:
     void setMuted(bool muted);
     void setFpsLimit(int fpsLimit);  // a rate, kFpsUnthrottled or kFpsFollowDisplay
     void setPauseOnFocusLoss(bool on) { options_.pauseOnFocusLoss = on; }
+    // --- what is shown ---
+    // The picture as the port is given it: the game's visible page (at the calm rate on
+    // screens that wait for a key) with the notice, the help or the menu over it. The
+    // headless host's frame event writes it.
+    const Page& shownPage();
+    // Whether the pause sign shows (not over the help or the menu).
+    bool pauseSignShown() const { return pause_.paused && !helpShown_ && !menuShown_; }
+    bool helpShown() const { return helpShown_; }
+    bool menuShown() const { return menuShown_; }
+    std::string_view notice() const { return notices_.text(); }
+    // The menu, for more sections (the key bindings) before the run.
+    OptionsMenu& optionsMenu() { return menu_; }
+    // The tuning's values as a notice line (at most size bytes; returns the length), shown
+    // while a tuning key is pressed.
+    using TuningText = std::size_t (*)(void* context, char* out, std::size_t size);
+    void showTuningWith(TuningText source, void* context) {
+        tuningText_ = source;
+        tuningContext_ = context;
+    }
+    // The player's settings as they are now, and a change of them (the options menu, the
+    // host keys): applied at once, told by a notice and to the state listener.
+    WindowOptions settings() const;
+    void changeSettings(const WindowOptions& next);
 
     // --- state ---
     double elapsed() override;  // the game's seconds: the host's less the time paused
@@ -166,6 +201,14 @@ private:
     double turn();
     void presentIfDue(double now);
     void present();
+    const Page& compose(double now);
+    double hostSeconds() const;
+    void notice(std::string_view text);
+    void openModal(bool menu);
+    void closeModal();
+    // A key while the help or the menu shows; `key` is none for a game key without one.
+    void modalInput(OptionsMenu::Input in, HostKey key);
+    void toGame(Key key, KeyOrigin origin);
     void tellStateChanged() const {
         if (stateListener_) stateListener_(stateContext_);
     }
@@ -201,6 +244,18 @@ private:
 
     StateListener stateListener_ = nullptr;
     void* stateContext_ = nullptr;
+
+    // What is drawn over the picture.
+    ShownPicture shown_;
+    Notices notices_;
+    OptionsMenu menu_;
+    bool helpShown_ = false;
+    bool menuShown_ = false;
+    bool pausedBeforeModal_ = false;
+    bool stereoSeen_ = false;  // the first stereo picture's notice was given
+    bool tuningNotice_ = false;  // the notice shows the tuning's values
+    TuningText tuningText_ = nullptr;
+    void* tuningContext_ = nullptr;
 };
 
 }  // namespace platform

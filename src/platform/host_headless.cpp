@@ -28,6 +28,7 @@ WindowOptions headlessWindowOptions(const HeadlessOptions& options) {
     w.fpsLimit = 0;
     w.pauseOnFocusLoss = false;
     w.bindings = options.bindings;
+    w.calmFlashing = options.calmFlashing;
     return w;
 }
 
@@ -115,6 +116,12 @@ void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std:
     case ScriptAction::pause:
         core.action(HostAction::pause);
         break;
+    case ScriptAction::help:
+        core.action(HostAction::help);
+        break;
+    case ScriptAction::options:
+        core.action(HostAction::options);
+        break;
     case ScriptAction::shot:
     case ScriptAction::frame:
     case ScriptAction::text: {
@@ -123,7 +130,8 @@ void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std:
         if (event.action == ScriptAction::shot) {
             written = writePagePng(visible, file, why);
         } else if (event.action == ScriptAction::frame) {
-            presentPage(visible, core.view(), false, *picture_);
+            // What the window would show: the page as the calm takes it, what is over it.
+            presentPage(core.shownPage(), core.view(), core.pauseSignShown(), *picture_);
             written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
         } else {
             written = replaceFile(file, pageText(visible), why);

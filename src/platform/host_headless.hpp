@@ -47,6 +47,7 @@ struct HeadlessOptions {
     bool mute = false;
     ViewMode view = ViewMode::sbs;  // the picture frame events write
     Bindings bindings = defaultBindings();  // what the script's keys stand for
+    bool calmFlashing = true;       // as the window's calm_flashing
 };
 
 // The host core's settings for a headless run.

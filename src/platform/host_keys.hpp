@@ -47,12 +47,13 @@ constexpr std::uint8_t meta = 4;
 }  // namespace mod
 
 // What a host core does on its own, whatever key or button asked for it.
-enum class HostAction : std::uint8_t { mute, nextView, pause, fullscreen, screenshot };
+enum class HostAction : std::uint8_t { mute, nextView, pause, fullscreen, screenshot, help, options };
 
 // The host's own keys, one table: a key with exactly these modifiers (Ctrl, Alt) does the
-// action. The game reads F1..F10 and every printable key, so mute and the view mode take a
-// chord (a control character never arrives as typed text); Ctrl+P pauses on keyboards
-// without a Pause key.
+// action. The game reads every printable key, so mute and the view mode take a chord (a
+// control character never arrives as typed text); Ctrl+P pauses on keyboards without a Pause
+// key. F1 and F2 (help, options) are the host's in the window and the page; the game has no
+// use for them, and a key script's f1 and f2 still reach the game as keys.
 struct ActionKey {
     HostKey key;
     std::uint8_t mods;
@@ -62,6 +63,8 @@ inline constexpr ActionKey kActionKeys[] = {
     {HostKey::enter, mod::alt, HostAction::fullscreen},
     {HostKey::f11, 0, HostAction::fullscreen},
     {HostKey::f12, 0, HostAction::screenshot},
+    {HostKey::f1, 0, HostAction::help},
+    {HostKey::f2, 0, HostAction::options},
     {characterKey('m'), mod::ctrl, HostAction::mute},
     {characterKey('v'), mod::ctrl, HostAction::nextView},
     {HostKey::pause, 0, HostAction::pause},

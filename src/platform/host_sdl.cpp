@@ -151,6 +151,7 @@ public:
                                    flags | (gpu ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u));
         if (window_ == nullptr) return noDisplay();
         presenter_ = WindowPresenter::start(window_, gpu, options_.filter, options_.aspect);
+        gpu_ = gpu && presenter_ != nullptr;
         if (presenter_ == nullptr && gpu) {
             SDL_DestroyWindow(window_);
             window_ = SDL_CreateWindow("zarn3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -203,7 +204,7 @@ public:
     std::int64_t ticks() override { return static_cast<std::int64_t>(SDL_GetPerformanceCounter()); }
     double secondsPerTick() const override { return 1.0 / counterFrequency_; }
     double refreshInterval() const override { return refreshInterval_; }
-    bool presenting() const override { return presenter_->handingOver(); }
+    bool presenting() const override { return presenter_ != nullptr && presenter_->handingOver(); }
 
     void rest(double seconds) override {
         const int ms = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0)));
@@ -236,7 +237,9 @@ public:
         if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
     }
 
-    void present(const Page& page, ViewMode view, bool paused) override { presenter_->show(page, view, paused); }
+    void present(const Page& page, ViewMode view, bool paused) override {
+        if (presenter_ != nullptr) presenter_->show(page, view, paused);
+    }
 
     bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
     void setFullscreen(bool on) override {
@@ -248,8 +251,8 @@ public:
     // What the player sees, at its shown shape without the window's size: the view mode's
     // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved in the
     // pictures folder as zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never
-    // overwriting. Returns the path saved, "" when nothing was.
-    std::string screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
+    // overwriting.
+    SavedPicture screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
         if (shot_ == nullptr) {
             shot_ = std::make_unique<Picture>();
             shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
@@ -258,17 +261,35 @@ public:
         int width = 0, height = 0;
         shownSize(*shot_, aspect, width, height);
         scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
-        std::string folder, name, why;
-        if (!picturesFolder(folder, why)) {
-            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", why.c_str());
-            return {};
+        SavedPicture result;
+        std::string folder;
+        if (!picturesFolder(folder, result.why)) {
+            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", result.why.c_str());
+            return result;
         }
-        if (!writeNumberedPicturePng(shotPixels_.data(), width, height, folder, name, why)) {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), why.c_str());
-            return {};
+        result.saved = writeNumberedPicturePng(shotPixels_.data(), width, height, folder, result.name, result.why);
+        if (result.saved) {
+            std::fprintf(stderr, "zarn3d: saved %s\n", result.name.c_str());
+        } else {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", result.name.c_str(), result.why.c_str());
         }
-        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
-        return name;
+        return result;
+    }
+
+    // A new scaling starts the presenter afresh with it (on the window it was made for).
+    void setScaling(ScaleFilter filter, AspectMode aspect) override {
+        options_.filter = filter;
+        options_.aspect = aspect;
+        presenter_.reset();
+        presenter_ = WindowPresenter::start(window_, gpu_, filter, aspect);
+        if (presenter_ == nullptr && gpu_) {
+            gpu_ = false;
+            presenter_ = WindowPresenter::start(window_, false, filter, aspect);
+        }
+        if (presenter_ == nullptr) {  // the run ends: nothing could be shown
+            std::fprintf(stderr, "zarn3d: the picture cannot be shown any more: %s\n", SDL_GetError());
+            if (core_ != nullptr) core_->quit(1);
+        }
     }
 
 private:
@@ -449,6 +470,7 @@ private:
 
     double counterFrequency_ = 1.0;
     double refreshInterval_ = 1.0 / kDefaultRefresh;
+    bool gpu_ = false;  // the window draws through OpenGL
     std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
     std::vector<std::uint32_t> shotPixels_;
     ScaleScratch shotScratch_;

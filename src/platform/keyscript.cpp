@@ -8,6 +8,7 @@
 #include "platform/compat.hpp"
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -97,6 +98,20 @@ std::optional<double> parseTime(std::string_view word) {
     return value;
 }
 
+// The events that take nothing after their name.
+std::optional<ScriptAction> eventNamed(std::string_view word) {
+    constexpr std::pair<std::string_view, ScriptAction> kEvents[] = {
+        {"quit", ScriptAction::quit},
+        {"pause", ScriptAction::pause},
+        {"help", ScriptAction::help},
+        {"options", ScriptAction::options},
+    };
+    for (const auto& [name, action] : kEvents) {
+        if (equalsIgnoringCase(word, name)) return action;
+    }
+    return std::nullopt;
+}
+
 std::string quoted(std::string_view s) {
     std::string out(1, '\'');
     out += shownBytes(s);
@@ -166,8 +181,8 @@ LineKind parseLine(std::string_view text, int line, double lastTime, ScriptEvent
         ev.action = shot ? ScriptAction::shot : (frame ? ScriptAction::frame : ScriptAction::text);
         if (rest.empty()) return bad("missing file name after " + quoted(word));
         file = rest;
-    } else if (equalsIgnoringCase(word, "quit") || equalsIgnoringCase(word, "pause")) {
-        ev.action = equalsIgnoringCase(word, "quit") ? ScriptAction::quit : ScriptAction::pause;
+    } else if (const std::optional<ScriptAction> event = eventNamed(word)) {
+        ev.action = *event;
         if (!rest.empty()) return bad("unexpected text after " + quoted(word) + ": " + quoted(rest));
     } else {
         const std::optional<Key> key = keyFromName(word);

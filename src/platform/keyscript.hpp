@@ -1,9 +1,11 @@
 // Key scripts for the headless host: timed keys, screenshots, text dumps, pause and quit.
 // One event a line: `T KEY`, `T shot FILE` (the visible page), `T frame FILE` (the picture
-// shown in the view mode), `T text FILE`, `T pause`, `T quit`; T is seconds of the
-// script's time since the program started, non-decreasing. `pause` pauses the game or
-// resumes it: the script's time goes on while the game's clock stands still. Blank lines
-// and lines whose first non-blank character is '#' are ignored.
+// shown in the view mode), `T text FILE`, `T pause`, `T help`, `T options`, `T quit`; T is
+// seconds of the script's time since the program started, non-decreasing. `pause` pauses
+// the game or resumes it: the script's time goes on while the game's clock stands still.
+// `help` and `options` open the help page or the options menu (the game paused under
+// them) or close them, as F1 and F2 do in the window; the key f1 stays a key the game
+// reads. Blank lines and lines whose first non-blank character is '#' are ignored.
 // Callers: the session (before anything runs), the headless host, the fuzz target. A script
 // kept whole allocates as it is parsed; a ScriptStream reads one as it is used. Messages show
 // the script's bytes escaped.
@@ -21,7 +23,7 @@
 
 namespace platform {
 
-enum class ScriptAction : std::uint8_t { key, shot, text, pause, quit, frame };
+enum class ScriptAction : std::uint8_t { key, shot, text, pause, quit, frame, help, options };
 
 // 24 bytes an event, so a long script takes about twice its size in memory.
 struct ScriptEvent {

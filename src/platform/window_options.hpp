@@ -42,6 +42,10 @@ struct WindowOptions {
     ViewMode view = ViewMode::sbs;
     bool pauseOnFocusLoss = true;  // the window losing the focus (or minimised) pauses
     Bindings bindings = defaultBindings();  // the keys the player presses for the game's keys
+    bool keepTuning = false;  // the stereo tuning is kept for the next run
+    // Screens that wait for a key show a new picture at most three times a second (the
+    // title's recolouring); false: every pass.
+    bool calmFlashing = true;
 };
 
 }  // namespace platform

@@ -41,10 +41,21 @@ check_man() {
 }
 
 # The window's class as X sees it: the installed program in a private Xvfb, where installed.
+# A busy machine (other suites starting servers of their own) may keep a new server from
+# taking the first connection: the check is tried three times before it fails.
 check_window_class() {
+  local attempt
+  for attempt in 1 2; do
+    (check_window_class_once "$@") && return 0
+    sleep 1
+  done
+  check_window_class_once "$@"
+}
+
+check_window_class_once() {
   local program=$1
   command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || return 0
-  local x=$work/x && mkdir -p "$x"
+  local x=$work/x && rm -rf "$x" && mkdir -p "$x"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x/display" 2>"$x/xvfb.txt" &
   local xvfb=$!
   local display="" tries

@@ -215,6 +215,26 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.match(await readSettings(page), /^mute = false$/m);
     ok('Ctrl+V changes the view mode; it and the mute are written to the settings file');
 
+    // F1 shows the help over the picture (its first row: "KEYS", blank, "any key closes
+    // this" from column 22); a key closes it. F2 opens the options menu: the volume, the
+    // fourth item, goes up a step with Right and is in the settings file at once; Esc closes it.
+    await page.keyboard.press('F1');
+    await until(async () => {
+      const [row] = await litCells(page, [1]);
+      return row.slice(0, 4).every((n) => n > 0) && row.slice(4, 21).every((n) => n === 0);
+    }, 'F1 showed no help');
+    await page.keyboard.press('x');
+    await until(async () => {
+      const [row] = await litCells(page, [1]);
+      return !(row.slice(0, 4).every((n) => n > 0) && row.slice(4, 21).every((n) => n === 0));
+    }, 'a key did not close the help');
+    await page.keyboard.press('F2');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    await until(async () => /^volume = 40$/m.test(await readSettings(page)), 'the options menu\'s volume was not written');
+    await page.keyboard.press('Escape');
+    ok('F1 shows the help and a key closes it; a change in the options menu (F2) is written at once');
+
     // --- the hidden page stops the clock --------------------------------------------------
     const other = await browser.newPage();
     await other.bringToFront();

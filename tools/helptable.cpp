@@ -1,0 +1,41 @@
+// Writes the help's rows for the page's Help dialog (var zarn3dHelpTable: a list of
+// {where, keys, does}), from the table the host core's help page shows.
+#include <cstdio>
+#include <string_view>
+
+#include "platform/help_table.hpp"
+
+namespace {
+
+void jsString(std::FILE* out, std::string_view text) {
+    std::fputc('\'', out);
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') std::fputc('\\', out);
+        std::fputc(c, out);
+    }
+    std::fputc('\'', out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zarn3d_helptable OUTPUT.js\n");
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) return 1;
+    std::fprintf(out, "// Generated at build time from the host core's help table; do not edit.\n");
+    std::fprintf(out, "var zarn3dHelpTable = [\n");
+    for (const platform::HelpRow& row : platform::helpRows()) {
+        std::fprintf(out, "  { where: ");
+        jsString(out, row.where);
+        std::fprintf(out, ", keys: ");
+        jsString(out, row.keys);
+        std::fprintf(out, ", does: ");
+        jsString(out, row.does);
+        std::fprintf(out, " },\n");
+    }
+    std::fprintf(out, "];\n");
+    return std::fclose(out) == 0 ? 0 : 1;
+}
