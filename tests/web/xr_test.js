@@ -37,6 +37,7 @@ async function inVrSettings(page, change) {
   await page.waitForSelector('#xr-settings-slot [data-xr-setting]', { visible: true });
   await change();
   await page.keyboard.press('Escape');
+  await until(() => page.evaluate(() => !document.querySelector('dialog[open]') && !zarn3d.paused), 'Settings did not close');
 }
 // The screen for the checks: near and tall, so that every page pixel covers several of the
 // emulated eye's pixels.
