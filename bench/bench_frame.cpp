@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "app/game.hpp"
-#include "platform/graphics.hpp"
+#include "platform/machine/graphics.hpp"
 #include "play/play.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -18,17 +18,17 @@ namespace {
 std::unique_ptr<app::Game> playingGame() {
     auto g = std::make_unique<app::Game>();
     platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
-    view::resetLattice(g->lattice);
-    view::applyStereoPresets(g->stereo, g->screen, view::HeadsetKind::other);
-    view::resetRendererColours(g->colours, g->lattice);
-    view::Lattice& l = g->lattice;
-    l.cells[3][2][1].code = view::code::player;
-    l.cells[3][6][1].code = view::code::shadow;
-    l.cells[3][2][8].code = view::code::aimMarker;
+    board::resetLattice(g->lattice);
+    camera::applyStereoPresets(g->stereo, g->screen, camera::HeadsetKind::other);
+    render::resetRendererColours(g->colours, g->lattice);
+    board::Lattice& l = g->lattice;
+    l.cells[3][2][1].code = board::code::player;
+    l.cells[3][6][1].code = board::code::shadow;
+    l.cells[3][2][8].code = board::code::aimMarker;
     const int enemies[][3] = {{1, 1, 8}, {5, 3, 6}, {2, 4, 3}, {6, 5, 8}};
     for (const auto& e : enemies) {
-        l.cells[e[0]][e[1]][e[2]].code = view::code::enemy;
-        l.cells[e[0]][view::kFloorRow][e[2]].code = view::code::shadow;
+        l.cells[e[0]][e[1]][e[2]].code = board::code::enemy;
+        l.cells[e[0]][board::kFloorRow][e[2]].code = board::code::shadow;
     }
     return g;
 }
@@ -38,7 +38,7 @@ void BM_Frame(benchmark::State& state) {
     app::Game& g = *game;
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawPlayText(g.rt, g.play, g.stereo);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/graphics.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/text.hpp"
 
 namespace {
 

@@ -7,18 +7,18 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/graphics.hpp"
-#include "platform/host_core.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/keys.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/machine/keys.hpp"
 #include "play/play.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
-constexpr float kFloor = static_cast<float>(view::kFloorRow);
+constexpr float kFloor = static_cast<float>(board::kFloorRow);
 
 // The start-up of a run without the menu (the Other headset), then a game's set-up.
 // One frame as a program of its own, for a host core to run.
@@ -37,28 +37,28 @@ std::unique_ptr<app::Game> busyGame(bool overlay) {
     auto game = std::make_unique<app::Game>();
     app::Game& g = *game;
     startGame(g);
-    view::Lattice& l = g.lattice;
+    board::Lattice& l = g.lattice;
     const float enemies[10][3] = {{1, 1, 8}, {2, 1, 8}, {6, 5, 8}, {5, 3, 7}, {1, 4, 6},
                                   {4, 4, 5}, {6, 1, 4}, {2, 5, 3}, {5, 2, 2}, {1, 2, 1}};
     for (int i = 0; i < 10; ++i) {
         play::EnemySlot& e = g.play.enemies.slots[i + 1];
         if (e.active) {  // a starting enemy leaves its cell first
-            view::codeAt(l, e.x, e.y, e.z) = view::depthColourOf(l, e.z);
-            view::codeAt(l, e.x, kFloor, e.z) = view::code::hiddenFloor;
+            board::codeAt(l, e.x, e.y, e.z) = board::depthColourOf(l, e.z);
+            board::codeAt(l, e.x, kFloor, e.z) = board::code::hiddenFloor;
         }
         e = {enemies[i][0], enemies[i][1], enemies[i][2], 1};
-        view::codeAt(l, e.x, e.y, e.z) = view::code::enemy;
-        view::codeAt(l, e.x, kFloor, e.z) = view::code::shadow;
+        board::codeAt(l, e.x, e.y, e.z) = board::code::enemy;
+        board::codeAt(l, e.x, kFloor, e.z) = board::code::shadow;
     }
     const play::Player& p = g.play.player;
     for (float z = 1.0f; z <= 8.0f; z = z + 1.0f) {
-        std::int16_t& c = view::codeAt(l, p.x, p.y, z);
-        if (c < view::code::firstContent) c = view::code::shotTrail;
+        std::int16_t& c = board::codeAt(l, p.x, p.y, z);
+        if (c < board::code::firstContent) c = board::code::shotTrail;
     }
     const int explosions[5][3] = {{4, 1, 8}, {2, 3, 6}, {5, 5, 4}, {3, 4, 2}, {6, 3, 1}};
     for (int i = 0; i < 5; ++i)
         l.cells[explosions[i][0]][explosions[i][1]][explosions[i][2]].code =
-            static_cast<std::int16_t>(view::code::explosionFirst + i);
+            static_cast<std::int16_t>(board::code::explosionFirst + i);
     g.colours.playerDotColour = g.colours.flashColour;
     g.colours.markerDotColour = static_cast<float>(g.colours.flashColour);
     g.play.scoring.score = 12350.0f;
@@ -75,7 +75,7 @@ void playFrame(benchmark::State& state, bool overlay) {
     app::Game& g = *game;
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawDebugOverlay(g.rt, g.play, g.stereo);

@@ -19,18 +19,18 @@
 #include "app/game.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
-#include "platform/demo.hpp"
-#include "platform/graphics.hpp"
-#include "platform/int16.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/music.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/demo.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/int16.hpp"
+#include "platform/files/keyscript.hpp"
+#include "platform/machine/music.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/text.hpp"
 #include "play/play.hpp"
 #include "screens/screens.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace fuzz {
 
@@ -524,7 +524,7 @@ std::string checkSettings(std::string_view input) {
     // Kept tuning read from the text, written and read again, is the same.
     const app::KeptTuning kept = app::parseKeptTuning(s, kSettingsName, warnings);
     std::string text;
-    for (int p = 0; p < view::kPresetCount; ++p) {
+    for (int p = 0; p < camera::kPresetCount; ++p) {
         if (kept[static_cast<std::size_t>(p)]) text = app::withKeptTuning(text, p, *kept[static_cast<std::size_t>(p)]);
     }
     const app::KeptTuning again = app::parseKeptTuning(app::parseSettingsText(text, kSettingsName), kSettingsName, warnings);
@@ -541,9 +541,9 @@ namespace {
 constexpr std::string_view kTuningName = "fuzz-tuning.conf";
 
 // The headset whose preset has this index.
-view::HeadsetKind headsetOfPreset(int preset) {
-    return preset == 0 ? view::HeadsetKind::forteVfx1
-                       : preset == 1 ? view::HeadsetKind::oculusDk1 : view::HeadsetKind::other;
+camera::HeadsetKind headsetOfPreset(int preset) {
+    return preset == 0 ? camera::HeadsetKind::forteVfx1
+                       : preset == 1 ? camera::HeadsetKind::oculusDk1 : camera::HeadsetKind::other;
 }
 }  // namespace
 
@@ -556,25 +556,25 @@ std::string checkTuning(std::string_view input) {
     }
     std::vector<std::string> warnings;
     const app::KeptTuning kept = app::parseKeptTuning(s, kTuningName, warnings);
-    for (int p = 0; p < view::kPresetCount; ++p) {
+    for (int p = 0; p < camera::kPresetCount; ++p) {
         const auto& tuning = kept[static_cast<std::size_t>(p)];
         if (!tuning) continue;
         auto g = std::make_unique<app::Game>();
         platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
-        view::resetLattice(g->lattice);
-        view::applyStereoPresets(g->stereo, g->screen, headsetOfPreset(p));
-        view::resetRendererColours(g->colours, g->lattice);
-        const bool stored = view::applyTuning(g->stereo, g->screen, *tuning);
+        board::resetLattice(g->lattice);
+        camera::applyStereoPresets(g->stereo, g->screen, headsetOfPreset(p));
+        render::resetRendererColours(g->colours, g->lattice);
+        const bool stored = camera::applyTuning(g->stereo, g->screen, *tuning);
         platform::trapOverflow(g->rt, stored);
-        v.expect(!stored || view::tuningOf(g->stereo) == *tuning, "the applied tuning did not read back");
+        v.expect(!stored || camera::tuningOf(g->stereo) == *tuning, "the applied tuning did not read back");
         // The player, an enemy and their shadows, drawn as a frame of play.
-        view::Lattice& l = g->lattice;
-        l.cells[3][2][1].code = view::code::player;
-        l.cells[3][view::kFloorRow][1].code = view::code::shadow;
-        l.cells[5][3][6].code = view::code::enemy;
-        l.cells[5][view::kFloorRow][6].code = view::code::shadow;
+        board::Lattice& l = g->lattice;
+        l.cells[3][2][1].code = board::code::player;
+        l.cells[3][board::kFloorRow][1].code = board::code::shadow;
+        l.cells[5][3][6].code = board::code::enemy;
+        l.cells[5][board::kFloorRow][6].code = board::code::shadow;
         platform::clearScreen(g->rt);
-        view::drawFrame(g->rt, g->lattice, g->colours, g->stereo, g->screen, true);
+        render::drawFrame(g->rt, g->lattice, g->colours, g->stereo, g->screen, true);
         play::drawPlayText(g->rt, g->play, g->stereo);
         platform::flipPages(g->rt);
         const platform::Page& page = platform::visiblePage(g->rt.screen);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bindings.hpp"
-#include "platform/keyscript.hpp"
+#include "platform/host/bindings.hpp"
+#include "platform/files/keyscript.hpp"
 
 namespace {
 

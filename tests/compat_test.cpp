@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/compat.hpp"
+#include "platform/machine/compat.hpp"
 
 namespace {
 

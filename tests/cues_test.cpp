@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/music.hpp"
-#include "platform/runtime.hpp"
+#include "platform/machine/music.hpp"
+#include "platform/machine/runtime.hpp"
 #include "sound/cues.hpp"
 #include "test_host.hpp"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/demo.hpp"
-#include "platform/runtime.hpp"
+#include "platform/machine/demo.hpp"
+#include "platform/machine/runtime.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/text.hpp"
 
 namespace {
 

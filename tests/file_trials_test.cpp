@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/settings.hpp"
-#include "platform/files.hpp"
-#include "platform/user_dirs.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/user_dirs.hpp"
 #include "run_binary.hpp"
 
 namespace {

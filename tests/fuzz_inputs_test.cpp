@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_checks.hpp"
-#include "platform/demo.hpp"
-#include "platform/music.hpp"
+#include "platform/machine/demo.hpp"
+#include "platform/machine/music.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "run_binary.hpp"
-#include "view/lattice.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -110,10 +110,10 @@ TextPage readText(const RunDir& dir, const std::string& name) {
 }
 
 // The text columns of the Other preset, as every stereo line of play and after play uses them.
-const view::Stereo& otherPreset() {
-    static const view::Stereo s = [] {
-        view::Stereo st;
-        view::applyStereoPresets(st, view::ScreenConstants{}, view::HeadsetKind::other);
+const camera::Stereo& otherPreset() {
+    static const camera::Stereo s = [] {
+        camera::Stereo st;
+        camera::applyStereoPresets(st, camera::ScreenConstants{}, camera::HeadsetKind::other);
         return st;
     }();
     return s;
@@ -121,8 +121,8 @@ const view::Stereo& otherPreset() {
 
 // A stereo line: the text at leftTextColumn + k and at rightTextColumn + k of its row.
 bool stereoText(const TextPage& page, int row, int k, const std::string& text) {
-    return page.at(row, view::leftColumn(otherPreset(), k), text) &&
-           page.at(row, view::rightColumn(otherPreset(), k), text);
+    return page.at(row, camera::leftColumn(otherPreset(), k), text) &&
+           page.at(row, camera::rightColumn(otherPreset(), k), text);
 }
 
 // The number after a label at both copies of a stereo line, when both agree.
@@ -134,8 +134,8 @@ std::optional<long> stereoNumber(const TextPage& page, int row, int k, const std
         const long v = std::strtol(rest.c_str(), &end, 10);
         return end == rest.c_str() ? std::optional<long>() : std::optional<long>(v);
     };
-    const auto left = numberAt(view::leftColumn(otherPreset(), k));
-    const auto right = numberAt(view::rightColumn(otherPreset(), k));
+    const auto left = numberAt(camera::leftColumn(otherPreset(), k));
+    const auto right = numberAt(camera::rightColumn(otherPreset(), k));
     if (!left || left != right) return std::nullopt;
     return left;
 }
@@ -205,14 +205,14 @@ enum class Half { left, right };
 
 // Where the game draws each lattice point with the Other preset, untuned.
 struct Geometry {
-    view::Lattice cells;
-    Geometry() { view::resetLattice(cells); }
-    view::CellProjection project(int X, int Y, int Z) const {
-        return view::projectCell(otherPreset(), view::ScreenConstants{}, cells.cells[X][Y][Z]);
+    board::Lattice cells;
+    Geometry() { board::resetLattice(cells); }
+    camera::CellProjection project(int X, int Y, int Z) const {
+        return camera::projectCell(otherPreset(), camera::ScreenConstants{}, cells.cells[X][Y][Z]);
     }
     // The pixel a cell's shape is centred on in one half, rounded as the drawing services do.
     void centre(Half h, int X, int Y, int Z, int& x, int& y) const {
-        const view::CellProjection p = project(X, Y, Z);
+        const camera::CellProjection p = project(X, Y, Z);
         x = static_cast<int>(std::nearbyint(h == Half::left ? p.leftScreenX : p.rightScreenX));
         y = static_cast<int>(std::nearbyint(p.screenY));
     }

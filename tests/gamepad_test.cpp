@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gamepad.hpp"
-#include "platform/keyscript.hpp"
+#include "platform/host/gamepad.hpp"
+#include "platform/files/keyscript.hpp"
 
 namespace {
 

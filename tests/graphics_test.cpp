@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/text.hpp"
 
 namespace {
 

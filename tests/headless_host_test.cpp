@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_headless.hpp"
-#include "platform/png.hpp"
-#include "platform/runtime.hpp"
-#include "platform/clock.hpp"
-#include "platform/keys.hpp"
-#include "platform/text.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/host/png.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/text.hpp"
 #include "png_reader.hpp"
 #include "support/host_turns.hpp"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/keyscript.hpp"
+#include "platform/files/keyscript.hpp"
 
 namespace {
 

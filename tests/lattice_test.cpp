@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "test_host.hpp"
-#include "view/lattice.hpp"
+#include "board/lattice.hpp"
 
 namespace {
 
-using view::Lattice;
+using board::Lattice;
 
 TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
     testing_support::Fixture f;
@@ -15,14 +15,14 @@ TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
     for (auto& plane : l.cells)
         for (auto& row : plane)
             for (auto& cell : row) cell = {1.0f, 2.0f, 3.0f, 30};
-    view::resetLattice(l);
+    board::resetLattice(l);
 
     const std::int16_t colours[9] = {0, 15, 11, 13, 7, 9, 3, 8, 1};
     for (int Z = 1; Z <= 8; ++Z) EXPECT_EQ(l.depthColour[Z], colours[Z]) << Z;
     for (int X = 0; X <= 6; ++X) {
         for (int Y = 0; Y <= 6; ++Y) {
             for (int Z = 0; Z <= 8; ++Z) {
-                const view::LatticeCell& c = l.cells[X][Y][Z];
+                const board::LatticeCell& c = l.cells[X][Y][Z];
                 if (X == 0 || Y == 0 || Z == 0) {
                     EXPECT_EQ(c.code, 30) << X << Y << Z;
                     continue;
@@ -31,11 +31,11 @@ TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
             }
         }
     }
-    const view::LatticeCell& nearCorner = l.cells[1][1][1];
+    const board::LatticeCell& nearCorner = l.cells[1][1][1];
     EXPECT_EQ(nearCorner.x, -100.0f);
     EXPECT_EQ(nearCorner.y, -100.0f);
     EXPECT_EQ(nearCorner.z, 0.0f);
-    const view::LatticeCell& farCorner = l.cells[6][6][8];
+    const board::LatticeCell& farCorner = l.cells[6][6][8];
     EXPECT_EQ(farCorner.x, 100.0f);
     EXPECT_EQ(farCorner.y, 100.0f);
     EXPECT_EQ(farCorner.z, 280.0f);
@@ -44,9 +44,9 @@ TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
 TEST(Lattice, IndicesFromRealsRoundToNearest) {
     testing_support::Fixture f;
     Lattice& l = f.g().lattice;
-    view::resetLattice(l);
-    EXPECT_EQ(&view::cellAt(l, 2.5f, 3.0f, 7.6f), &l.cells[2][3][8]);  // ties to even
-    EXPECT_EQ(view::depthColourOf(l, 4.0f), 7);
+    board::resetLattice(l);
+    EXPECT_EQ(&board::cellAt(l, 2.5f, 3.0f, 7.6f), &l.cells[2][3][8]);  // ties to even
+    EXPECT_EQ(board::depthColourOf(l, 4.0f), 7);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/text.hpp"
 #include "screens/screens.hpp"
 #include "test_host.hpp"
 

@@ -15,10 +15,10 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/keys.hpp"
+#include "platform/machine/keys.hpp"
 #include "play/play.hpp"
 #include "test_host.hpp"
-#include "view/lattice.hpp"
+#include "board/lattice.hpp"
 
 namespace {
 
@@ -88,9 +88,9 @@ private:
 
 // --- invariants -------------------------------------------------------------------
 
-constexpr std::int16_t kDepthColours[view::kDepths + 1] = {0, 15, 11, 13, 7, 9, 3, 8, 1};
+constexpr std::int16_t kDepthColours[board::kDepths + 1] = {0, 15, 11, 13, 7, 9, 3, 8, 1};
 
-bool isExplosion(std::int16_t c) { return c >= view::code::explosionFirst && c <= view::code::explosionLast; }
+bool isExplosion(std::int16_t c) { return c >= board::code::explosionFirst && c <= board::code::explosionLast; }
 bool whole(float v, float lo, float hi) { return v >= lo && v <= hi && v == static_cast<float>(static_cast<int>(v)); }
 bool samePlace(const play::EnemySlot& a, const play::EnemySlot& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool at(const play::EnemySlot& e, float x, float y, float z) { return e.x == x && e.y == y && e.z == z; }
@@ -175,7 +175,7 @@ __attribute__((format(printf, 2, 3))) bool fail(Broken& b, const char* format, .
 // Every invariant of the lattice and the slots. `excuses` null: the enemy-cell test is
 // skipped (checks from inside a frame, where the bookkeeping does not apply).
 bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
-    const view::Lattice& l = g.lattice;
+    const board::Lattice& l = g.lattice;
     const play::Player& p = g.play.player;
     if (!whole(p.x, 1, 6) || !whole(p.y, 1, 5) || !whole(p.z, 1, 8))
         return fail(b, "player out of range at (%g, %g, %g)", double(p.x), double(p.y),
@@ -183,38 +183,38 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
     const int px = static_cast<int>(p.x), py = static_cast<int>(p.y),
               pz = static_cast<int>(p.z);
 
-    for (int z = 1; z <= view::kDepths; ++z)
+    for (int z = 1; z <= board::kDepths; ++z)
         if (l.depthColour[z] != kDepthColours[z]) return fail(b, "depthColour[%d] is %d", z, l.depthColour[z]);
 
-    for (int x = 0; x <= view::kColumns; ++x) {
-        for (int y = 0; y <= view::kRows; ++y) {
-            for (int z = 0; z <= view::kDepths; ++z) {
+    for (int x = 0; x <= board::kColumns; ++x) {
+        for (int y = 0; y <= board::kRows; ++y) {
+            for (int z = 0; z <= board::kDepths; ++z) {
                 const std::int16_t c = l.cells[x][y][z].code;
                 if (x == 0 || y == 0 || z == 0) {
                     if (c != 0) return fail(b, "unused cell (%d, %d, %d) written: %d", x, y, z, c);
                     continue;
                 }
-                if (y == view::kFloorRow) {
-                    if (c != view::code::hiddenFloor && c != view::code::shadow)
+                if (y == board::kFloorRow) {
+                    if (c != board::code::hiddenFloor && c != board::code::shadow)
                         return fail(b, "floor cell (%d, %d, %d) holds %d", x, y, z, c);
                     continue;
                 }
-                if (c < view::code::firstContent) {
+                if (c < board::code::firstContent) {
                     // 0 and 17 in rows 1 to 5 fail here too (17 below as a bad code).
                     if (c != kDepthColours[z]) return fail(b, "cell (%d, %d, %d) holds %d, not its depth colour", x, y, z, c);
-                } else if (c == view::code::player) {
+                } else if (c == board::code::player) {
                     if (x != px || y != py || z != pz) return fail(b, "player code away from the player at (%d, %d, %d): %d", x, y, z, c);
-                } else if (c == view::code::aimMarker) {
-                    if (x != px || y != py || z != view::kBackPlane)
+                } else if (c == board::code::aimMarker) {
+                    if (x != px || y != py || z != board::kBackPlane)
                         return fail(b, "aim marker outside the back cell of the player's column at (%d, %d, %d): %d", x, y, z, c);
-                } else if (c == view::code::enemy) {
+                } else if (c == board::code::enemy) {
                     bool owned = false;
                     for (int i = 1; i <= play::kMaxEnemies; ++i) {
                         const play::EnemySlot& e = g.play.enemies.slots[i];
                         owned = owned || (e.active && at(e, float(x), float(y), float(z)));
                     }
                     if (!owned) return fail(b, "enemy code without an enemy at (%d, %d, %d): %d", x, y, z, c);
-                } else if (c != view::code::shotTrail && !isExplosion(c)) {
+                } else if (c != board::code::shotTrail && !isExplosion(c)) {
                     return fail(b, "cell (%d, %d, %d) holds %d, not a code of the table", x, y, z, c);
                 }
             }
@@ -232,10 +232,10 @@ bool latticeWhole(const app::Game& g, const Excuses* excuses, Broken& b) {
             return fail(b, "enemy of slot %d out of range at (%g, %g, %g)", i, double(e.x), double(e.y), double(e.z));
         if (!excuses) continue;
         const std::int16_t c = l.cells[int(e.x)][int(e.y)][int(e.z)].code;
-        const bool shows = c == view::code::enemy || c == view::code::player || isExplosion(c);
+        const bool shows = c == board::code::enemy || c == board::code::player || isExplosion(c);
         // An excused enemy's cell was written by a rule since its last step: emptied (its
         // depth colour), the aim marker, or the trail that replaces a flashing marker.
-        const bool overwritten = c < view::code::firstContent || c == view::code::aimMarker || c == view::code::shotTrail;
+        const bool overwritten = c < board::code::firstContent || c == board::code::aimMarker || c == board::code::shotTrail;
         if (!shows && !(excuses->excused[i] && overwritten)) {
             return fail(b, "enemy of slot %d at (%d, %d, %d): its cell holds %d", i, int(e.x), int(e.y), int(e.z), c);
         }

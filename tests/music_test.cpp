@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/music.hpp"
-#include "platform/runtime.hpp"
-#include "platform/wav.hpp"
+#include "platform/machine/music.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/files/wav.hpp"
 #include "sound/cues.hpp"
 
 using platform::MusicQueue;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/pictures_dir.hpp"
+#include "platform/files/pictures_dir.hpp"
 
 namespace {
 

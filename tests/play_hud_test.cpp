@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/graphics.hpp"
+#include "platform/machine/graphics.hpp"
 #include "play_support.hpp"
 
 namespace {

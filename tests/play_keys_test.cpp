@@ -60,13 +60,13 @@ TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     const auto& [c, dying] = GetParam();
     putPlayer(3.0f, 3.0f, 4.0f);  // every move is allowed from here
     if (dying) g.play.lives.deathCountdown = 2.0f;
-    const view::Stereo s0 = g.stereo;
+    const camera::Stereo s0 = g.stereo;
     const play::Player p0 = g.play.player;
     const auto cues0 = g.cues.total;
 
     play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, c.key);
 
-    const view::Stereo& s = g.stereo;
+    const camera::Stereo& s = g.stereo;
     EXPECT_EQ(s.Zoom, s0.Zoom + c.dZoom);
     EXPECT_EQ(s.Spacing, s0.Spacing + c.dSpacing);
     EXPECT_EQ(s.RiftFudge, s0.RiftFudge + c.dFudge);
@@ -87,7 +87,7 @@ TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     EXPECT_EQ(s.cameraY, s0.cameraY + 2.0f * c.dy * live);
     const bool fired = c.fires && !dying;
     EXPECT_EQ(g.cues.total, cues0 + (fired ? 1u : 0u));
-    EXPECT_EQ(cell(3.0f, 3.0f, 2.0f), fired ? view::code::shotTrail : view::depthColourOf(g.lattice, 2.0f));
+    EXPECT_EQ(cell(3.0f, 3.0f, 2.0f), fired ? board::code::shotTrail : board::depthColourOf(g.lattice, 2.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayKeysTable, PlayKeys, ::testing::Combine(::testing::ValuesIn(kTable), ::testing::Bool()),

@@ -27,7 +27,7 @@ void press(app::Game& g, char key) {
 // The text shift that puts the right text column of the plain preset at `column`.
 void rightColumnAt(app::Game& g, int column) {
     g.stereo.textShift = static_cast<float>(column - 60);
-    ASSERT_TRUE(view::updateTextColumns(g.stereo, g.screen));
+    ASSERT_TRUE(camera::updateTextColumns(g.stereo, g.screen));
     ASSERT_EQ(g.stereo.rightTextColumn, column);
 }
 

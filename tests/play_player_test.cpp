@@ -18,7 +18,7 @@ struct CellCode {
 
 using Codes = std::array<std::int16_t, 7 * 7 * 9>;
 
-Codes codesOf(const view::Lattice& l) {
+Codes codesOf(const board::Lattice& l) {
     Codes out{};
     std::size_t i = 0;
     for (const auto& plane : l.cells)
@@ -96,11 +96,11 @@ TEST_P(PlayPlayerMoves, WritesItsCellsInOrder) {
         g.colours.markerDotColour = 15.0f;
         g.colours.playerDotColour = 15;
     } else {
-        g.colours.playerDotColour = view::depthColourOf(g.lattice, c.z);
+        g.colours.playerDotColour = board::depthColourOf(g.lattice, c.z);
     }
     const Codes before = codesOf(g.lattice);
-    const view::Stereo s0 = g.stereo;
-    const view::RendererColours c0 = g.colours;
+    const camera::Stereo s0 = g.stereo;
+    const board::RendererColours c0 = g.colours;
 
     play::movePlayer(g.play, g.lattice, g.colours, g.stereo, c.d);
 
@@ -113,7 +113,7 @@ TEST_P(PlayPlayerMoves, WritesItsCellsInOrder) {
         EXPECT_EQ(g.colours.playerDotColour, c0.playerDotColour);
         EXPECT_EQ(g.colours.markerDotColour, c0.markerDotColour);
     } else {
-        EXPECT_EQ(g.colours.playerDotColour, view::depthColourOf(g.lattice, c.ez));
+        EXPECT_EQ(g.colours.playerDotColour, board::depthColourOf(g.lattice, c.ez));
         EXPECT_EQ(g.colours.markerDotColour, 1.0f);
     }
     EXPECT_EQ(g.stereo.cameraX, s0.cameraX + 2.0f * (c.ex - c.x));
@@ -144,7 +144,7 @@ TEST_F(PlayPlayer, NoMoveWhileDying) {
     putPlayer(3, 3, 4);
     g.play.lives.deathCountdown = 1.0f;
     const Codes before = codesOf(g.lattice);
-    const view::Stereo s0 = g.stereo;
+    const camera::Stereo s0 = g.stereo;
     for (Direction d : {Direction::left, Direction::right, Direction::up, Direction::down, Direction::in,
                         Direction::out}) {
         play::movePlayer(g.play, g.lattice, g.colours, g.stereo, d);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/game.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "test_host.hpp"
-#include "view/lattice.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "camera/stereo.hpp"
 
 namespace testing_support {
 
@@ -23,8 +23,8 @@ namespace testing_support {
 // difficulty at their start values.
 inline void startPlay(app::Game& g) {
     g.rt.clock.fine = true;
-    view::resetLattice(g.lattice);
-    view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
+    board::resetLattice(g.lattice);
+    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
     play::createEnemySlots(g.play.enemies);
     play::placePlayer(g.play, g.lattice);
     play::resetLivesAndDifficulty(g.play);
@@ -33,8 +33,8 @@ inline void startPlay(app::Game& g) {
 // An active enemy in a slot, with its marks, as a spawn leaves it.
 inline void putEnemy(app::Game& g, int slot, float x, float y, float z) {
     g.play.enemies.slots[slot] = {x, y, z, true};
-    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
-    view::codeAt(g.lattice, x, view::kFloorRowF, z) = view::code::shadow;
+    board::codeAt(g.lattice, x, y, z) = board::code::enemy;
+    board::codeAt(g.lattice, x, board::kFloorRowF, z) = board::code::shadow;
 }
 
 class PlayTest : public ::testing::Test {
@@ -53,21 +53,21 @@ protected:
     }
     std::size_t drawsTaken() const { return draws.taken; }
 
-    std::int16_t& cell(float x, float y, float z) { return view::codeAt(g.lattice, x, y, z); }
+    std::int16_t& cell(float x, float y, float z) { return board::codeAt(g.lattice, x, y, z); }
 
     void putEnemy(int slot, float x, float y, float z) { testing_support::putEnemy(g, slot, x, y, z); }
 
     // The player moved to a cell with its marks (no camera change), from the start cell.
     void putPlayer(float x, float y, float z) {
-        cell(g.play.player.x, g.play.player.y, g.play.player.z) = view::depthColourOf(g.lattice, g.play.player.z);
-        cell(g.play.player.x, 6.0f, g.play.player.z) = view::code::hiddenFloor;
-        cell(g.play.player.x, g.play.player.y, 8.0f) = view::depthColourOf(g.lattice, 8.0f);
+        cell(g.play.player.x, g.play.player.y, g.play.player.z) = board::depthColourOf(g.lattice, g.play.player.z);
+        cell(g.play.player.x, 6.0f, g.play.player.z) = board::code::hiddenFloor;
+        cell(g.play.player.x, g.play.player.y, 8.0f) = board::depthColourOf(g.lattice, 8.0f);
         g.play.player.x = x;
         g.play.player.y = y;
         g.play.player.z = z;
-        cell(x, y, z) = view::code::player;
-        cell(x, 6.0f, z) = view::code::shadow;
-        if (z != 8.0f) cell(x, y, 8.0f) = view::code::aimMarker;
+        cell(x, y, z) = board::code::player;
+        cell(x, 6.0f, z) = board::code::shadow;
+        if (z != 8.0f) cell(x, y, 8.0f) = board::code::aimMarker;
     }
 
     // The cues started since the log stood at `from`.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.hpp"
+#include "platform/machine/graphics.hpp"
 #include "test_host.hpp"
-#include "view/renderer.hpp"
+#include "render/renderer.hpp"
 
 namespace {
 
@@ -22,9 +22,9 @@ struct Scene {
     app::Game& g = f.g();
     Scene() {
         platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
-        view::resetLattice(g.lattice);
-        view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
-        view::resetRendererColours(g.colours, g.lattice);
+        board::resetLattice(g.lattice);
+        camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
+        render::resetRendererColours(g.colours, g.lattice);
     }
     const Page& page() const { return g.rt.screen.pages[0]; }
     int pixel(int x, int y) const { return page().pixels[static_cast<std::size_t>(y * 640 + x)]; }
@@ -35,8 +35,8 @@ struct Scene {
                 for (int Z = 1; Z <= 8; ++Z) g.lattice.cells[X][Y][Z].code = kDrawsNothing;
     }
     std::int16_t& code(int X, int Y, int Z) { return g.lattice.cells[X][Y][Z].code; }
-    view::CellProjection at(int X, int Y, int Z) const {
-        return view::projectCell(g.stereo, g.screen, g.lattice.cells[X][Y][Z]);
+    camera::CellProjection at(int X, int Y, int Z) const {
+        return camera::projectCell(g.stereo, g.screen, g.lattice.cells[X][Y][Z]);
     }
     int litPixels() const {
         int n = 0;
@@ -69,12 +69,12 @@ TEST(RendererShapes, DotsSquaresAndMarkerAtAKnownCentre) {
     const Case cases[] = {
         {7, {".....", ".777.", ".777.", ".777.", "....."}},
         {0, {".....", ".....", ".....", ".....", "....."}},
-        {view::code::shotTrail, {".....", ".FFF.", ".FFF.", ".FFF.", "....."}},
-        {view::code::enemy,
+        {board::code::shotTrail, {".....", ".FFF.", ".FFF.", ".FFF.", "....."}},
+        {board::code::enemy,
          {".........", ".EEEEEEE.", ".EEEEEEE.", ".EEEEEEE.", ".EEEEEEE.", ".EEEEEEE.", ".EEEEEEE.",
           ".EEEEEEE.", "........."}},
         // markerDotColour 2.5 rounds to 2 (ties to even).
-        {view::code::aimMarker,
+        {board::code::aimMarker,
          {"....B....", "....3....", ".........", "...222...", "B3.222.3B", "...222...", ".........",
           "....3....", "....B...."}},
         {kDrawsNothing, {".....", ".....", ".....", ".....", "....."}},
@@ -86,7 +86,7 @@ TEST(RendererShapes, DotsSquaresAndMarkerAtAKnownCentre) {
         Scene s;
         s.g.colours.markerDotColour = 2.5f;
         if (c.code == 0) platform::line(s.g.rt, 90, 90, 110, 110, 9, platform::LineForm::filledBox);
-        view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, c.code, 100.0f, 100.0f);
+        render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, c.code, 100.0f, 100.0f);
         const int r = static_cast<int>(c.expected.size() / 2);
         if (c.code == 0) {
             // The hidden floor point blanks what lies beneath it.
@@ -106,11 +106,11 @@ TEST(RendererShapes, DotsSquaresAndMarkerAtAKnownCentre) {
 
 TEST(RendererShapes, DotPixelsRoundToNearestFromARealCentre) {
     Scene s;
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, 13, 139.52f, 98.4f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, 13, 139.52f, 98.4f);
     EXPECT_EQ(window(s.page(), 140, 98, 2), (Map{".....", ".DDD.", ".DDD.", ".DDD.", "....."}));
     // Each pixel is rounded on its own, ties to even: rows 97.5, 98.5 and 99.5 land on 98, 98, 100.
     Scene t;
-    view::drawShape(t.g.rt, t.g.colours, t.g.play.lives.deathCountdown == 0.0f, 13, 100.0f, 98.5f);
+    render::drawShape(t.g.rt, t.g.colours, t.g.play.lives.deathCountdown == 0.0f, 13, 100.0f, 98.5f);
     EXPECT_EQ(window(t.page(), 100, 98, 2), (Map{".....", ".....", ".DDD.", ".....", ".DDD."}));
 }
 
@@ -126,7 +126,7 @@ Map replay(Calls calls, int r) {
 TEST(RendererShapes, PlayerTriangleWithCentreDot) {
     Scene s;
     s.g.colours.playerDotColour = 9;
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::player, 100.0f, 100.0f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, board::code::player, 100.0f, 100.0f);
     EXPECT_EQ(window(s.page(), 100, 100, 1), (Map{"999", "999", "999"}));
     EXPECT_EQ(s.pixel(100, 95), 14);  // apex
     for (int x = 96; x <= 104; ++x) EXPECT_EQ(s.pixel(x, 104), 14) << x;  // base
@@ -147,15 +147,15 @@ TEST(RendererShapes, PlayerTriangleWithCentreDot) {
 TEST(RendererShapes, PlayerDrawsNothingWhileDyingButItsShadowDoes) {
     Scene s;
     s.g.play.lives.deathCountdown = 1.0f;
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::player, 100.0f, 100.0f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, board::code::player, 100.0f, 100.0f);
     EXPECT_EQ(s.litPixels(), 0);
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::shadow, 100.0f, 100.0f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, board::code::shadow, 100.0f, 100.0f);
     EXPECT_GT(s.litPixels(), 0);
 }
 
 TEST(RendererShapes, ShadowIsAFlatRedEllipse) {
     Scene s;
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::shadow, 100.0f, 100.0f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, board::code::shadow, 100.0f, 100.0f);
     EXPECT_EQ(s.pixel(96, 100), 4);
     EXPECT_EQ(s.pixel(104, 100), 4);
     for (int x = 94; x <= 106; ++x) {
@@ -177,7 +177,7 @@ TEST(RendererShapes, ExplosionStagesGrowFromRadiusThreeToSeven) {
     for (const Stage& st : stages) {
         SCOPED_TRACE(st.code);
         Scene s;
-        view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, st.code, 100.0f, 100.0f);
+        render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, st.code, 100.0f, 100.0f);
         EXPECT_EQ(window(s.page(), 100, 100, 1), (Map{"FFF", "FFF", "FFF"}));
         EXPECT_EQ(s.pixel(100 + st.radius, 100), st.shown);
         EXPECT_EQ(s.pixel(100 - st.radius, 100), st.shown);
@@ -195,20 +195,20 @@ TEST(RendererShapes, ExplosionStagesGrowFromRadiusThreeToSeven) {
 
 TEST(RendererShapes, ShapesAreNotCutAtTheMiddleLine) {
     Scene s;
-    view::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, view::code::explosionLast, 318.0f, 100.0f);
+    render::drawShape(s.g.rt, s.g.colours, s.g.play.lives.deathCountdown == 0.0f, board::code::explosionLast, 318.0f, 100.0f);
     EXPECT_EQ(s.pixel(325, 100), 4);
 }
 
 TEST(RendererCentreTest, StrictAtZeroMiddleAndRightEdge) {
-    EXPECT_FALSE(view::inLeftHalf(0.0f));
-    EXPECT_TRUE(view::inLeftHalf(std::nextafter(0.0f, 1.0f)));
-    EXPECT_TRUE(view::inLeftHalf(std::nextafter(320.0f, 0.0f)));
-    EXPECT_FALSE(view::inLeftHalf(320.0f));
-    EXPECT_FALSE(view::inRightHalf(320.0f));
-    EXPECT_TRUE(view::inRightHalf(std::nextafter(320.0f, 640.0f)));
-    EXPECT_TRUE(view::inRightHalf(std::nextafter(640.0f, 0.0f)));
-    EXPECT_FALSE(view::inRightHalf(640.0f));
-    EXPECT_FALSE(view::inRightHalf(-400.0f));
+    EXPECT_FALSE(render::inLeftHalf(0.0f));
+    EXPECT_TRUE(render::inLeftHalf(std::nextafter(0.0f, 1.0f)));
+    EXPECT_TRUE(render::inLeftHalf(std::nextafter(320.0f, 0.0f)));
+    EXPECT_FALSE(render::inLeftHalf(320.0f));
+    EXPECT_FALSE(render::inRightHalf(320.0f));
+    EXPECT_TRUE(render::inRightHalf(std::nextafter(320.0f, 640.0f)));
+    EXPECT_TRUE(render::inRightHalf(std::nextafter(640.0f, 0.0f)));
+    EXPECT_FALSE(render::inRightHalf(640.0f));
+    EXPECT_FALSE(render::inRightHalf(-400.0f));
 }
 
 // With the eyes on column 4 its cells land at 160 + shift and 480 + shift exactly.
@@ -228,10 +228,10 @@ TEST(RendererCentreTest, CellsOnTheBoundariesAreNeitherDrawnNorAged) {
         s.g.stereo.Spacing = 0.0f;
         s.g.stereo.cameraX = 20.0f;
         s.g.stereo.pictureShiftX = c.shift;
-        view::updateEyes(s.g.stereo);
-        s.code(4, 2, 1) = view::code::shotTrail;
+        camera::updateEyes(s.g.stereo);
+        s.code(4, 2, 1) = board::code::shotTrail;
         s.g.play.timers.trailExpired = true;
-        const view::CellProjection p = s.at(4, 2, 1);
+        const camera::CellProjection p = s.at(4, 2, 1);
         ASSERT_EQ(p.leftScreenX, 160.0f + c.shift);
         ASSERT_EQ(p.rightScreenX, 480.0f + c.shift);
         testing_support::drawFrame(s.g);
@@ -247,14 +247,14 @@ TEST(RendererCentreTest, CellsOnTheBoundariesAreNeitherDrawnNorAged) {
         if (!c.left && !c.right) {
             EXPECT_EQ(s.litPixels(), 0);
         }
-        EXPECT_EQ(s.code(4, 2, 1), c.right ? 15 : view::code::shotTrail);
+        EXPECT_EQ(s.code(4, 2, 1), c.right ? 15 : board::code::shotTrail);
     }
 }
 
 TEST(RendererFrame, OneCellIsDrawnInBothHalves) {
     Scene s;
     s.blank();
-    s.code(3, 2, 1) = view::code::enemy;  // 139.52 / 449.28, 98
+    s.code(3, 2, 1) = board::code::enemy;  // 139.52 / 449.28, 98
     testing_support::drawFrame(s.g);
     EXPECT_EQ(s.litPixels(), 2 * 49);
     for (int x : {137, 143, 446, 452}) {
@@ -274,7 +274,7 @@ TEST(RendererFrame, WholeResetLatticeFitsBothHalves) {
     EXPECT_EQ(window(s.page(), 347, 42, 1), (Map{"FFF", "FFF", "FFF"}));
     EXPECT_EQ(window(s.page(), 603, 42, 1), (Map{"FFF", "FFF", "FFF"}));
     // Back-plane points are blue.
-    const view::CellProjection back = s.at(1, 1, 8);
+    const camera::CellProjection back = s.at(1, 1, 8);
     EXPECT_EQ(s.pixel(platform::roundToInt(back.leftScreenX), platform::roundToInt(back.screenY)), 1);
     EXPECT_EQ(s.pixel(platform::roundToInt(back.rightScreenX), platform::roundToInt(back.screenY)), 1);
 }
@@ -284,9 +284,9 @@ TEST(RendererFrame, WholeResetLatticeFitsBothHalves) {
 TEST(RendererFrame, NearerPlanesCoverFartherOnes) {
     Scene s;
     s.blank();
-    s.code(3, 3, 1) = view::code::enemy;  // left centre about (139.5, 154)
+    s.code(3, 3, 1) = board::code::enemy;  // left centre about (139.5, 154)
     s.code(3, 3, 2) = 11;                 // left centre about (142.3, 156.9)
-    const view::CellProjection far = s.at(3, 3, 2);
+    const camera::CellProjection far = s.at(3, 3, 2);
     const int fx = platform::roundToInt(far.leftScreenX);
     const int fy = platform::roundToInt(far.screenY);
     ASSERT_EQ(fx, 142);
@@ -348,9 +348,9 @@ TEST(RendererEffectsHalf, OnlyTheRightHalfAges) {
             Scene s;
             s.g.stereo.RiftFudge = -100;
             s.g.stereo.pictureShiftX = c.shift;
-            const view::CellProjection p = s.at(3, 2, 1);
-            ASSERT_EQ(view::inLeftHalf(p.leftScreenX), c.leftIn);
-            ASSERT_EQ(view::inRightHalf(p.rightScreenX), c.rightIn);
+            const camera::CellProjection p = s.at(3, 2, 1);
+            ASSERT_EQ(render::inLeftHalf(p.leftScreenX), c.leftIn);
+            ASSERT_EQ(render::inRightHalf(p.rightScreenX), c.rightIn);
             s.code(3, 2, 1) = before;
             s.g.play.timers.trailExpired = true;
             s.g.play.timers.enemyStepRan = true;
@@ -368,17 +368,17 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
         Scene s;
         s.blank();
         s.g.stereo.Zoom = zoom;
-        s.code(3, 2, plane) = view::code::enemy;
-        s.code(4, 2, plane) = view::code::explosionLast;
-        s.code(3, 3, plane) = view::code::shotTrail;
+        s.code(3, 2, plane) = board::code::enemy;
+        s.code(4, 2, plane) = board::code::explosionLast;
+        s.code(3, 3, plane) = board::code::shotTrail;
         s.g.play.timers.trailExpired = true;
         s.g.play.timers.enemyStepRan = true;
         testing_support::drawFrame(s.g);
         EXPECT_EQ(s.litPixels(), 0);
-        EXPECT_EQ(s.code(4, 2, plane), view::code::explosionLast);
-        EXPECT_EQ(s.code(3, 3, plane), view::code::shotTrail);
+        EXPECT_EQ(s.code(4, 2, plane), board::code::explosionLast);
+        EXPECT_EQ(s.code(3, 3, plane), board::code::shotTrail);
         // The next plane back is still drawn.
-        s.code(3, 3, plane + 1) = view::code::enemy;
+        s.code(3, 3, plane + 1) = board::code::enemy;
         testing_support::drawFrame(s.g);
         EXPECT_GT(s.litPixels(), 0);
     }
@@ -416,7 +416,7 @@ TEST(RendererAfterDrawing, GuardPutsThePlayerBackIntoAnEmptyCell) {
 TEST(RendererColours, ResetFromDepthColours) {
     Scene s;
     s.g.colours = {3, 4, 5.0f};
-    view::resetRendererColours(s.g.colours, s.g.lattice);
+    render::resetRendererColours(s.g.colours, s.g.lattice);
     EXPECT_EQ(s.g.colours.flashColour, 15);
     EXPECT_EQ(s.g.colours.playerDotColour, 15);
     EXPECT_EQ(s.g.colours.markerDotColour, 1.0f);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.hpp"
-#include "platform/clock.hpp"
-#include "platform/keys.hpp"
-#include "platform/random.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/random.hpp"
 #include "test_host.hpp"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "app/game.hpp"
 #include "app/settings.hpp"
-#include "platform/host_core.hpp"
-#include "platform/runtime.hpp"
-#include "platform/user_dirs.hpp"
-#include "view/stereo.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/files/user_dirs.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -196,8 +196,8 @@ TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
 // A tuning written and read again is the same to the last bit; a bad entry leaves its
 // preset out, the others are kept.
 TEST(KeptTuning, RoundTripAndBadEntries) {
-    const view::Tuning tuning{-150.0f, -5.0f, -6, 0.1f, -5.0f, -3.0f};
-    const view::Tuning other{-400.0f, 2.0f, 20, 8.0f, 0.0f, 1.0f};
+    const camera::Tuning tuning{-150.0f, -5.0f, -6, 0.1f, -5.0f, -3.0f};
+    const camera::Tuning other{-400.0f, 2.0f, 20, 8.0f, 0.0f, 1.0f};
     std::string text = "# kept\n";
     text = app::withKeptTuning(text, 2, tuning);
     text = app::withKeptTuning(text, 1, other);
@@ -242,23 +242,23 @@ TEST(KeptTuning, RoundTripAndBadEntries) {
 
 // Applying a kept tuning gives the state the tuning keys leave: eyes and text columns too.
 TEST(KeptTuning, AppliedAsTheTuningKeysLeaveIt) {
-    const view::ScreenConstants c;
-    for (view::HeadsetKind kind : {view::HeadsetKind::forteVfx1, view::HeadsetKind::oculusDk1, view::HeadsetKind::other}) {
+    const camera::ScreenConstants c;
+    for (camera::HeadsetKind kind : {camera::HeadsetKind::forteVfx1, camera::HeadsetKind::oculusDk1, camera::HeadsetKind::other}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        view::Stereo tuned;
-        view::applyStereoPresets(tuned, c, kind);
-        view::zoomIn(tuned);
-        view::spacingUp(tuned);
-        EXPECT_TRUE(view::fudgeOut(tuned));
-        EXPECT_TRUE(view::shiftLeft(tuned, c));  // after the balance: the columns follow it
-        EXPECT_TRUE(view::shiftLeft(tuned, c));
-        view::shiftDown(tuned);
-        view::updateEyes(tuned);
+        camera::Stereo tuned;
+        camera::applyStereoPresets(tuned, c, kind);
+        camera::zoomIn(tuned);
+        camera::spacingUp(tuned);
+        EXPECT_TRUE(camera::fudgeOut(tuned));
+        EXPECT_TRUE(camera::shiftLeft(tuned, c));  // after the balance: the columns follow it
+        EXPECT_TRUE(camera::shiftLeft(tuned, c));
+        camera::shiftDown(tuned);
+        camera::updateEyes(tuned);
 
-        view::Stereo applied;
-        view::applyStereoPresets(applied, c, kind);
-        EXPECT_TRUE(view::applyTuning(applied, c, view::tuningOf(tuned)));
-        EXPECT_EQ(view::tuningOf(applied), view::tuningOf(tuned));
+        camera::Stereo applied;
+        camera::applyStereoPresets(applied, c, kind);
+        EXPECT_TRUE(camera::applyTuning(applied, c, camera::tuningOf(tuned)));
+        EXPECT_EQ(camera::tuningOf(applied), camera::tuningOf(tuned));
         EXPECT_EQ(applied.LeyeX, tuned.LeyeX);
         EXPECT_EQ(applied.ReyeX, tuned.ReyeX);
         EXPECT_EQ(applied.leftTextColumn, tuned.leftTextColumn);
@@ -354,8 +354,8 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     files.windowAtStart = app::windowOptions(options);
     auto g = std::make_unique<app::Game>();
     g->headsetKind = screens::HeadsetKind::oculusDk1;
-    view::applyStereoPresets(g->stereo, g->screen, g->headsetKind);
-    view::zoomIn(g->stereo);
+    camera::applyStereoPresets(g->stereo, g->screen, g->headsetKind);
+    camera::zoomIn(g->stereo);
 
     WindowPort port;
     port.width = 900;
@@ -380,7 +380,7 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     const std::string tuning{std::istreambuf_iterator<char>(tin), std::istreambuf_iterator<char>()};
     const auto kept = app::parseKeptTuning(app::parseSettingsText(tuning, "t"), "t", warnings);
     ASSERT_TRUE(kept[1]);
-    EXPECT_EQ(*kept[1], view::tuningOf(g->stereo));
+    EXPECT_EQ(*kept[1], camera::tuningOf(g->stereo));
     EXPECT_FALSE(kept[0] || kept[2]);
 
     // Without keep_tuning (here a run without a window host, whose options menu could turn

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/settings.hpp"
-#include "platform/help_table.hpp"
-#include "platform/host_core.hpp"
-#include "platform/host_keys.hpp"
-#include "platform/overlay.hpp"
-#include "platform/runtime.hpp"
+#include "platform/host/help_table.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/host_keys.hpp"
+#include "platform/host/overlay.hpp"
+#include "platform/machine/runtime.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/music.hpp"
+#include "platform/machine/music.hpp"
 #include "run_binary.hpp"
 
 namespace {

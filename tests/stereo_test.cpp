@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "test_host.hpp"
-#include "view/stereo.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Point {
 };
 
 struct PresetCase {
-    view::HeadsetKind kind;
+    camera::HeadsetKind kind;
     float Zoom;
     std::int16_t RiftFudge;
     float pictureShiftX;
@@ -35,9 +35,9 @@ TEST_P(StereoPresets, ValuesColumnsAndProjections) {
     const PresetCase& pc = GetParam();
     testing_support::Fixture f;
     app::Game& g = f.g();
-    view::resetLattice(g.lattice);
-    view::Stereo& s = g.stereo;
-    view::applyStereoPresets(s, g.screen, pc.kind);
+    board::resetLattice(g.lattice);
+    camera::Stereo& s = g.stereo;
+    camera::applyStereoPresets(s, g.screen, pc.kind);
 
     EXPECT_EQ(s.Spacing, -4.0f);
     EXPECT_EQ(s.cameraX, 0.0f);
@@ -53,11 +53,11 @@ TEST_P(StereoPresets, ValuesColumnsAndProjections) {
     EXPECT_EQ(s.ReyeX, -4.0f);
     EXPECT_EQ(s.leftTextColumn, pc.leftTextColumn);
     EXPECT_EQ(s.rightTextColumn, pc.rightTextColumn);
-    EXPECT_EQ(view::leftColumn(s, -3), static_cast<int>(pc.leftTextColumn) - 3);
-    EXPECT_EQ(view::rightColumn(s, -3), pc.rightTextColumn - 3);
+    EXPECT_EQ(camera::leftColumn(s, -3), static_cast<int>(pc.leftTextColumn) - 3);
+    EXPECT_EQ(camera::rightColumn(s, -3), pc.rightTextColumn - 3);
 
     for (const Point& p : pc.points) {
-        const view::CellProjection r = view::projectCell(s, g.screen, g.lattice.cells[p.X][p.Y][p.Z]);
+        const camera::CellProjection r = camera::projectCell(s, g.screen, g.lattice.cells[p.X][p.Y][p.Z]);
         SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y) + "," + std::to_string(p.Z));
         EXPECT_TRUE(r.defined);
         EXPECT_NEAR(r.leftScreenX, p.left, 0.005f);
@@ -69,35 +69,35 @@ TEST_P(StereoPresets, ValuesColumnsAndProjections) {
 INSTANTIATE_TEST_SUITE_P(
     Stereo, StereoPresets,
     testing::Values(
-        PresetCase{view::HeadsetKind::other, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60,
+        PresetCase{camera::HeadsetKind::other, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60,
                    {{1, 1, 1, 37.12f, 346.88f, 42.0f},
                     {3, 2, 1, 139.52f, 449.28f, 98.0f},
                     {3, 2, 8, 150.34f, 465.51f, 138.68f},
                     {6, 1, 1, 293.12f, 602.88f, 42.0f}}},
-        PresetCase{view::HeadsetKind::forteVfx1, -250.0f, 0, -20.0f, -3.0f, 17.0f, 57,
+        PresetCase{camera::HeadsetKind::forteVfx1, -250.0f, 0, -20.0f, -3.0f, 17.0f, 57,
                    {{1, 1, 1, 17.12f, 326.88f, 42.0f}, {3, 2, 1, 119.52f, 429.28f, 98.0f}}},
-        PresetCase{view::HeadsetKind::oculusDk1, -400.0f, 20, 0.0f, 0.0f, 22.0f, 57, {{1, 1, 1, 103.2f, 376.8f, 91.875f}}},
+        PresetCase{camera::HeadsetKind::oculusDk1, -400.0f, 20, 0.0f, 0.0f, 22.0f, 57, {{1, 1, 1, 103.2f, 376.8f, 91.875f}}},
         // Any value other than 1 and 2 takes the plain preset.
-        PresetCase{view::HeadsetKind::quit, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60, {{1, 1, 1, 37.12f, 346.88f, 42.0f}}}));
+        PresetCase{camera::HeadsetKind::quit, -250.0f, 0, 0.0f, 0.0f, 20.0f, 60, {{1, 1, 1, 37.12f, 346.88f, 42.0f}}}));
 
 // Each step of the projection is stored as a float; a double evaluation would differ in
 // the last bits for some cells and tunings.
 TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
     testing_support::Fixture f;
     app::Game& g = f.g();
-    view::resetLattice(g.lattice);
-    for (view::HeadsetKind kind : {view::HeadsetKind::forteVfx1, view::HeadsetKind::oculusDk1, view::HeadsetKind::other}) {
-        view::Stereo& s = g.stereo;
-        view::applyStereoPresets(s, g.screen, kind);
-        view::moveCamera(s, -6.0f, 2.0f);
-        view::spacingUp(s);
-        EXPECT_TRUE(view::fudgeOut(s));
-        view::shiftUp(s);
-        view::updateEyes(s);
+    board::resetLattice(g.lattice);
+    for (camera::HeadsetKind kind : {camera::HeadsetKind::forteVfx1, camera::HeadsetKind::oculusDk1, camera::HeadsetKind::other}) {
+        camera::Stereo& s = g.stereo;
+        camera::applyStereoPresets(s, g.screen, kind);
+        camera::moveCamera(s, -6.0f, 2.0f);
+        camera::spacingUp(s);
+        EXPECT_TRUE(camera::fudgeOut(s));
+        camera::shiftUp(s);
+        camera::updateEyes(s);
         for (int X = 1; X <= 6; ++X)
             for (int Y = 1; Y <= 6; ++Y)
                 for (int Z = 1; Z <= 8; ++Z) {
-                    const view::LatticeCell& c = g.lattice.cells[X][Y][Z];
+                    const board::LatticeCell& c = g.lattice.cells[X][Y][Z];
                     volatile float d = c.z - s.Zoom;
                     volatile float a = (c.x - s.ReyeX) / d;
                     a = a * 320.0f;
@@ -113,7 +113,7 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
                     v = v * 350.0f;
                     v = v + 175.0f;
                     v = v + s.pictureShiftY;
-                    const view::CellProjection r = view::projectCell(s, g.screen, c);
+                    const camera::CellProjection r = camera::projectCell(s, g.screen, c);
                     ASSERT_EQ(r.leftScreenX, a) << static_cast<int>(kind) << " " << X << Y << Z;
                     ASSERT_EQ(r.rightScreenX, b) << static_cast<int>(kind) << " " << X << Y << Z;
                     ASSERT_EQ(r.screenY, v) << static_cast<int>(kind) << " " << X << Y << Z;
@@ -124,12 +124,12 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
 TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
     testing_support::Fixture f;
     app::Game& g = f.g();
-    view::resetLattice(g.lattice);
-    view::applyStereoPresets(g.stereo, g.screen, view::HeadsetKind::other);
-    for (int i = 0; i < 5; ++i) view::zoomIn(g.stereo);
+    board::resetLattice(g.lattice);
+    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
+    for (int i = 0; i < 5; ++i) camera::zoomIn(g.stereo);
     ASSERT_EQ(g.stereo.Zoom, 0.0f);
-    EXPECT_FALSE(view::projectCell(g.stereo, g.screen, g.lattice.cells[3][2][1]).defined);
-    const view::CellProjection behind = view::projectCell(g.stereo, g.screen, g.lattice.cells[4][2][2]);
+    EXPECT_FALSE(camera::projectCell(g.stereo, g.screen, g.lattice.cells[3][2][1]).defined);
+    const camera::CellProjection behind = camera::projectCell(g.stereo, g.screen, g.lattice.cells[4][2][2]);
     EXPECT_TRUE(behind.defined);
     EXPECT_EQ(behind.leftScreenX, (20.0f + 4.0f) / 40.0f * 320.0f + 160.0f);
 }
@@ -139,19 +139,19 @@ TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
 TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
     struct Tuning {
         const char* name;
-        view::HeadsetKind kind;
+        camera::HeadsetKind kind;
         float Zoom, Spacing, pictureShiftX, pictureShiftY, cameraX, cameraY;
         std::int16_t RiftFudge;
     };
     const Tuning tunings[] = {
-        {"other", view::HeadsetKind::other, -250.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
-        {"vfx1", view::HeadsetKind::forteVfx1, -250.0f, -4.0f, -20.0f, 0.0f, 0.0f, -5.0f, 0},
-        {"dk1", view::HeadsetKind::oculusDk1, -400.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 20},
-        {"eyes on plane 2", view::HeadsetKind::other, 40.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
-        {"eyes inside the lattice", view::HeadsetKind::other, 139.99f, 7.0f, 8.0f, -15.0f, 2.0f, 3.0f, -6},
-        {"tiny divisor", view::HeadsetKind::other, 1e-7f, -4.0f, 0.0f, 0.0f, -2.0f, -5.0f, 0},
-        {"far", view::HeadsetKind::other, -3e38f, -300.0f, 8e6f, -5e6f, 1e9f, -1e9f, 32766},
-        {"behind", view::HeadsetKind::other, 2000.0f, 1e30f, -8.0f, 5.0f, -1e30f, 1e30f, -32768},
+        {"other", camera::HeadsetKind::other, -250.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"vfx1", camera::HeadsetKind::forteVfx1, -250.0f, -4.0f, -20.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"dk1", camera::HeadsetKind::oculusDk1, -400.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 20},
+        {"eyes on plane 2", camera::HeadsetKind::other, 40.0f, -4.0f, 0.0f, 0.0f, 0.0f, -5.0f, 0},
+        {"eyes inside the lattice", camera::HeadsetKind::other, 139.99f, 7.0f, 8.0f, -15.0f, 2.0f, 3.0f, -6},
+        {"tiny divisor", camera::HeadsetKind::other, 1e-7f, -4.0f, 0.0f, 0.0f, -2.0f, -5.0f, 0},
+        {"far", camera::HeadsetKind::other, -3e38f, -300.0f, 8e6f, -5e6f, 1e9f, -1e9f, 32766},
+        {"behind", camera::HeadsetKind::other, 2000.0f, 1e30f, -8.0f, 5.0f, -1e30f, 1e30f, -32768},
     };
     const auto bits = [](float v) {
         std::uint32_t u = 0;
@@ -160,11 +160,11 @@ TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
     };
     testing_support::Fixture f;
     app::Game& g = f.g();
-    view::resetLattice(g.lattice);
+    board::resetLattice(g.lattice);
     for (const Tuning& t : tunings) {
         SCOPED_TRACE(t.name);
-        view::Stereo& s = g.stereo;
-        view::applyStereoPresets(s, g.screen, t.kind);
+        camera::Stereo& s = g.stereo;
+        camera::applyStereoPresets(s, g.screen, t.kind);
         s.Zoom = t.Zoom;
         s.Spacing = t.Spacing;
         s.pictureShiftX = t.pictureShiftX;
@@ -172,15 +172,15 @@ TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
         s.cameraX = t.cameraX;
         s.cameraY = t.cameraY;
         s.RiftFudge = t.RiftFudge;
-        view::updateEyes(s);
+        camera::updateEyes(s);
         int undefinedPlanes = 0;
-        for (int Z = 1; Z <= view::kDepths; ++Z) {
-            view::PlaneProjection plane;
-            view::projectPlane(s, g.screen, g.lattice, Z, plane);
+        for (int Z = 1; Z <= board::kDepths; ++Z) {
+            camera::PlaneProjection plane;
+            camera::projectPlane(s, g.screen, g.lattice, Z, plane);
             undefinedPlanes += plane.defined ? 0 : 1;
-            for (int Y = 1; Y <= view::kRows; ++Y)
-                for (int X = 1; X <= view::kColumns; ++X) {
-                    const view::CellProjection c = view::projectCell(s, g.screen, g.lattice.cells[X][Y][Z]);
+            for (int Y = 1; Y <= board::kRows; ++Y)
+                for (int X = 1; X <= board::kColumns; ++X) {
+                    const camera::CellProjection c = camera::projectCell(s, g.screen, g.lattice.cells[X][Y][Z]);
                     ASSERT_EQ(plane.defined, c.defined) << X << Y << Z;
                     if (!c.defined) continue;
                     ASSERT_EQ(bits(plane.leftScreenX[X]), bits(c.leftScreenX)) << X << Y << Z;
@@ -194,37 +194,37 @@ TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
 
 struct StepCase {
     const char* name;
-    std::function<void(view::Stereo&, const view::ScreenConstants&)> step;
-    std::function<void(view::Stereo&)> expectChange;  // applied to the preset copy
+    std::function<void(camera::Stereo&, const camera::ScreenConstants&)> step;
+    std::function<void(camera::Stereo&)> expectChange;  // applied to the preset copy
 };
 
 // Every tuning step from the plain preset changes exactly its own values; only the
 // horizontal shifts recompute the text columns, and none moves the eyes by itself.
 TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
-    using S = view::Stereo;
-    using C = view::ScreenConstants;
+    using S = camera::Stereo;
+    using C = camera::ScreenConstants;
     const StepCase cases[] = {
-        {"zoomIn", [](S& s, const C&) { view::zoomIn(s); }, [](S& s) { s.Zoom = -200.0f; }},
-        {"zoomOut", [](S& s, const C&) { view::zoomOut(s); }, [](S& s) { s.Zoom = -300.0f; }},
-        {"spacingDown", [](S& s, const C&) { view::spacingDown(s); }, [](S& s) { s.Spacing = -5.0f; }},
-        {"spacingUp", [](S& s, const C&) { view::spacingUp(s); }, [](S& s) { s.Spacing = -3.0f; }},
-        {"fudgeIn", [](S& s, const C&) { EXPECT_TRUE(view::fudgeIn(s)); }, [](S& s) { s.RiftFudge = 2; }},
-        {"fudgeOut", [](S& s, const C&) { EXPECT_TRUE(view::fudgeOut(s)); }, [](S& s) { s.RiftFudge = -2; }},
-        {"shiftLeft", [](S& s, const C& c) { EXPECT_TRUE(view::shiftLeft(s, c)); },
+        {"zoomIn", [](S& s, const C&) { camera::zoomIn(s); }, [](S& s) { s.Zoom = -200.0f; }},
+        {"zoomOut", [](S& s, const C&) { camera::zoomOut(s); }, [](S& s) { s.Zoom = -300.0f; }},
+        {"spacingDown", [](S& s, const C&) { camera::spacingDown(s); }, [](S& s) { s.Spacing = -5.0f; }},
+        {"spacingUp", [](S& s, const C&) { camera::spacingUp(s); }, [](S& s) { s.Spacing = -3.0f; }},
+        {"fudgeIn", [](S& s, const C&) { EXPECT_TRUE(camera::fudgeIn(s)); }, [](S& s) { s.RiftFudge = 2; }},
+        {"fudgeOut", [](S& s, const C&) { EXPECT_TRUE(camera::fudgeOut(s)); }, [](S& s) { s.RiftFudge = -2; }},
+        {"shiftLeft", [](S& s, const C& c) { EXPECT_TRUE(camera::shiftLeft(s, c)); },
          [](S& s) { s.pictureShiftX = -8.0f; s.textShift = -1.0f; s.leftTextColumn = 19.0f; s.rightTextColumn = 59; }},
-        {"shiftRight", [](S& s, const C& c) { EXPECT_TRUE(view::shiftRight(s, c)); },
+        {"shiftRight", [](S& s, const C& c) { EXPECT_TRUE(camera::shiftRight(s, c)); },
          [](S& s) { s.pictureShiftX = 8.0f; s.textShift = 1.0f; s.leftTextColumn = 21.0f; s.rightTextColumn = 61; }},
-        {"shiftUp", [](S& s, const C&) { view::shiftUp(s); }, [](S& s) { s.pictureShiftY = -5.0f; }},
-        {"shiftDown", [](S& s, const C&) { view::shiftDown(s); }, [](S& s) { s.pictureShiftY = 5.0f; }},
-        {"moveCamera", [](S& s, const C&) { view::moveCamera(s, -2.0f, 2.0f); },
+        {"shiftUp", [](S& s, const C&) { camera::shiftUp(s); }, [](S& s) { s.pictureShiftY = -5.0f; }},
+        {"shiftDown", [](S& s, const C&) { camera::shiftDown(s); }, [](S& s) { s.pictureShiftY = 5.0f; }},
+        {"moveCamera", [](S& s, const C&) { camera::moveCamera(s, -2.0f, 2.0f); },
          [](S& s) { s.cameraX = -2.0f; s.cameraY = -3.0f; }},
     };
-    const view::ScreenConstants c;
+    const camera::ScreenConstants c;
     for (const StepCase& sc : cases) {
         SCOPED_TRACE(sc.name);
-        view::Stereo s;
-        view::applyStereoPresets(s, c, view::HeadsetKind::other);
-        view::Stereo expected = s;
+        camera::Stereo s;
+        camera::applyStereoPresets(s, c, camera::HeadsetKind::other);
+        camera::Stereo expected = s;
         sc.expectChange(expected);
         sc.step(s, c);
         EXPECT_EQ(s.Spacing, expected.Spacing);
@@ -245,37 +245,37 @@ TEST(Stereo, TuningStepsChangeOnlyTheirValues) {
 }
 
 TEST(Stereo, FudgeReachesTheTextOnlyAtTheNextHorizontalShift) {
-    const view::ScreenConstants c;
-    view::Stereo s;
-    view::applyStereoPresets(s, c, view::HeadsetKind::other);
-    EXPECT_TRUE(view::fudgeIn(s));
+    const camera::ScreenConstants c;
+    camera::Stereo s;
+    camera::applyStereoPresets(s, c, camera::HeadsetKind::other);
+    EXPECT_TRUE(camera::fudgeIn(s));
     EXPECT_EQ(s.leftTextColumn, 20.0f);
     EXPECT_EQ(s.rightTextColumn, 60);
-    EXPECT_TRUE(view::shiftLeft(s, c));
+    EXPECT_TRUE(camera::shiftLeft(s, c));
     EXPECT_EQ(s.leftTextColumn, 19.0f);  // floor(162 / 8) - 1
     EXPECT_EQ(s.rightTextColumn, 58);    // floor(478 / 8) - 1
-    EXPECT_EQ(view::leftColumn(s, 4), 23);
-    EXPECT_EQ(view::rightColumn(s, 4), 62);
+    EXPECT_EQ(camera::leftColumn(s, 4), 23);
+    EXPECT_EQ(camera::rightColumn(s, 4), 62);
 }
 
 TEST(Stereo, EyesFollowSpacingAndCamera) {
     testing_support::Fixture f;
     app::Game& g = f.g();
-    view::resetLattice(g.lattice);
-    view::Stereo& s = g.stereo;
-    view::applyStereoPresets(s, g.screen, view::HeadsetKind::other);
-    for (int i = 0; i < 4; ++i) view::spacingUp(s);
-    view::updateEyes(s);
+    board::resetLattice(g.lattice);
+    camera::Stereo& s = g.stereo;
+    camera::applyStereoPresets(s, g.screen, camera::HeadsetKind::other);
+    for (int i = 0; i < 4; ++i) camera::spacingUp(s);
+    camera::updateEyes(s);
     EXPECT_EQ(s.LeyeX, 0.0f);
     EXPECT_EQ(s.ReyeX, 0.0f);
     // Spacing 0: both halves show the same view, 320 pixels apart.
-    const view::CellProjection p = view::projectCell(s, g.screen, g.lattice.cells[1][1][1]);
+    const camera::CellProjection p = camera::projectCell(s, g.screen, g.lattice.cells[1][1][1]);
     EXPECT_EQ(p.rightScreenX - p.leftScreenX, 320.0f);
 
-    view::spacingUp(s);
-    view::moveCamera(s, -2.0f, 0.0f);
-    view::moveCamera(s, -2.0f, 0.0f);
-    view::updateEyes(s);
+    camera::spacingUp(s);
+    camera::moveCamera(s, -2.0f, 0.0f);
+    camera::moveCamera(s, -2.0f, 0.0f);
+    camera::updateEyes(s);
     EXPECT_EQ(s.LeyeX, -5.0f);
     EXPECT_EQ(s.ReyeX, -3.0f);
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/game.hpp"
-#include "platform/clock.hpp"
-#include "platform/keys.hpp"
-#include "platform/task.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/task.hpp"
 #include "play/play.hpp"
-#include "view/renderer.hpp"
+#include "render/renderer.hpp"
 
 namespace testing_support {
 
@@ -107,7 +107,7 @@ struct Fixture {
 // The frame's drawing, then play's ageing of the cells the right half shows, as the frame
 // loop runs them.
 inline void drawFrame(app::Game& g) {
-    view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+    render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
     play::ageCells(g.play, g.lattice, g.stereo, g.screen);
 }
 

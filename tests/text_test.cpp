@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/font.hpp"
-#include "platform/graphics.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/font.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/text.hpp"
 
 namespace {
 

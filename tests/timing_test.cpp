@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/flow.hpp"
-#include "platform/clock.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/text.hpp"
 #include "test_host.hpp"
-#include "view/timing.hpp"
+#include "render/timing.hpp"
 
 namespace {
 
@@ -27,14 +27,14 @@ struct TimedGame {
 
 TEST(Timing, AverageRateOfTheWholeGame) {
     TimedGame t(600, 20.0);
-    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    render::computeFramesPerSecond(t.g.rt, t.g.frameRate);
     EXPECT_EQ(t.g.frameRate.framesPerSecond, 30.0f);
 }
 
 TEST(Timing, NoTimePassedKeepsThePreviousRate) {
     TimedGame t(42, 0.0);
     t.g.frameRate.framesPerSecond = 12.5f;
-    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    render::computeFramesPerSecond(t.g.rt, t.g.frameRate);
     EXPECT_EQ(t.g.frameRate.framesPerSecond, 12.5f);
 }
 
@@ -56,8 +56,8 @@ TEST_P(TimingLine, PrintedAtRowTwoColumnSeventyOnce) {
     t.g.play.toggles.showFpsAtEnd = c.showFpsAtEnd;
     t.g.play.toggles.debugOverlayOn = c.debugOverlayOn;
     platform::setTextColour(t.g.rt, 12);
-    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
-    view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
+    render::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    render::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     const std::string shown = c.shown;
     const std::string row2 = t.row(2);
     if (shown.empty()) {
@@ -98,12 +98,12 @@ TEST(Timing, RateIsRightPastTwoToTheTwentyFourFrames) {
         app::Game& g = f.g();
         g.scores.save = false;
         g.rt.clock.fine = true;
-        app::startUpWithHeadset(g, view::HeadsetKind::other);
+        app::startUpWithHeadset(g, camera::HeadsetKind::other);
         app::setUpGame(g);
         g.frameRate.frameCount = c.countBefore;
         for (int i = 0; i < 4; ++i) ASSERT_FALSE(testing_support::run(g.rt, app::runFrame(g)));
         f.host.now += 1.0;
-        view::computeFramesPerSecond(g.rt, g.frameRate);
+        render::computeFramesPerSecond(g.rt, g.frameRate);
         EXPECT_EQ(g.frameRate.framesPerSecond, c.rate);
     }
 }
@@ -113,8 +113,8 @@ TEST(Timing, RateIsRightPastTwoToTheTwentyFourFrames) {
 TEST(Timing, AtModernSpeedsFpsMovesToTheNextRow) {
     TimedGame t(679451, 100.0);
     t.g.play.toggles.showFpsAtEnd = true;
-    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
-    view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
+    render::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    render::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     EXPECT_EQ(t.row(2), std::string(69, ' ') + "%6794.51" + std::string(3, ' '));
     EXPECT_EQ(t.row(3), " FPS" + std::string(76, ' '));
     EXPECT_EQ(t.g.rt.screen.cursorRow, 4);
@@ -124,8 +124,8 @@ TEST(Timing, AtModernSpeedsFpsMovesToTheNextRow) {
 TEST(Timing, LineEndsTheRow) {
     TimedGame t(600, 20.0);
     t.g.play.toggles.showFpsAtEnd = true;
-    view::computeFramesPerSecond(t.g.rt, t.g.frameRate);
-    view::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
+    render::computeFramesPerSecond(t.g.rt, t.g.frameRate);
+    render::showFramesPerSecond(t.g.rt, t.g.frameRate, play::showsFrameRate(t.g.play.toggles));
     EXPECT_EQ(t.g.rt.screen.cursorRow, 3);
     EXPECT_EQ(t.g.rt.screen.cursorCol, 1);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_headless.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/present.hpp"
-#include "platform/runtime.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/files/keyscript.hpp"
+#include "platform/host/present.hpp"
+#include "platform/machine/runtime.hpp"
 #include "png_reader.hpp"
 #include "support/host_turns.hpp"
 

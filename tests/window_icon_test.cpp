@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/window_icon.hpp"
+#include "platform/host/window_icon.hpp"
 
 namespace {
 

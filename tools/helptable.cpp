@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/help_table.hpp"
+#include "platform/host/help_table.hpp"
 
 namespace {
 

@@ -2,19 +2,19 @@
 #include "app/flow.hpp"
 
 #include "app/game.hpp"
-#include "platform/graphics.hpp"
-#include "platform/clock.hpp"
-#include "platform/int16.hpp"
-#include "platform/keys.hpp"
-#include "platform/random.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/int16.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/random.hpp"
 #include "play/game.hpp"
 #include "play/play.hpp"
 #include "screens/screens.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
-#include "view/timing.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
+#include "render/timing.hpp"
 
 namespace app {
 
@@ -43,15 +43,15 @@ namespace {
 void setRunConstants(Game& g) {
     // The error trap is the runtime's errorFlag: services record into it and carry on.
     g.rt.errorFlag = 0;
-    g.screen = view::ScreenConstants{};
+    g.screen = camera::ScreenConstants{};
     g.play.difficulty.enemyUpdateTime = play::kStartEnemyUpdateTime;
     g.play.timers.shotTrailTime = play::kShotTrailTime;
 }
 
 void applyHeadset(Game& g) {
-    view::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
-    const auto& kept = g.keptTuning[static_cast<std::size_t>(view::presetIndex(g.headsetKind))];
-    if (kept) platform::trapOverflow(g.rt, view::applyTuning(g.stereo, g.screen, *kept));
+    camera::applyStereoPresets(g.stereo, g.screen, g.headsetKind);
+    const auto& kept = g.keptTuning[static_cast<std::size_t>(camera::presetIndex(g.headsetKind))];
+    if (kept) platform::trapOverflow(g.rt, camera::applyTuning(g.stereo, g.screen, *kept));
     play::createEnemySlots(g.play.enemies);
 }
 
@@ -81,7 +81,7 @@ play::GameParts partsOf(Game& g) {
 // The renderer, handed to play's frame.
 void drawLattice(void* context, bool playerShown) {
     Game& g = *static_cast<Game*>(context);
-    view::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
+    render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ platform::Task<bool> playOneGame(Game& g) {
     RunRecord& rec = g.record;
     if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};
     ++rec.gamesPlayed;
-    view::computeFramesPerSecond(rt, g.frameRate);
+    render::computeFramesPerSecond(rt, g.frameRate);
     g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
         g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/runtime.hpp"
+#include "platform/machine/runtime.hpp"
 #include "play/state.hpp"
 #include "screens/screens.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
-#include "view/timing.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
+#include "render/timing.hpp"
 
 namespace app {
 
@@ -36,16 +36,16 @@ struct RunRecord {
 
 struct Game {
     platform::Runtime rt;
-    view::ScreenConstants screen;
-    view::Lattice lattice;
-    view::Stereo stereo;
-    view::RendererColours colours;
+    camera::ScreenConstants screen;
+    board::Lattice lattice;
+    camera::Stereo stereo;
+    board::RendererColours colours;
     FrameState frame;
-    view::FrameRate frameRate;
+    render::FrameRate frameRate;
     play::PlayState play;
     screens::HeadsetKind headsetKind = screens::HeadsetKind::none;
     // Tuning kept from an earlier run, by preset: applied right after that preset.
-    std::array<std::optional<view::Tuning>, view::kPresetCount> keptTuning;
+    std::array<std::optional<camera::Tuning>, camera::kPresetCount> keptTuning;
     screens::HighScoreTable scores;
     sound::CueLog cues;
     RunRecord record;

@@ -5,13 +5,13 @@
 #ifdef ZARN3D_HAVE_SDL
 #include <unistd.h>
 
-#include "platform/host_sdl.hpp"
+#include "platform/host/host_sdl.hpp"
 #endif
 #ifdef ZARN3D_HAVE_WEB
 #include <cstdio>
 #include <string_view>
 
-#include "platform/host_web.hpp"
+#include "platform/host/host_web.hpp"
 #endif
 
 int main(int argc, char** argv) {

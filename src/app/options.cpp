@@ -11,10 +11,10 @@
 
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
-#include "platform/clock.hpp"
-#include "platform/compat.hpp"
-#include "platform/files.hpp"
-#include "platform/version.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/compat.hpp"
+#include "platform/files/files.hpp"
+#include "app/version.hpp"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_headless.hpp"
-#include "platform/window_options.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/host/window_options.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

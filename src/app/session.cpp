@@ -16,12 +16,12 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/summary.hpp"
-#include "platform/demo.hpp"
-#include "platform/files.hpp"
-#include "platform/host_core.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/random.hpp"
+#include "platform/machine/demo.hpp"
+#include "platform/files/files.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/files/keyscript.hpp"
+#include "platform/machine/random.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -196,7 +196,7 @@ constexpr HostMaker kHosts[] = {{true, &makeHeadless}, {false, &makeWindow}};
 
 // The stereo tuning's values, for the notice a tuning key shows.
 std::size_t tuningLine(void* context, char* out, std::size_t size) {
-    const view::Tuning t = view::tuningOf(static_cast<const Game*>(context)->stereo);
+    const camera::Tuning t = camera::tuningOf(static_cast<const Game*>(context)->stereo);
     char text[96];
     const int n = std::snprintf(text, sizeof text, "zoom %.3g eyes %.3g bal %d x %.3g y %.3g t %.3g",
                                 static_cast<double>(t.Zoom), static_cast<double>(t.Spacing), t.RiftFudge,

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/host_core.hpp"
-#include "platform/window_options.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/window_options.hpp"
 
 namespace app {
 

@@ -8,10 +8,10 @@
 
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
-#include "platform/compat.hpp"
-#include "platform/host_core.hpp"
-#include "platform/files.hpp"
-#include "platform/user_dirs.hpp"
+#include "platform/machine/compat.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/user_dirs.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -101,16 +101,16 @@ std::string located(std::string_view fileName, int line, std::string_view reason
 struct TuningKey {
     std::string_view key;
     bool whole;  // an integer (the balance)
-    float view::Tuning::*real;
+    float camera::Tuning::*real;
 };
 
 const TuningKey kTuningKeys[] = {
-    {"zoom", false, &view::Tuning::Zoom},
-    {"spacing", false, &view::Tuning::Spacing},
+    {"zoom", false, &camera::Tuning::Zoom},
+    {"spacing", false, &camera::Tuning::Spacing},
     {"balance", true, nullptr},
-    {"picture_x", false, &view::Tuning::pictureShiftX},
-    {"picture_y", false, &view::Tuning::pictureShiftY},
-    {"text_shift", false, &view::Tuning::textShift},
+    {"picture_x", false, &camera::Tuning::pictureShiftX},
+    {"picture_y", false, &camera::Tuning::pictureShiftY},
+    {"text_shift", false, &camera::Tuning::textShift},
 };
 
 // Shortest text that reads back as the same float.
@@ -137,14 +137,14 @@ bool readWhole16(std::string_view s, std::int16_t& out) {
     return true;
 }
 
-view::Tuning presetTuning(view::HeadsetKind headsetKind) {
-    view::Stereo s;
-    view::applyStereoPresets(s, view::ScreenConstants{}, headsetKind);
-    return view::tuningOf(s);
+camera::Tuning presetTuning(camera::HeadsetKind headsetKind) {
+    camera::Stereo s;
+    camera::applyStereoPresets(s, camera::ScreenConstants{}, headsetKind);
+    return camera::tuningOf(s);
 }
 
 // A headset kind that gives the preset of this index.
-view::HeadsetKind kindOfPreset(int preset) {
+camera::HeadsetKind kindOfPreset(int preset) {
     return preset == 0 ? screens::HeadsetKind::forteVfx1
                        : preset == 1 ? screens::HeadsetKind::oculusDk1 : screens::HeadsetKind::other;
 }
@@ -280,15 +280,15 @@ std::vector<std::pair<std::string, std::string>> changedSettings(const platform:
 
 KeptTuning parseKeptTuning(const SettingsText& settings, std::string_view fileName, std::vector<std::string>& warnings) {
     KeptTuning kept;
-    bool bad[view::kPresetCount] = {};
+    bool bad[camera::kPresetCount] = {};
     for (const SettingsEntry& e : settings.entries) {
         const std::size_t dot = e.key.find('.');
         const std::string_view presetPart = std::string_view(e.key).substr(0, dot);
         const std::string_view keyPart =
             dot == std::string::npos ? std::string_view() : std::string_view(e.key).substr(dot + 1);
         int preset = -1;
-        for (int i = 0; i < view::kPresetCount; ++i) {
-            if (view::presetName(i) == presetPart) preset = i;
+        for (int i = 0; i < camera::kPresetCount; ++i) {
+            if (camera::presetName(i) == presetPart) preset = i;
         }
         const TuningKey* key = nullptr;
         for (const TuningKey& k : kTuningKeys) {
@@ -304,19 +304,19 @@ KeptTuning parseKeptTuning(const SettingsText& settings, std::string_view fileNa
         if (!ok && !bad[preset]) {
             bad[preset] = true;
             warnings.push_back(located(fileName, e.line, e.key + ": bad value '" + platform::shownBytes(e.value) +
-                                                             "'; the " + std::string(view::presetName(preset)) +
+                                                             "'; the " + std::string(camera::presetName(preset)) +
                                                              " preset starts as it is"));
         }
     }
-    for (int i = 0; i < view::kPresetCount; ++i) {
+    for (int i = 0; i < camera::kPresetCount; ++i) {
         if (bad[i]) kept[static_cast<std::size_t>(i)].reset();
     }
     return kept;
 }
 
-std::string withKeptTuning(std::string_view text, int preset, const view::Tuning& tuning) {
+std::string withKeptTuning(std::string_view text, int preset, const camera::Tuning& tuning) {
     std::string out(text);
-    const std::string prefix = std::string(view::presetName(preset)) + ".";
+    const std::string prefix = std::string(camera::presetName(preset)) + ".";
     for (const TuningKey& k : kTuningKeys) {
         const std::string value = k.whole ? std::to_string(tuning.RiftFudge) : realText(tuning.*(k.real));
         out = withSetting(out, prefix + std::string(k.key), value);
@@ -410,10 +410,10 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;
     if (!keepsTuning(options) || !headsetChosen || files.tuningPath.empty()) return;
-    const int preset = view::presetIndex(g.headsetKind);
+    const int preset = camera::presetIndex(g.headsetKind);
     const auto& kept = g.keptTuning[static_cast<std::size_t>(preset)];
-    const view::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
-    const view::Tuning reached = view::tuningOf(g.stereo);
+    const camera::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
+    const camera::Tuning reached = camera::tuningOf(g.stereo);
     if (reached == start && !options.resetTuning) return;
     std::string why;
     const auto change = [preset, &reached](std::string& text) {

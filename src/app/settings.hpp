@@ -13,7 +13,7 @@
 
 #include "app/options.hpp"
 #include "app/settings_table.hpp"
-#include "view/stereo.hpp"
+#include "camera/stereo.hpp"
 
 namespace platform { class HostCore; }
 
@@ -57,14 +57,14 @@ std::vector<std::pair<std::string, std::string>> changedSettings(const platform:
                                                                  const platform::WindowOptions& end);
 
 // --- kept stereo tuning ---------------------------------------------------------------
-using KeptTuning = std::array<std::optional<view::Tuning>, view::kPresetCount>;
+using KeptTuning = std::array<std::optional<camera::Tuning>, camera::kPresetCount>;
 
 // Reads `PRESET.KEY = value` entries (zoom, spacing, balance, picture_x, picture_y,
 // text_shift; a key left out keeps the preset's value). A preset with a bad or unknown
 // entry is left out whole, with a warning.
 KeptTuning parseKeptTuning(const SettingsText& settings, std::string_view fileName, std::vector<std::string>& warnings);
 // The text with one preset's tuning set, every other line kept.
-std::string withKeptTuning(std::string_view text, int preset, const view::Tuning& tuning);
+std::string withKeptTuning(std::string_view text, int preset, const camera::Tuning& tuning);
 
 // --- a run ------------------------------------------------------------------------------
 // The user's files a run reads at its start and may write at its end.

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/clock.hpp"
-#include "platform/compat.hpp"
-#include "platform/files.hpp"
-#include "platform/host_headless.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/compat.hpp"
+#include "platform/files/files.hpp"
+#include "platform/host/host_headless.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

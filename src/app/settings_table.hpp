@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "platform/bindings.hpp"
+#include "platform/host/bindings.hpp"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen.hpp"
+#include "platform/machine/screen.hpp"
 
 namespace app {
 

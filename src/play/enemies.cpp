@@ -1,35 +1,35 @@
 // Enemy slots, the timed enemy step (moves and spawns) and the hit on the player.
 #include <cmath>
 
-#include "platform/clock.hpp"
-#include "platform/int16.hpp"
-#include "platform/runtime.hpp"
-#include "platform/random.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/int16.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/random.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
+#include "board/lattice.hpp"
 
 namespace play {
 
 namespace {
 
-constexpr float kBack = view::kBackPlaneF;
-constexpr float kFloor = view::kFloorRowF;
+constexpr float kBack = board::kBackPlaneF;
+constexpr float kFloor = board::kFloorRowF;
 
 // A lattice index from a draw: floor(r * n) + 1, 1..n.
 float drawIndex(platform::Runtime& rt, float n) { return std::floor(platform::rnd(rt) * n) + 1.0f; }
 
 // Enemy code at its cell, shadow on the floor below.
-void markEnemy(view::Lattice& lattice, const EnemySlot& e) {
-    view::codeAt(lattice, e.x, e.y, e.z) = view::code::enemy;
-    view::codeAt(lattice, e.x, kFloor, e.z) = view::code::shadow;
+void markEnemy(board::Lattice& lattice, const EnemySlot& e) {
+    board::codeAt(lattice, e.x, e.y, e.z) = board::code::enemy;
+    board::codeAt(lattice, e.x, kFloor, e.z) = board::code::shadow;
 }
 
 // The cell left behind becomes empty and its floor cell 0, whatever they held.
 // QUIRK: this also blanks an enemy sharing the cell and the player's shadow below a shared column.
-void unmarkEnemy(view::Lattice& lattice, const EnemySlot& e) {
-    view::codeAt(lattice, e.x, e.y, e.z) = view::depthColourOf(lattice, e.z);
-    view::codeAt(lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
+void unmarkEnemy(board::Lattice& lattice, const EnemySlot& e) {
+    board::codeAt(lattice, e.x, e.y, e.z) = board::depthColourOf(lattice, e.z);
+    board::codeAt(lattice, e.x, kFloor, e.z) = board::code::hiddenFloor;
 }
 
 // One step toward the target on one axis; none when already there.
@@ -39,12 +39,12 @@ float stepToward(float v, float target) {
     return v;
 }
 
-void moveEnemy(const PlayState& s, view::Lattice& lattice, EnemySlot& e, float r) {
+void moveEnemy(const PlayState& s, board::Lattice& lattice, EnemySlot& e, float r) {
     const Player& p = s.player;
     if (e.z > p.z) {
         unmarkEnemy(lattice, e);
         if (e.z == kBack && e.x == p.x && e.y == p.y) {
-            view::codeAt(lattice, e.x, e.y, e.z) = view::code::aimMarker;
+            board::codeAt(lattice, e.x, e.y, e.z) = board::code::aimMarker;
         }
         e.z = e.z - 1.0f;
     } else if (e.z < p.z) {
@@ -61,7 +61,7 @@ void moveEnemy(const PlayState& s, view::Lattice& lattice, EnemySlot& e, float r
     }
 }
 
-void trySpawn(platform::Runtime& rt, const Player& p, view::Lattice& lattice, EnemySlot& e) {
+void trySpawn(platform::Runtime& rt, const Player& p, board::Lattice& lattice, EnemySlot& e) {
     const float x = drawIndex(rt, 6.0f);
     const float y = drawIndex(rt, 5.0f);
     if (x == p.x && y == p.y && p.z == kBack) return;
@@ -82,7 +82,7 @@ void createEnemySlots(Enemies& enemies) {
 
 // Game set-up, after the lattice reset and the player: three enemies on the back plane
 // (they may share a cell), the other slots free.
-void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, view::Lattice& lattice) {
+void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, board::Lattice& lattice) {
     for (int i = 1; i <= 3; ++i) {
         EnemySlot& e = enemies.slots[i];
         e.x = drawIndex(rt, 6.0f);
@@ -96,7 +96,7 @@ void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, view::Lattice
 
 // Every frame after the key handling: an enemy on the player's cell while the player is
 // alive starts a death. At most one hit per frame, since the countdown then stands at 1.
-void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice) {
+void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, board::Lattice& lattice) {
     const Player& p = s.player;
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = s.enemies.slots[i];
@@ -106,14 +106,14 @@ void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, vi
         platform::storeInt16(rt, s.lives.lives, s.lives.lives - 1);
         s.lives.deathPhase = 1;
         freeSlot(s.enemies, i);
-        view::codeAt(lattice, p.x, p.y, p.z) = view::code::explosionFirst;
+        board::codeAt(lattice, p.x, p.y, p.z) = board::code::explosionFirst;
     }
 }
 
 // Every frame after checkPlayerHit. Runs a step when more than enemyUpdateTime has passed
 // between the last step and the frame's second clock reading; the step itself takes a fresh
 // reading. The run clock never restarts at midnight, so the steps never stop for good.
-void enemyStep(platform::Runtime& rt, PlayState& s, view::Lattice& lattice) {
+void enemyStep(platform::Runtime& rt, PlayState& s, board::Lattice& lattice) {
     Timers& t = s.timers;
     t.enemyStepRan = false;
     const float since = t.enemyStepClock - t.lastEnemyStepTime;

@@ -2,13 +2,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/clock.hpp"
-#include "platform/int16.hpp"
-#include "platform/runtime.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/int16.hpp"
+#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
 
 namespace play {
 
@@ -28,16 +28,16 @@ void raiseKillValue(platform::Runtime& rt, Scoring& s) {
 // Called by the key dispatch for Space. Does nothing while the player is dying. Every
 // enemy whose x and y are the player's is destroyed, whatever its depth; each further kill
 // of the same shot is worth 2.5 times the one before, and the chain ends with the shot.
-void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view::Lattice& l,
-              view::RendererColours& colours) {
+void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, board::Lattice& l,
+              board::RendererColours& colours) {
     if (state.lives.deathCountdown != 0.0f) return;
     sound::playCue(rt, cues, sound::Cue::shotCue);
     state.timers.lastShotTime = platform::readClock(rt);
 
     Player& p = state.player;
-    for (int z = 1; z <= view::kDepths; ++z) {
-        std::int16_t& c = view::codeAt(l, p.x, p.y, static_cast<float>(z));
-        if (c < view::code::firstContent) c = view::code::shotTrail;
+    for (int z = 1; z <= board::kDepths; ++z) {
+        std::int16_t& c = board::codeAt(l, p.x, p.y, static_cast<float>(z));
+        if (c < board::code::firstContent) c = board::code::shotTrail;
     }
 
     colours.markerDotColour = static_cast<float>(colours.flashColour);
@@ -51,8 +51,8 @@ void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view
         s.score = s.score + static_cast<float>(s.killValue);
         raiseKillValue(rt, s);
         s.Kills = s.Kills + 1.0f;
-        view::codeAt(l, e.x, e.y, e.z) = view::code::explosionFirst;
-        view::codeAt(l, e.x, view::kFloorRowF, e.z) = view::code::hiddenFloor;
+        board::codeAt(l, e.x, e.y, e.z) = board::code::explosionFirst;
+        board::codeAt(l, e.x, board::kFloorRowF, e.z) = board::code::hiddenFloor;
         freeSlot(state.enemies, i);
         sound::playCue(rt, cues, sound::Cue::explosionCue);
         applyKillRamp(rt, cues, state);

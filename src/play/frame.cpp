@@ -1,19 +1,19 @@
 // Play's part of every frame: its clocks, the ageing of trails and explosions where the
 // right half shows them, the end of the flash and the player-cell guard.
-#include "platform/clock.hpp"
-#include "platform/runtime.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace play {
 
 namespace {
 
 // The ageing of one cell the right half shows at (X, Y, Z).
-void ageCell(const PlayState& s, view::Lattice& lattice, view::LatticeCell& cell, int X, int Y, int Z) {
-    namespace code = view::code;
+void ageCell(const PlayState& s, board::Lattice& lattice, board::LatticeCell& cell, int X, int Y, int Z) {
+    namespace code = board::code;
     const std::int16_t c = cell.code;
     if (c == code::shotTrail) {
         if (s.timers.trailExpired) cell.code = lattice.depthColour[Z];
@@ -24,7 +24,7 @@ void ageCell(const PlayState& s, view::Lattice& lattice, view::LatticeCell& cell
             cell.code = lattice.depthColour[Z];
             // QUIRK: this also holds for the player's own cell when the player died on the back
             // plane: it shows the aim marker, not the player, until the respawn.
-            if (Z == view::kBackPlane && static_cast<float>(X) == s.player.x &&
+            if (Z == board::kBackPlane && static_cast<float>(X) == s.player.x &&
                 static_cast<float>(Y) == s.player.y) {
                 cell.code = code::aimMarker;
             }
@@ -34,7 +34,7 @@ void ageCell(const PlayState& s, view::Lattice& lattice, view::LatticeCell& cell
 
 // Only trails and explosion stages age.
 bool ages(std::int16_t c) {
-    return c == view::code::shotTrail || (c >= view::code::explosionFirst && c <= view::code::explosionLast);
+    return c == board::code::shotTrail || (c >= board::code::explosionFirst && c <= board::code::explosionLast);
 }
 
 }  // namespace
@@ -55,28 +55,28 @@ void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime) {
 
 // Each cell ages on its own, from the code the frame drew, so the order does not matter.
 // QUIRK: trails and explosions age only while the right half shows them.
-void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& stereo,
-              const view::ScreenConstants& screen) {
+void ageCells(const PlayState& s, board::Lattice& lattice, const camera::Stereo& stereo,
+              const camera::ScreenConstants& screen) {
     if (!s.timers.trailExpired && !s.timers.enemyStepRan) return;  // nothing can age
-    for (int Z = view::kDepths; Z >= 1; --Z) {
-        for (int Y = 1; Y <= view::kRows; ++Y) {
-            for (int X = 1; X <= view::kColumns; ++X) {
-                view::LatticeCell& cell = lattice.cells[X][Y][Z];
-                if (!ages(cell.code) || !view::rightHalfShows(stereo, screen, cell)) continue;
+    for (int Z = board::kDepths; Z >= 1; --Z) {
+        for (int Y = 1; Y <= board::kRows; ++Y) {
+            for (int X = 1; X <= board::kColumns; ++X) {
+                board::LatticeCell& cell = lattice.cells[X][Y][Z];
+                if (!ages(cell.code) || !render::rightHalfShows(stereo, screen, cell)) continue;
                 ageCell(s, lattice, cell, X, Y, Z);
             }
         }
     }
 }
 
-void afterDrawing(const PlayState& s, view::Lattice& lattice, view::RendererColours& colours) {
+void afterDrawing(const PlayState& s, board::Lattice& lattice, board::RendererColours& colours) {
     const Player& pl = s.player;
     if (s.timers.trailExpired) {
-        colours.markerDotColour = static_cast<float>(lattice.depthColour[view::kBackPlane]);
-        colours.playerDotColour = view::depthColourOf(lattice, pl.z);
+        colours.markerDotColour = static_cast<float>(lattice.depthColour[board::kBackPlane]);
+        colours.playerDotColour = board::depthColourOf(lattice, pl.z);
     }
-    std::int16_t& playerCode = view::codeAt(lattice, pl.x, pl.y, pl.z);
-    if (playerCode < view::code::firstContent) playerCode = view::code::player;
+    std::int16_t& playerCode = board::codeAt(lattice, pl.x, pl.y, pl.z);
+    if (playerCode < board::code::firstContent) playerCode = board::code::player;
 }
 
 }  // namespace play

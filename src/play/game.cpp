@@ -1,21 +1,21 @@
 // One game of play: set-up and the frame's steps.
 #include "play/game.hpp"
 
-#include "platform/clock.hpp"
-#include "platform/graphics.hpp"
-#include "platform/keys.hpp"
-#include "platform/runtime.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace play {
 
 void setUpGame(GameParts& g) {
-    view::resetLattice(g.lattice);
-    view::resetRendererColours(g.colours, g.lattice);
+    board::resetLattice(g.lattice);
+    render::resetRendererColours(g.colours, g.lattice);
     placePlayer(g.play, g.lattice);
     placeStartingEnemies(g.rt, g.play.enemies, g.lattice);
 
@@ -59,7 +59,7 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
     handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, end.key);
     checkPlayerHit(rt, g.cues, s, g.lattice);
     enemyStep(rt, s, g.lattice);
-    view::updateEyes(g.stereo);
+    camera::updateEyes(g.stereo);
 
     end.gameOver = end.key.is(platform::kEscape) || outOfLives(s.lives);
     co_return end;

@@ -1,18 +1,14 @@
 // One game of play: its set-up, and one frame's steps in the order the game runs them.
 #pragma once
 
-#include "platform/key.hpp"
-#include "platform/task.hpp"
+#include "platform/machine/key.hpp"
+#include "platform/machine/task.hpp"
 #include "play/state.hpp"
 
 namespace platform { struct Runtime; }
 namespace sound { struct CueLog; }
-namespace view {
-struct Lattice;
-struct RendererColours;
-struct ScreenConstants;
-struct Stereo;
-}  // namespace view
+namespace board { struct Lattice; struct RendererColours; }
+namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
@@ -28,10 +24,10 @@ struct GameParts {
     platform::Runtime& rt;
     sound::CueLog& cues;
     PlayState& play;
-    view::Lattice& lattice;
-    view::RendererColours& colours;
-    view::Stereo& stereo;
-    const view::ScreenConstants& screen;
+    board::Lattice& lattice;
+    board::RendererColours& colours;
+    camera::Stereo& stereo;
+    const camera::ScreenConstants& screen;
 };
 
 // What a frame ended with.

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/random.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/random.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/text.hpp"
 #include "play/play.hpp"
-#include "view/stereo.hpp"
+#include "camera/stereo.hpp"
 
 namespace play {
 
@@ -24,12 +24,12 @@ void randomNoticeColour(platform::Runtime& rt) {
 
 
 // A label and a number on one line, for both eyes.
-void printLabelled(platform::Runtime& rt, const view::Stereo& stereo, int row, int offset, std::string_view label,
+void printLabelled(platform::Runtime& rt, const camera::Stereo& stereo, int row, int offset, std::string_view label,
                    float value) {
-    platform::locate(rt, row, view::leftColumn(stereo, offset));
+    platform::locate(rt, row, camera::leftColumn(stereo, offset));
     platform::print(rt, label, false);
     platform::printNumber(rt, value);
-    platform::locate(rt, row, view::rightColumn(stereo, offset));
+    platform::locate(rt, row, camera::rightColumn(stereo, offset));
     platform::print(rt, label, false);
     platform::printNumber(rt, value);
 }
@@ -45,7 +45,7 @@ void labelled(platform::Runtime& rt, std::string_view label, float value, bool e
 // Escape). Notices replace the score or lives line; their counters advance, and their colour
 // changes, only in frames that follow an enemy step. Otherwise they print in the colour in
 // force. "Faster enemies!" takes precedence over "Extra life!", which waits.
-void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stereo) {
+void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& stereo) {
     Lives& lv = s.lives;
     const bool stepped = s.timers.enemyStepRan;
 
@@ -58,7 +58,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stere
             randomNoticeColour(rt);
             lv.spawnNoticeCount = lv.spawnNoticeCount + 1.0f;
         }
-        view::printStereo(rt, stereo, kScoreRow, -10, "Spawn rate increased!");
+        camera::printStereo(rt, stereo, kScoreRow, -10, "Spawn rate increased!");
         if (lv.spawnNoticeCount == kNoticeEnd) lv.spawnNoticeCount = 0.0f;
     }
 
@@ -70,7 +70,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stere
             randomNoticeColour(rt);
             lv.extraLifeNoticeCount = lv.extraLifeNoticeCount + 1.0f;
         }
-        view::printStereo(rt, stereo, kLivesRow, -4, "Extra life!");
+        camera::printStereo(rt, stereo, kLivesRow, -4, "Extra life!");
         if (lv.extraLifeNoticeCount == kNoticeEnd) lv.extraLifeNoticeCount = 0.0f;
     } else if (lv.fasterNoticeCount > 0.0f) {
         if (stepped) {
@@ -78,7 +78,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stere
             lv.fasterNoticeCount = lv.fasterNoticeCount + 1.0f;
             randomNoticeColour(rt);
         }
-        view::printStereo(rt, stereo, kLivesRow, -6, "Faster enemies!");
+        camera::printStereo(rt, stereo, kLivesRow, -6, "Faster enemies!");
         if (lv.fasterNoticeCount == kNoticeEnd) lv.fasterNoticeCount = 0.0f;
     }
 }
@@ -86,7 +86,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stere
 // Every frame after the drawing; prints only while the overlay is on. Printed once from
 // row 1, column 1 in white: the tuning and difficulty values, the step time and all ten
 // slots. Long lines wrap as the print service wraps them.
-void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const view::Stereo& s) {
+void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const camera::Stereo& s) {
     if (!state.toggles.debugOverlayOn) return;
     const Difficulty& d = state.difficulty;
     platform::setTextColour(rt, kWhite);

@@ -1,38 +1,38 @@
 // The play key dispatch: one key per frame, compared whole against a fixed table.
-#include "platform/int16.hpp"
+#include "platform/machine/int16.hpp"
 #include "play/play.hpp"
-#include "view/stereo.hpp"
+#include "camera/stereo.hpp"
 
 namespace play {
 
 // Called by the frame loop once per frame with the upper-cased frame key (also with Escape
 // after a pause left with Escape). Never changes the key; keys outside the table do nothing.
 // The tuning keys and toggles act while dying; the moves and the shot check that themselves.
-void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, view::Lattice& lattice,
-                   view::RendererColours& colours, view::Stereo& stereo, const view::ScreenConstants& screen,
+void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, board::Lattice& lattice,
+                   board::RendererColours& colours, camera::Stereo& stereo, const camera::ScreenConstants& screen,
                    platform::Key frameKey) {
-    view::Stereo& s = stereo;
+    camera::Stereo& s = stereo;
     const platform::Key k = frameKey;
     if (k.is('.')) {
-        view::zoomIn(s);
+        camera::zoomIn(s);
     } else if (k.is(',')) {
-        view::zoomOut(s);
+        camera::zoomOut(s);
     } else if (k.is('[')) {
-        view::spacingDown(s);
+        camera::spacingDown(s);
     } else if (k.is(']')) {
-        view::spacingUp(s);
+        camera::spacingUp(s);
     } else if (k.is('(')) {
-        platform::trapOverflow(rt, view::fudgeIn(s));
+        platform::trapOverflow(rt, camera::fudgeIn(s));
     } else if (k.is(')')) {
-        platform::trapOverflow(rt, view::fudgeOut(s));
+        platform::trapOverflow(rt, camera::fudgeOut(s));
     } else if (k.is('7')) {
-        platform::trapOverflow(rt, view::shiftLeft(s, screen));
+        platform::trapOverflow(rt, camera::shiftLeft(s, screen));
     } else if (k.is('0')) {
-        platform::trapOverflow(rt, view::shiftRight(s, screen));
+        platform::trapOverflow(rt, camera::shiftRight(s, screen));
     } else if (k.is('9')) {
-        view::shiftUp(s);
+        camera::shiftUp(s);
     } else if (k.is('8')) {
-        view::shiftDown(s);
+        camera::shiftDown(s);
     } else if (k.is('`')) {
         state.toggles.debugOverlayOn = !state.toggles.debugOverlayOn;
     } else if (k.is('!')) {

@@ -2,22 +2,22 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/graphics.hpp"
-#include "platform/int16.hpp"
-#include "platform/keys.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/int16.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace play {
 
 namespace {
 
-constexpr float kBack = view::kBackPlaneF;
-constexpr float kFloor = view::kFloorRowF;
+constexpr float kBack = board::kBackPlaneF;
+constexpr float kFloor = board::kFloorRowF;
 constexpr float kCountdownEnd = kDeathCountdownEnd;
 
 // Kills MOD n, with Kills rounded to a 32-bit integer.
@@ -40,14 +40,14 @@ void resetLivesAndDifficulty(PlayState& s) {
 
 // Top of a frame that follows an enemy step: the countdown of a death advances by one;
 // past 5 the player comes back. With no lives left the frame loop ends the game at 5.
-void advanceDeathCountdown(PlayState& s, view::Lattice& lattice, view::RendererColours& colours,
-                           view::Stereo& stereo) {
+void advanceDeathCountdown(PlayState& s, board::Lattice& lattice, board::RendererColours& colours,
+                           camera::Stereo& stereo) {
     if (s.lives.deathCountdown > 0.0f) s.lives.deathCountdown = s.lives.deathCountdown + 1.0f;
     if (s.lives.deathCountdown > kCountdownEnd) respawnPlayer(s, lattice, colours, stereo);
 }
 
 // The player back on its start cell with the camera at home; the pause is due this frame.
-void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colours, view::Stereo& stereo) {
+void respawnPlayer(PlayState& s, board::Lattice& l, board::RendererColours& colours, camera::Stereo& stereo) {
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = s.enemies.slots[i];
         // The lattice is left alone: the enemy's code is covered by the player's below.
@@ -55,17 +55,17 @@ void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colour
     }
 
     Player& p = s.player;
-    view::codeAt(l, p.x, p.y, p.z) = view::depthColourOf(l, p.z);
-    view::codeAt(l, p.x, kFloor, p.z) = view::code::hiddenFloor;
-    view::codeAt(l, p.x, p.y, kBack) = view::depthColourOf(l, kBack);
+    board::codeAt(l, p.x, p.y, p.z) = board::depthColourOf(l, p.z);
+    board::codeAt(l, p.x, kFloor, p.z) = board::code::hiddenFloor;
+    board::codeAt(l, p.x, p.y, kBack) = board::depthColourOf(l, kBack);
 
     stereo.cameraX = stereo.homeCameraX;
     stereo.cameraY = stereo.homeCameraY;
-    view::updateEyes(stereo);
+    camera::updateEyes(stereo);
 
     // The start cell, its shadow and aim marker, alive again: as at the start of a game.
     placePlayer(s, l);
-    colours.playerDotColour = view::depthColourOf(l, 1.0f);
+    colours.playerDotColour = board::depthColourOf(l, 1.0f);
 
     s.lives.deathPhase = 2;
 }
@@ -73,12 +73,12 @@ void respawnPlayer(PlayState& s, view::Lattice& l, view::RendererColours& colour
 // Text point of every frame; acts only when the player has just come back. Shows the two
 // lines, plays a jingle and waits for Space or Escape (other keys are dropped). Returns
 // true on Escape: the frame's key handling then gets Escape.
-platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo) {
+platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const camera::Stereo& stereo) {
     if (lives.deathPhase != 2) co_return false;
     lives.deathPhase = 0;
     platform::setTextColour(rt, 15);
-    view::printStereo(rt, stereo, 12, -3, "YOU DIED");
-    view::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
+    camera::printStereo(rt, stereo, 12, -3, "YOU DIED");
+    camera::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
     platform::showActivePage(rt);
     sound::jingleCue(rt, cues, sound::JingleFor::pause);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.

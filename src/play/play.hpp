@@ -4,50 +4,46 @@
 // camera it steers, and the run-time services with the cue log for its sounds.
 #pragma once
 
-#include "platform/task.hpp"
-#include "platform/key.hpp"
+#include "platform/machine/task.hpp"
+#include "platform/machine/key.hpp"
 #include "play/state.hpp"
 
 namespace platform { struct Runtime; }
 namespace sound { struct CueLog; }
-namespace view {
-struct Lattice;
-struct RendererColours;
-struct ScreenConstants;
-struct Stereo;
-}  // namespace view
+namespace board { struct Lattice; struct RendererColours; }
+namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
 // keys.cpp
-void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice,
-                   view::RendererColours& colours, view::Stereo& stereo, const view::ScreenConstants& screen,
+void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, board::Lattice& lattice,
+                   board::RendererColours& colours, camera::Stereo& stereo, const camera::ScreenConstants& screen,
                    platform::Key frameKey);
 
 // player.cpp
 enum class Direction { left, right, up, down, in, out };
-void placePlayer(PlayState& s, view::Lattice& lattice);
-void movePlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo,
+void placePlayer(PlayState& s, board::Lattice& lattice);
+void movePlayer(PlayState& s, board::Lattice& lattice, board::RendererColours& colours, camera::Stereo& stereo,
                 Direction d);
 
 // firing.cpp
-void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice,
-              view::RendererColours& colours);
+void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, board::Lattice& lattice,
+              board::RendererColours& colours);
 
 // enemies.cpp
 void createEnemySlots(Enemies& enemies);
-void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, view::Lattice& lattice);
-void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, view::Lattice& lattice);
-void enemyStep(platform::Runtime& rt, PlayState& s, view::Lattice& lattice);
+void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, board::Lattice& lattice);
+void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, board::Lattice& lattice);
+void enemyStep(platform::Runtime& rt, PlayState& s, board::Lattice& lattice);
 void freeSlot(Enemies& enemies, int slot);
 
 // lives.cpp
 void resetLivesAndDifficulty(PlayState& s);
-void advanceDeathCountdown(PlayState& s, view::Lattice& lattice, view::RendererColours& colours,
-                           view::Stereo& stereo);
-void respawnPlayer(PlayState& s, view::Lattice& lattice, view::RendererColours& colours, view::Stereo& stereo);
+void advanceDeathCountdown(PlayState& s, board::Lattice& lattice, board::RendererColours& colours,
+                           camera::Stereo& stereo);
+void respawnPlayer(PlayState& s, board::Lattice& lattice, board::RendererColours& colours, camera::Stereo& stereo);
 // Returns true when the pause ended with Escape: the frame's key is then Escape.
-platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const view::Stereo& stereo);
+platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const camera::Stereo& stereo);
 void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s);
 
 // frame.cpp
@@ -56,13 +52,13 @@ void startGameClocks(platform::Runtime& rt, Timers& t);
 // Top of every frame, after the frame's first clock reading.
 void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime);
 // After the frame is drawn: trails and explosions age where the right half shows them.
-void ageCells(const PlayState& s, view::Lattice& lattice, const view::Stereo& stereo,
-              const view::ScreenConstants& screen);
+void ageCells(const PlayState& s, board::Lattice& lattice, const camera::Stereo& stereo,
+              const camera::ScreenConstants& screen);
 // After ageCells: the end of the flash with the trail, then the player-cell guard.
-void afterDrawing(const PlayState& s, view::Lattice& lattice, view::RendererColours& colours);
+void afterDrawing(const PlayState& s, board::Lattice& lattice, board::RendererColours& colours);
 
 // hud.cpp
-void drawPlayText(platform::Runtime& rt, PlayState& s, const view::Stereo& stereo);
-void drawDebugOverlay(platform::Runtime& rt, const PlayState& s, const view::Stereo& stereo);
+void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& stereo);
+void drawDebugOverlay(platform::Runtime& rt, const PlayState& s, const camera::Stereo& stereo);
 
 }  // namespace play

@@ -2,14 +2,14 @@
 // and the wait that shows the two pages in turn.
 #include <string_view>
 
-#include "platform/graphics.hpp"
-#include "platform/clock.hpp"
-#include "platform/keys.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/text.hpp"
 #include "play/state.hpp"
 #include "screens/screens.hpp"
-#include "view/timing.hpp"
+#include "render/timing.hpp"
 
 namespace screens {
 namespace {
@@ -39,8 +39,8 @@ bool endsWait(const platform::Key& key, bool anyKeyEnds) {
 // After the frame loop, once framesPerSecond is known. Pages keep their content (the mode
 // does not change): page 0 gets the result over the last picture, page 1 the table when
 // the score does not qualify. Returns the key that ended the wait.
-platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
-                           const HighScoreTable& table, const view::FrameRate& rate) {
+platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const camera::Stereo& stereo, const play::PlayState& s,
+                           const HighScoreTable& table, const render::FrameRate& rate) {
     const int shownPage = 0;
     const bool rateShown = play::showsFrameRate(s.toggles);
     platform::setTextColour(rt, 15);
@@ -49,16 +49,16 @@ platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::St
 
     // QUIRK: only a countdown standing exactly at 5 reads as a death; an Escape during the
     // countdown of the last life reads as a quit.
-    view::printStereo(rt, stereo, 11, -3, play::diedAtEnd(s.lives) ? "YOU DIED" : "YOU QUIT");
+    camera::printStereo(rt, stereo, 11, -3, play::diedAtEnd(s.lives) ? "YOU DIED" : "YOU QUIT");
     // QUIRK: after Escape in the death pause its two lines stay under the result: a score of
     // 0 ("Score 0 ", one column short) leaves the "D" of "YOU DIED" showing, "Score 0 D".
-    printScore(rt, s.scoring, view::leftColumn(stereo, -4));
-    printScore(rt, s.scoring, view::rightColumn(stereo, -4));
-    printKills(rt, s.scoring, view::leftColumn(stereo, -8));
-    printKills(rt, s.scoring, view::rightColumn(stereo, -8));
-    view::printStereo(rt, stereo, 16, -8, "SPACE - PLAY AGAIN");
-    view::printStereo(rt, stereo, 17, -3, "Q TO QUIT");
-    view::showFramesPerSecond(rt, rate, rateShown);
+    printScore(rt, s.scoring, camera::leftColumn(stereo, -4));
+    printScore(rt, s.scoring, camera::rightColumn(stereo, -4));
+    printKills(rt, s.scoring, camera::leftColumn(stereo, -8));
+    printKills(rt, s.scoring, camera::rightColumn(stereo, -8));
+    camera::printStereo(rt, stereo, 16, -8, "SPACE - PLAY AGAIN");
+    camera::printStereo(rt, stereo, 17, -3, "Q TO QUIT");
+    render::showFramesPerSecond(rt, rate, rateShown);
 
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 0);
     // QUIRK: the table writes no row 12, so after Escape in the death pause "YOU DIED" shows
@@ -68,7 +68,7 @@ platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::St
         drawHighScoreTable(rt, table, stereo);
     }
     // QUIRK: on page 1 the frame-rate line takes the colour last set: 8 after the table.
-    view::showFramesPerSecond(rt, rate, rateShown);
+    render::showFramesPerSecond(rt, rate, rateShown);
     co_return co_await waitAlternatingPages(rt, shownPage, false);
 }
 

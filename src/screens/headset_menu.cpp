@@ -3,10 +3,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/graphics.hpp"
-#include "platform/keys.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files.hpp"
-#include "platform/user_dirs.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/user_dirs.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.hpp"
-#include "platform/graphics.hpp"
-#include "platform/keys.hpp"
-#include "platform/random.hpp"
-#include "platform/runtime.hpp"
-#include "platform/user_dirs.hpp"
-#include "platform/text.hpp"
+#include "platform/files/files.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/random.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/files/user_dirs.hpp"
+#include "platform/machine/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {
@@ -147,9 +147,9 @@ bool scoreQualifies(const HighScoreTable& table, float score) {
 
 // Prints the table for both eyes on the active page, over whatever it shows: all left
 // copies first, then the right copies. Leaves the text colour at 8.
-void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo) {
-    drawTableCopy(rt, table, view::leftColumn(stereo, -4));
-    drawTableCopy(rt, table, view::rightColumn(stereo, -4));
+void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const camera::Stereo& stereo) {
+    drawTableCopy(rt, table, camera::leftColumn(stereo, -4));
+    drawTableCopy(rt, table, camera::rightColumn(stereo, -4));
 }
 
 // Writes the five entries, one per line ended by CR LF, each with a leading space when
@@ -185,15 +185,15 @@ bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table) {
 
 // After a game whose score qualifies: the initials entry, the insertion, the save, the
 // final table and the wait. Returns the key that ended the wait.
-platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score) {
+platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const camera::Stereo& stereo, float score) {
     platform::setScreen(rt, platform::ScreenMode::ega, 1, 1);
     platform::clearScreen(rt);
     platform::setTextColour(rt, 15);
-    view::printStereo(rt, stereo, 12, -5, "You got a high");
-    printScoreRow(rt, score, view::leftColumn(stereo, -6));
-    printScoreRow(rt, score, view::rightColumn(stereo, -6));
-    view::printStereo(rt, stereo, 15, -8, "Enter your initials!");
-    view::printStereo(rt, stereo, 16, -2, ">");
+    camera::printStereo(rt, stereo, 12, -5, "You got a high");
+    printScoreRow(rt, score, camera::leftColumn(stereo, -6));
+    printScoreRow(rt, score, camera::rightColumn(stereo, -6));
+    camera::printStereo(rt, stereo, 15, -8, "Enter your initials!");
+    camera::printStereo(rt, stereo, 16, -2, ">");
 
     // QUIRK: any four keys, Escape and space included, complete the initials; they are
     // not kept, and "ASS" stays on the screen from the third key on.
@@ -202,9 +202,9 @@ platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTa
     while (initialsCount != 4.0f) {
         const float scaled = platform::rnd(rt) * 15.0f;
         platform::setTextColour(rt, static_cast<int>(std::floor(scaled)) + 1);
-        view::printStereo(rt, stereo, 10, -6, "CONGRATULATIONS!");
+        camera::printStereo(rt, stereo, 10, -6, "CONGRATULATIONS!");
         const int shown = static_cast<int>(initialsCount);
-        if (shown > 0) view::printStereo(rt, stereo, 16, 0, kInitials[shown]);
+        if (shown > 0) camera::printStereo(rt, stereo, 16, 0, kInitials[shown]);
         const platform::Key initialsKey = co_await platform::readKey(rt, platform::KeyWait::idle);
         if (!initialsKey.empty()) initialsCount += 1.0f;
     }
@@ -225,7 +225,7 @@ platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTa
     platform::setTextColour(rt, 15);
     drawHighScoreTable(rt, table, stereo);
     platform::setTextColour(rt, 2);
-    view::printStereo(rt, stereo, 19, -7, "(press ESC to quit)");
+    camera::printStereo(rt, stereo, 19, -7, "(press ESC to quit)");
     co_return co_await waitAlternatingPages(rt, 1, true);
 }
 

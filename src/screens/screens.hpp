@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key.hpp"
-#include "platform/task.hpp"
-#include "view/stereo.hpp"
+#include "platform/machine/key.hpp"
+#include "platform/machine/task.hpp"
+#include "camera/stereo.hpp"
 
 namespace platform { struct Runtime; }
 namespace play { struct PlayState; }
-namespace view { struct FrameRate; }
+namespace render { struct FrameRate; }
 
 namespace screens {
 
-using view::HeadsetKind;
+using camera::HeadsetKind;
 
 // The score file's name, in the user's data folder unless another file is named.
 inline constexpr std::string_view kDefaultScoreFile = "ZARN3D.HI";
@@ -38,8 +38,8 @@ platform::Task<HeadsetKind> selectHeadset(platform::Runtime& rt);
 platform::Task<> showTitle(platform::Runtime& rt, HeadsetKind headsetKind);
 // game_over.cpp
 // Returns the key that ended the wait.
-platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const view::Stereo& stereo, const play::PlayState& s,
-                           const HighScoreTable& table, const view::FrameRate& rate);
+platform::Task<platform::Key> showGameOver(platform::Runtime& rt, const camera::Stereo& stereo, const play::PlayState& s,
+                           const HighScoreTable& table, const render::FrameRate& rate);
 // high_scores.cpp
 // Takes in a table left in the current folder first (adoptCurrentFolderTable).
 void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
@@ -51,8 +51,8 @@ void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
 bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
 bool scoreQualifies(const HighScoreTable& table, float score);
 // Returns the key that ended the wait.
-platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const view::Stereo& stereo, float score);
-void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const view::Stereo& stereo);
+platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const camera::Stereo& stereo, float score);
+void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, const camera::Stereo& stereo);
 // Returns false when the table could not be written (one line on stderr says so).
 bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table);
 // high_score_migration.cpp

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/graphics.hpp"
-#include "platform/keys.hpp"
-#include "platform/random.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/random.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

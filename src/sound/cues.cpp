@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/music.hpp"
-#include "platform/runtime.hpp"
-#include "platform/random.hpp"
+#include "platform/machine/music.hpp"
+#include "platform/machine/runtime.hpp"
+#include "platform/machine/random.hpp"
 
 namespace sound {
 

@@ -17,14 +17,14 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/host_core.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/keys.hpp"
-#include "platform/task.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/host_headless.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/task.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
-#include "view/lattice.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -164,14 +164,14 @@ struct Frames {
     void type(Key k) { platform::pushKey(g.rt.keys, k); }
 };
 
-constexpr float kFloor = static_cast<float>(view::kFloorRow);
+constexpr float kFloor = static_cast<float>(board::kFloorRow);
 
 // The enemy of a slot off its cell and its slot freed (nothing when the slot is free).
 void takeEnemyAway(app::Game& g, int slot) {
     const play::EnemySlot& e = g.play.enemies.slots[slot];
     if (!e.active) return;
-    view::codeAt(g.lattice, e.x, e.y, e.z) = view::depthColourOf(g.lattice, e.z);
-    view::codeAt(g.lattice, e.x, kFloor, e.z) = view::code::hiddenFloor;
+    board::codeAt(g.lattice, e.x, e.y, e.z) = board::depthColourOf(g.lattice, e.z);
+    board::codeAt(g.lattice, e.x, kFloor, e.z) = board::code::hiddenFloor;
     play::freeSlot(g.play.enemies, slot);
 }
 
@@ -179,8 +179,8 @@ void takeEnemyAway(app::Game& g, int slot) {
 void putEnemy(app::Game& g, int slot, float x, float y, float z) {
     takeEnemyAway(g, slot);
     g.play.enemies.slots[slot] = {x, y, z, 1};
-    view::codeAt(g.lattice, x, y, z) = view::code::enemy;
-    view::codeAt(g.lattice, x, kFloor, z) = view::code::shadow;
+    board::codeAt(g.lattice, x, y, z) = board::code::enemy;
+    board::codeAt(g.lattice, x, kFloor, z) = board::code::shadow;
 }
 
 // n enemies in the player's column, away from the player's own depth, in slots 1..n;

@@ -2,9 +2,9 @@
 // key read (events, script, clock, pause, sound, presenting) can be checked step by step.
 #pragma once
 
-#include "platform/host_core.hpp"
-#include "platform/keys.hpp"
-#include "platform/task.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/machine/keys.hpp"
+#include "platform/machine/task.hpp"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/gamepad.hpp"
+#include "platform/host/gamepad.hpp"
 
 namespace testing_support {
 

@@ -9,9 +9,9 @@
 
 #include "play/play.hpp"
 #include "play/state.hpp"
-#include "view/lattice.hpp"
-#include "view/renderer.hpp"
-#include "view/stereo.hpp"
+#include "board/lattice.hpp"
+#include "render/renderer.hpp"
+#include "camera/stereo.hpp"
 
 namespace {
 
@@ -35,10 +35,10 @@ bool move(char m, play::Direction& d) {
 int main(int argc, char** argv) {
     std::printf("{");
     for (int i = 1; i < argc; ++i) {
-        view::Stereo stereo;
-        view::applyStereoPresets(stereo, view::ScreenConstants{}, view::HeadsetKind::other);
-        view::Lattice lattice;
-        view::resetLattice(lattice);
+        camera::Stereo stereo;
+        camera::applyStereoPresets(stereo, camera::ScreenConstants{}, camera::HeadsetKind::other);
+        board::Lattice lattice;
+        board::resetLattice(lattice);
         int x = 0, y = 0, z = 0;
         if (std::sscanf(argv[i], "%d,%d,%d", &x, &y, &z) != 3 || x < 1 || x > 6 || y < 1 || y > 6 || z < 1 ||
             z > 8) {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         }
         if (const char* moves = std::strchr(argv[i], ':')) {
             play::PlayState state;
-            view::RendererColours colours;
+            board::RendererColours colours;
             play::placePlayer(state, lattice);
             for (const char* m = moves + 1; *m != '\0'; ++m) {
                 play::Direction d{};
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
                 }
                 play::movePlayer(state, lattice, colours, stereo, d);
             }
-            view::updateEyes(stereo);  // as every frame does
+            camera::updateEyes(stereo);  // as every frame does
         }
-        const view::CellProjection p = view::projectCell(stereo, view::ScreenConstants{}, lattice.cells[x][y][z]);
+        const camera::CellProjection p = camera::projectCell(stereo, camera::ScreenConstants{}, lattice.cells[x][y][z]);
         std::printf("%s\"%s\": {\"left\": [%d, %d], \"right\": [%d, %d]}", i > 1 ? ", " : "", argv[i],
                     static_cast<int>(std::nearbyint(p.leftScreenX)), static_cast<int>(std::nearbyint(p.screenY)),
                     static_cast<int>(std::nearbyint(p.rightScreenX)), static_cast<int>(std::nearbyint(p.screenY)));

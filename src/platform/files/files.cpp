@@ -1,0 +1,1399 @@
+// Checked folders, safe output files, locked text updates, bounded input lines and the score
+// file's sequential channel.
+#include "platform/files/files.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
+#include "platform/machine/runtime.hpp"
+
+namespace platform {
+
+namespace {
+
+// Links followed while resolving a save target, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+// A file rewritten in place keeps its old content in memory to put it back: the score file
+// is a few dozen bytes, so anything much larger is not rewritten.
+constexpr off_t kMaxRewriteBytes = 1 << 20;
+// Output gathered by the channel; far more than five lines of scores.
+constexpr std::size_t kMaxPendingBytes = 1 << 20;
+
+bool injected(FileFaults* faults, FileStep step) { return faults != nullptr && faults->fail(step); }
+
+std::string reasonOf(int e) { return std::strerror(e); }
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    bool closeChecked() {
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+
+private:
+    int fd_;
+};
+
+struct Failure {
+    std::string& why;
+    int& errnoOut;
+    bool operator()(std::string reason, int e = 0) const {
+        why = std::move(reason);
+        errnoOut = e;
+        return false;
+    }
+    bool fromErrno(const std::string& what) const {
+        const int e = errno;
+        return (*this)(what + ": " + reasonOf(e), e);
+    }
+};
+
+
+// The folder part of a path ("." for a bare name) and the last name in it.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The kernel's rule for links and files in sticky world-writable folders (such as /tmp):
+// only the user's own, or the folder owner's, are trusted there.
+bool trustedIn(const struct stat& folder, uid_t owner) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || owner == ::geteuid() || owner == folder.st_uid;
+}
+
+// --- the way to a folder -----------------------------------------------------------------
+
+// Whether a folder on the way may hold what the program reads and writes: the user's or
+// root's, and writable by nobody else (the user's own group aside), unless it is sticky, where
+// others may add names but never move or remove the user's.
+bool folderTrusted(const struct stat& st, std::string& reason) {
+#ifdef __linux__
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        reason = "owned by another user";
+        return false;
+    }
+    const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
+    if (othersWrite && (st.st_mode & S_ISVTX) == 0) {
+        reason = "writable by other users";
+        return false;
+    }
+#else
+    (void)st;  // the browser's file system has one user
+    (void)reason;
+#endif
+    return true;
+}
+
+// The names of a path, in order ("." and empty names dropped).
+void appendNames(std::string_view path, std::vector<std::string>& names) {
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view name = path.substr(pos, slash - pos);
+        if (!name.empty() && name != ".") names.emplace_back(name);
+        pos = slash + 1;
+    }
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
+// Opens the folder at path from the root, checking every folder on the way; missing folders
+// are made (0700) when create is set. The result is an O_PATH descriptor and the folder's
+// state.
+bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& outSt, const Failure& fail) {
+    if (path.empty()) return fail("the folder name is empty", ENOENT);
+    std::string start;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return fail.fromErrno("cannot find the current folder");
+        start = cwd;
+    }
+    std::vector<std::string> pending;
+    appendNames(start, pending);
+    appendNames(path, pending);
+    std::reverse(pending.begin(), pending.end());  // taken from the back
+
+    Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (current.get() < 0 || ::fstat(current.get(), &st) != 0) return fail.fromErrno("cannot reach the root folder");
+    std::string shown = "/";
+    std::string reason;
+    if (!folderTrusted(st, reason)) return fail("the folder / is " + reason, EPERM);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        const std::string here = joined(shown, name);
+        Fd next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) {
+            const int e = errno;
+            struct stat link {};
+            if (::fstatat(current.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+                if (++links > kMaxLinks) return fail("too many links on the way to " + shownBytes(path), ELOOP);
+                if (!trustedIn(st, link.st_uid))
+                    return fail(shownBytes(here) + " is a link of another user's in a shared folder", EPERM);
+                char to[PATH_MAX];
+                const ssize_t n = ::readlinkat(current.get(), name.c_str(), to, sizeof to);
+                if (n < 0) return fail.fromErrno("cannot read the link " + shownBytes(here));
+                if (static_cast<std::size_t>(n) >= sizeof to) return fail("a link too long to follow", ENAMETOOLONG);
+                std::vector<std::string> target;
+                appendNames(std::string_view(to, static_cast<std::size_t>(n)), target);
+                pending.insert(pending.end(), target.rbegin(), target.rend());
+                if (to[0] == '/') {
+                    current = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    if (current.get() < 0 || ::fstat(current.get(), &st) != 0)
+                        return fail.fromErrno("cannot reach the root folder");
+                    shown = "/";
+                }
+                continue;
+            }
+            if (e == ENOENT && create && name != "..") {
+                if (::mkdirat(current.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+                    return fail.fromErrno("cannot make the folder " + shownBytes(here));
+                pending.push_back(name);  // opened, and checked, on the next turn
+                continue;
+            }
+            if (e == ENOTDIR || e == ELOOP) return fail(shownBytes(here) + " is not a folder", ENOTDIR);
+            return fail("cannot reach the folder " + shownBytes(here) + ": " + reasonOf(e), e);
+        }
+        if (::fstat(next.get(), &st) != 0) return fail.fromErrno("cannot reach the folder " + shownBytes(here));
+        if (!folderTrusted(st, reason)) return fail("the folder " + shownBytes(here) + " is " + reason, EPERM);
+        current = std::move(next);
+        shown = name == ".." ? folderOf(shown) : here;
+    }
+    out = std::move(current);
+    outSt = st;
+    return true;
+}
+
+// Kernel file systems whose names are views of the system, not files to replace.
+bool onSystemViewFd(int folder) {
+#ifdef __linux__
+    struct statfs fs {};
+    if (::fstatfs(folder, &fs) != 0) return false;
+    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+#else
+    (void)folder;  // the browser's file system has no such views
+    return false;
+#endif
+}
+
+// Renames within a folder only while the new name is free.
+int renameIfFree(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+    // The browser's file system: no other process can take the name between the two steps.
+    struct stat st {};
+    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from, folder, to);
+#endif
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder, not a plain file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a plain file";
+    if (S_ISFIFO(mode)) return "a FIFO, not a plain file";
+    return "not a plain file";
+}
+
+bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+// --- the temporary file beside a target, removed on SIGINT, SIGTERM and SIGHUP -----------
+// The handler may only touch these plain statics: it unlinks the name and re-raises the
+// signal under the disposition that was in place before.
+constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t gTempArmed = 0;
+int gTempFolder = -1;
+char gTempName[NAME_MAX + 1] = {};
+struct sigaction gPrevious[kCleanupSignals.size()];
+
+void removeTempAndReraise(int sig) {
+    const int saved = errno;
+    if (gTempArmed != 0) {
+        ::unlinkat(gTempFolder, gTempName, 0);
+        gTempArmed = 0;
+    }
+    for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+        if (kCleanupSignals[i] == sig) ::sigaction(sig, &gPrevious[i], nullptr);
+    }
+    errno = saved;
+    ::raise(sig);  // delivered under the old disposition once this handler returns
+}
+
+// Blocks the cleanup signals in this thread for its lifetime: creating or renaming the
+// temporary file and arming or disarming its cleanup happen as one step.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kCleanupSignals) sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The new file beside a target is named <target>.<pid>.<16 hex digits>.tmp, the target's
+// name shortened so the whole stays within NAME_MAX; names of that shape are the program's.
+constexpr std::string_view kTempSuffix = ".tmp";
+// A leftover of that shape older than this is an interrupted save of an earlier run.
+constexpr time_t kStaleTempSeconds = 24 * 60 * 60;
+// Names tried before the folder is taken to refuse new files.
+constexpr int kTempNameTries = 64;
+
+std::string tempPrefix(const std::string& targetName, std::size_t suffixLength) {
+    return targetName.substr(0, std::min(targetName.size(), NAME_MAX - suffixLength));
+}
+
+// A name no earlier try (of this run or another process with the same pid) is likely to hold.
+std::string freshTempName(const std::string& targetName) {
+    static std::uint64_t counter = 0;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mix = (static_cast<std::uint64_t>(now.tv_sec) << 30) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (++counter * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<std::uintptr_t>(&counter);
+    mix ^= mix >> 29;
+    mix *= 0xBF58476D1CE4E5B9ull;
+    mix ^= mix >> 32;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix(1, '.');
+    suffix += std::to_string(::getpid());
+    suffix += '.';
+    for (int shift = 60; shift >= 0; shift -= 4) suffix += kHex[(mix >> shift) & 15u];
+    suffix += kTempSuffix;
+    return tempPrefix(targetName, suffix.size()) + suffix;
+}
+
+// Whether name has the shape of a temporary file beside targetName: the target's name (cut
+// short only when the whole name is NAME_MAX long), a dot, digits and dots and lower-case hex
+// digits, and the suffix.
+bool isTempNameOf(std::string_view name, const std::string& targetName) {
+    if (name.size() <= kTempSuffix.size() || name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
+    const std::string_view body = name.substr(0, name.size() - kTempSuffix.size());
+    for (std::size_t cut = 1; cut <= body.size(); ++cut) {
+        const std::string_view prefix = body.substr(0, cut);
+        if (cut < body.size() && body[cut] != '.') continue;
+        const bool whole = prefix == targetName;
+        const bool shortened = name.size() == NAME_MAX && targetName.compare(0, cut, prefix) == 0;
+        if (!whole && !shortened) continue;
+        const std::string_view middle = body.substr(cut);
+        if (middle.size() < 2) continue;
+        if (std::all_of(middle.begin(), middle.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '.'; }))
+            return true;
+    }
+    return false;
+}
+
+// Removes the user's own leftovers of saves of targetName older than a day.
+void removeStaleTemps(int folder, const std::string& targetName) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isTempNameOf(entry->d_name, targetName)) continue;
+        struct stat st {};
+        if (::fstatat(listing, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now.tv_sec - st.st_mtime < kStaleTempSeconds) continue;
+        ::unlinkat(listing, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The new file beside the target, from creation to its rename or removal. On Linux it is
+// made without a name (O_TMPFILE) where the file system allows, and given the target's name
+// (or, to replace a file, a temporary name for the moment of the rename) only once written,
+// so a kill while it is written leaves nothing.
+class TempFile {
+public:
+    TempFile(int folder, const std::string& targetName) : folder_(folder), target_(targetName) {}
+    ~TempFile() { discard(); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Creates the file (never an existing name, never through a link).
+    bool create(mode_t mode) {
+#if defined(__linux__) && defined(O_TMPFILE)
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                unnamed_ = true;
+                return true;
+            }
+        }
+#endif
+        for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+            SignalsHeld held;
+            name_ = freshTempName(target_);
+            fd_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                arm();
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+    int fd() const { return fd_; }
+    // Closes the descriptor (an unnamed file's once it has its name); false when the close
+    // reported an error.
+    bool close() {
+        if (fd_ < 0 || (unnamed_ && !linked_)) return true;
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+    // Puts the written, closed file at the target's name: over the file there when replace
+    // is set, else only while the name is still free.
+    bool publish(bool replace) {
+        if (unnamed_) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            bool linked = false;
+            if (!replace) {
+                linked = ::linkat(AT_FDCWD, self.c_str(), folder_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            } else {
+                for (int attempt = 0; attempt < kTempNameTries && !linked; ++attempt) {
+                    SignalsHeld held;
+                    name_ = freshTempName(target_);
+                    linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                    if (linked) arm();
+                    if (!linked && errno != EEXIST) break;
+                }
+            }
+            const int saved = errno;
+            linked_ = true;
+            const bool closed = close();
+            errno = saved;
+            if (!linked) return false;
+            if (!closed) return false;
+            if (!replace) return true;
+        }
+        SignalsHeld held;
+        const int r = replace ? ::renameat(folder_, name_.c_str(), folder_, target_.c_str())
+                              : renameIfFree(folder_, name_.c_str(), target_.c_str());
+        if (r != 0) return false;
+        disarm();
+        return true;
+    }
+    void discard() {
+        linked_ = true;
+        close();
+        if (!armed_) return;
+        SignalsHeld held;
+        ::unlinkat(folder_, name_.c_str(), 0);
+        disarm();
+    }
+
+private:
+    // The name is removed on SIGINT, SIGTERM and SIGHUP until disarmed. Signals held.
+    void arm() {
+        std::memcpy(gTempName, name_.c_str(), name_.size() + 1);
+        gTempFolder = folder_;
+        struct sigaction act {};
+        act.sa_handler = removeTempAndReraise;
+        sigemptyset(&act.sa_mask);
+        for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) ::sigaction(kCleanupSignals[i], &act, &gPrevious[i]);
+        gTempArmed = 1;
+        armed_ = true;
+    }
+    void disarm() {
+        if (!armed_) return;
+        gTempArmed = 0;
+        for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) ::sigaction(kCleanupSignals[i], &gPrevious[i], nullptr);
+        armed_ = false;
+    }
+
+    int folder_;
+    std::string target_;
+    int fd_ = -1;
+    bool unnamed_ = false;
+    bool linked_ = false;  // an unnamed file's descriptor may close
+    bool armed_ = false;
+    std::string name_;
+};
+
+// Rewrites fd's content in place; on failure puts the old content back.
+bool rewriteInPlace(int fd, const struct stat& st, std::string_view bytes, FileFaults* faults, const Failure& fail) {
+    if (st.st_size > kMaxRewriteBytes) return fail("too large to rewrite in place", EFBIG);
+    std::string old(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < old.size()) {
+        const ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail.fromErrno("cannot read the old content");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    old.resize(got);
+    // setuid and setgid are never kept on a file the program wrote.
+    if ((st.st_mode & (S_ISUID | S_ISGID)) != 0) ::fchmod(fd, st.st_mode & 01777);
+
+    int e = 0;
+    std::string step;
+    if (injected(faults, FileStep::rewrite)) {
+        writeAllAt(fd, bytes.substr(0, bytes.size() / 2), 0);  // a write that stops half-way
+        e = ENOSPC;
+        step = "cannot rewrite the file";
+    } else if (!writeAllAt(fd, bytes, 0) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+        e = errno;
+        step = "cannot rewrite the file";
+    } else if (injected(faults, FileStep::flush)) {
+        e = EIO;
+        step = "cannot sync the file";
+    } else if (::fsync(fd) != 0) {
+        e = errno;
+        step = "cannot sync the file";
+    } else {
+        return true;
+    }
+    std::string reason = step + ": " + reasonOf(e);
+    const bool restored = !injected(faults, FileStep::restore) && writeAllAt(fd, old, 0) &&
+                          ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+    reason += restored ? "; the old content is back" : "; the old content could not be put back";
+    return fail(std::move(reason), e);
+}
+
+// Writes a new file beside the target and renames it over. False with fellBack true when
+// the folder refused the new file, it could not take the target's owner and group, or the
+// target cannot be renamed over (a mount point): the caller then rewrites in place.
+bool replaceByRename(int folder, const std::string& name, const struct stat* existing, std::string_view bytes,
+                     FileFaults* faults, const Failure& fail, bool& fellBack) {
+    fellBack = false;
+    removeStaleTemps(folder, name);
+    TempFile temp(folder, name);
+    if (injected(faults, FileStep::create) || !temp.create(existing ? 0600 : 0666)) {
+        if (existing) {
+            fellBack = true;
+            return false;
+        }
+        return fail.fromErrno("cannot create the file");
+    }
+    if (existing) {
+        // The rename must keep the owner and group: only root may give them away.
+        struct stat mine {};
+        if (::fstat(temp.fd(), &mine) != 0 ||
+            ((mine.st_uid != existing->st_uid || mine.st_gid != existing->st_gid) &&
+             ::fchown(temp.fd(), existing->st_uid, existing->st_gid) != 0)) {
+            fellBack = true;
+            return false;
+        }
+        ::fchmod(temp.fd(), existing->st_mode & 0777);
+    }
+    if (injected(faults, FileStep::flush)) return fail("cannot write the file: " + reasonOf(ENOSPC), ENOSPC);
+    if (!writeAllAt(temp.fd(), bytes, 0) || ::fsync(temp.fd()) != 0) return fail.fromErrno("cannot write the file");
+    if (injected(faults, FileStep::close)) return fail("cannot close the file: " + reasonOf(EIO), EIO);
+    if (!temp.close()) return fail.fromErrno("cannot close the file");
+    if (injected(faults, FileStep::rename)) return fail("cannot rename the file: " + reasonOf(EACCES), EACCES);
+    if (!temp.publish(existing != nullptr)) {
+        // A file mounted on its own (a container's bind mount) cannot be renamed over, but
+        // can be rewritten.
+        if (existing && (errno == EBUSY || errno == EXDEV)) {
+            fellBack = true;
+            return false;
+        }
+        return fail.fromErrno("cannot rename the file");
+    }
+    // Best effort: the rename itself is durable on the next sync anyway.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing >= 0) {
+        ::fsync(listing);
+        ::close(listing);
+    }
+    return true;
+}
+
+// A file's place: its checked folder (an O_PATH descriptor) and its name there, links at the
+// last name followed where the sticky-folder rule allows. exists false: nothing has the name.
+struct Place {
+    Fd folder;
+    struct stat folderState {};
+    std::string path;  // the file's path, links at the last name resolved
+    std::string name;
+    bool exists = false;
+    struct stat state {};  // the file's, when it exists
+};
+
+bool findPlace(const std::string& path, bool createFolders, Place& place, const Failure& fail) {
+    if (path.empty()) return fail("the file name is empty", ENOENT);
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const std::string folder = folderOf(current);
+        place.name = nameOf(current);
+        if (place.name.empty() || place.name == "." || place.name == "..")
+            return fail("a folder, not a plain file", EISDIR);
+        if (!walkToFolder(folder, createFolders, place.folder, place.folderState, fail)) return false;
+        place.path = current;
+        struct stat& st = place.state;
+        if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return fail.fromErrno("cannot reach the file");
+            if (onSystemViewFd(place.folder.get())) return fail("a name under /proc or /sys, not a plain file", EINVAL);
+            place.exists = false;
+            return true;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!trustedIn(place.folderState, st.st_uid)) return fail("a link of another user's in a shared folder", EPERM);
+            char to[PATH_MAX];
+            const ssize_t n = ::readlinkat(place.folder.get(), place.name.c_str(), to, sizeof to);
+            if (n < 0) return fail.fromErrno("cannot read the link");
+            if (static_cast<std::size_t>(n) >= sizeof to) return fail("a link too long to follow", ENAMETOOLONG);
+            const std::string_view target(to, static_cast<std::size_t>(n));
+            current = (!target.empty() && target[0] == '/') ? std::string(target) : joined(folder, target);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EINVAL);
+        if (onSystemViewFd(place.folder.get())) return fail("a file under /proc or /sys, not a plain file", EINVAL);
+        if (!trustedIn(place.folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
+        place.exists = true;
+        return true;
+    }
+    return fail("too many links", ELOOP);
+}
+
+}  // namespace
+
+bool reachFolder(const std::string& path, bool create, std::string& why) {
+    int e = 0;
+    Fd folder;
+    struct stat st {};
+    return walkToFolder(path, create, folder, st, Failure{why, e});
+}
+
+bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string& why, int& errnoOut) {
+    const Failure fail{why, errnoOut};
+    Place place;
+    if (!findPlace(path, false, place, fail)) return false;
+    target.path = place.path;
+    target.exists = place.exists;
+    return true;
+}
+
+bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults, std::string& why,
+                int& errnoOut) {
+    const Failure fail{why, errnoOut};
+    const std::string name = nameOf(target.path);
+    Fd folder;
+    struct stat folderState {};
+    if (!walkToFolder(folderOf(target.path), false, folder, folderState, fail)) return false;
+    if (!target.exists) {
+        bool fellBack = false;
+        return replaceByRename(folder.get(), name, nullptr, bytes, faults, fail, fellBack);
+    }
+    // The file checked, opened without following a link that may have appeared since.
+    Fd file(::openat(folder.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) return fail.fromErrno("cannot open the file");
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
+    if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
+    if (!trustedIn(folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
+    if (st.st_nlink == 1) {
+        bool fellBack = false;
+        if (replaceByRename(folder.get(), name, &st, bytes, faults, fail, fellBack)) return true;
+        if (!fellBack) return false;
+    }
+    if (!rewriteInPlace(file.get(), st, bytes, faults, fail)) return false;
+    if (!file.closeChecked()) return fail.fromErrno("cannot close the file");
+    return true;
+}
+
+bool replaceFile(const std::string& path, std::string_view bytes, std::string& why) {
+    SaveTarget target;
+    int e = 0;
+    return resolveSaveTarget(path, target, why, e) && commitFile(target, bytes, nullptr, why, e);
+}
+
+// --- small text files read and changed whole ----------------------------------------------
+
+namespace {
+
+// A rewrite in place first appends a journal: a marker line and the new text with '#' before
+// each of its lines (comments, so every state of the append still reads as the old text), then
+// writes the new text over the start and cuts the file to its length. A kill after the journal
+// is whole leaves a file whose journal gives the new text. The journal starts at or after the
+// new text's end, so writing the new text never touches it.
+constexpr std::string_view kJournalMarker = "\n#zarn3d-rewrite ";
+// Room for the marker line beyond the journal's start.
+constexpr std::size_t kMarkerRoom = 64;
+
+std::uint64_t textHash(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string journalOf(std::string_view text) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%zu %016llx\n", text.size(), static_cast<unsigned long long>(textHash(text)));
+    std::string out(kJournalMarker);
+    out += head;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        out += '#';
+        out.append(text.substr(pos, nl - pos));
+        out += '\n';
+        pos = nl + 1;
+    }
+    return out;
+}
+
+// What a file's raw bytes hold: the text up to a journal, and the journal's text when whole.
+struct Recovered {
+    std::size_t journalAt = std::string::npos;  // npos: no journal
+    bool whole = false;                         // the journal is complete and checks
+    std::string text;                           // the file's text as its reader takes it
+};
+
+Recovered recover(std::string raw) {
+    Recovered r;
+    const std::size_t at = raw.find(kJournalMarker);
+    if (at == std::string::npos) {
+        r.text = std::move(raw);
+        return r;
+    }
+    r.journalAt = at;
+    std::string_view rest = std::string_view(raw).substr(at + kJournalMarker.size());
+    const std::size_t headEnd = rest.find('\n');
+    unsigned long long size = 0, hash = 0;
+    char extra = 0;
+    std::string text;
+    if (headEnd != std::string_view::npos &&
+        std::sscanf(std::string(rest.substr(0, headEnd)).c_str(), "%llu %llx%c", &size, &hash, &extra) == 2) {
+        rest.remove_prefix(headEnd + 1);
+        bool shaped = true;
+        while (!rest.empty() && shaped) {
+            const std::size_t nl = rest.find('\n');
+            shaped = rest.front() == '#' && nl != std::string_view::npos;
+            if (!shaped) break;
+            text.append(rest.substr(1, nl - 1));
+            text += '\n';
+            rest.remove_prefix(nl + 1);
+        }
+        if (shaped && (text.size() == size || text.size() == size + 1)) {
+            text.resize(static_cast<std::size_t>(size));
+            r.whole = textHash(text) == hash;
+        }
+    }
+    if (r.whole) {
+        r.text = std::move(text);
+    } else {
+        // The text before the journal, without the blank comment line that led up to it.
+        raw.resize(at);
+        const std::size_t nl = raw.rfind('\n');
+        const std::size_t last = nl == std::string::npos ? 0 : nl + 1;
+        if (last < raw.size() && raw[last] == '#' && raw.find_first_not_of(' ', last + 1) == std::string::npos)
+            raw.resize(last);
+        r.text = std::move(raw);
+    }
+    return r;
+}
+
+std::string sizeLimitText(std::uintmax_t bytes) {
+    return bytes >= (1u << 20) && bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                                        : std::to_string(bytes) + " bytes";
+}
+
+// The whole raw content of an open file: at most a journal's worth beyond maxBytes.
+bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Failure& fail) {
+    const std::uintmax_t limit = 3 * maxBytes + kMarkerRoom;
+    raw.clear();
+    char chunk[8192];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail.fromErrno("cannot read the file");
+        if (n == 0) return true;
+        if (raw.size() + static_cast<std::size_t>(n) > limit) break;
+        raw.append(chunk, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return fail("larger than " + sizeLimitText(maxBytes), EFBIG);
+}
+
+// The text of raw as its reader takes it; false when it is more than maxBytes.
+bool textOf(std::string raw, std::uintmax_t maxBytes, Recovered& out, const Failure& fail) {
+    const bool tooBig = raw.size() > maxBytes;
+    out = recover(std::move(raw));
+    if ((tooBig && out.journalAt == std::string::npos) || out.text.size() > maxBytes ||
+        (out.journalAt != std::string::npos && out.journalAt > maxBytes))
+        return fail("larger than " + sizeLimitText(maxBytes), EFBIG);
+    return true;
+}
+
+bool syncedAt(int fd, std::string_view bytes, off_t offset) { return writeAllAt(fd, bytes, offset) && ::fsync(fd) == 0; }
+bool cutTo(int fd, std::size_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0; }
+
+// Rewrites the locked file in place through a journal (above). first: its recovered content.
+bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::string_view bytes,
+                      std::uintmax_t maxBytes, FileFaults* faults, const Failure& fail) {
+    // An earlier rewrite cut short is finished (or its broken journal dropped) first.
+    if (first.journalAt != std::string::npos) {
+        const bool done = first.whole ? syncedAt(fd, first.text, 0) && cutTo(fd, first.text.size())
+                                      : cutTo(fd, first.text.size());
+        if (!done) return fail.fromErrno("cannot finish an earlier rewrite of the file");
+        rawSize = first.text.size();
+    }
+    const std::string_view old = first.text;
+    const std::size_t at = std::max(rawSize, bytes.size());
+    if (at + kMarkerRoom > maxBytes)
+        return fail("too near the size limit of " + sizeLimitText(maxBytes) + " to rewrite in place", EFBIG);
+    // From the old end to the journal: a comment line of blanks.
+    std::string tail;
+    if (at > rawSize) {
+        if (rawSize > 0 && old.back() != '\n') tail += '\n';
+        if (tail.size() < at - rawSize) tail += '#';
+        tail.append(at - rawSize - tail.size(), ' ');
+    }
+    tail += journalOf(bytes);
+    int e = 0;
+    std::string step;
+    if (!syncedAt(fd, tail, static_cast<off_t>(rawSize))) {
+        e = errno;
+        step = "cannot write the file";
+    } else if (injected(faults, FileStep::rewrite)) {
+        writeAllAt(fd, bytes.substr(0, bytes.size() / 2), 0);  // a write that stops half-way
+        e = ENOSPC;
+        step = "cannot rewrite the file";
+    } else if (!syncedAt(fd, bytes, 0)) {
+        e = errno;
+        step = "cannot rewrite the file";
+    } else if (injected(faults, FileStep::flush)) {
+        e = EIO;
+        step = "cannot sync the file";
+    } else if (!cutTo(fd, bytes.size())) {
+        e = errno;
+        step = "cannot sync the file";
+    } else {
+        return true;
+    }
+    std::string reason = step + ": " + reasonOf(e);
+    // The old text over the start while the journal still stands, then the journal cut off.
+    const bool restored = !injected(faults, FileStep::restore) && syncedAt(fd, old, 0) && cutTo(fd, old.size());
+    reason += restored ? "; the old content is back" : "; the old content could not be put back";
+    return fail(std::move(reason), e);
+}
+
+// Takes an exclusive advisory lock on the open file, waiting for another program's for at most
+// five seconds in all (waited: the milliseconds spent so far).
+bool lockFile(int fd, long& waited, const Failure& fail) {
+#ifdef __linux__
+    constexpr long kLockWaitMs = 5000;
+    constexpr long kLockPollMs = 5;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return fail.fromErrno("cannot lock the file");
+        if (waited >= kLockWaitMs) return fail("the file is locked by another program", EWOULDBLOCK);
+        struct timespec pause {0, kLockPollMs * 1000000L};
+        ::nanosleep(&pause, nullptr);
+        waited += kLockPollMs;
+    }
+#else
+    (void)fd;  // the browser's page is the only program
+    (void)waited;
+    (void)fail;
+#endif
+    return true;
+}
+
+// Takes an exclusive lock on the file at place, made empty when missing, and checks the name
+// still names the locked file once the lock is held.
+bool lockPlace(Place& place, Fd& file, const Failure& fail) {
+    long waited = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        const int common = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        file = Fd(::openat(place.folder.get(), place.name.c_str(), common));
+        if (file.get() < 0 && errno == ENOENT)
+            file = Fd(::openat(place.folder.get(), place.name.c_str(), common | O_CREAT | O_EXCL, 0666));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            return fail.fromErrno("cannot open the file");
+        }
+        struct stat& st = place.state;
+        if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
+        if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
+        if (!trustedIn(place.folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
+        if (!lockFile(file.get(), waited, fail)) return false;
+        struct stat named {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+            place.exists = true;
+            return true;
+        }
+        // Replaced while this run waited: lock the file that has the name now.
+    }
+    return fail("the file keeps being replaced", EAGAIN);
+}
+
+}  // namespace
+
+TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+    text.clear();
+    int e = 0;
+    const Failure fail{why, e};
+    Place place;
+    if (!findPlace(path, false, place, fail))
+        return e == ENOENT ? TextRead::missing : e == EPERM ? TextRead::refused : TextRead::failed;
+    if (!place.exists) return TextRead::missing;
+    Fd file(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0) {
+        if (errno == ENOENT) return TextRead::missing;
+        fail.fromErrno("cannot open the file");
+        return TextRead::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(kindOf(st.st_mode), EPERM);
+        return TextRead::failed;
+    }
+    std::string raw;
+    Recovered got;
+    if (!readRaw(file.get(), maxBytes, raw, fail) || !textOf(std::move(raw), maxBytes, got, fail)) return TextRead::failed;
+    text = std::move(got.text);
+    return TextRead::read;
+}
+
+bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                    FileFaults* faults, std::string& why) {
+    int e = 0;
+    const Failure fail{why, e};
+    Place place;
+    Fd file;
+    if (!findPlace(path, true, place, fail) || !lockPlace(place, file, fail)) return false;
+    std::string raw;
+    Recovered first;
+    if (!readRaw(file.get(), maxBytes, raw, fail)) return false;
+    const std::size_t rawSize = raw.size();
+    if (!textOf(std::move(raw), maxBytes, first, fail)) return false;
+    std::string text = first.text;
+    change(text);
+    if (text == first.text && first.journalAt == std::string::npos) return true;
+    if (text.size() > maxBytes)
+        return fail("the changed file would be larger than " + sizeLimitText(maxBytes) + ", more than is read back",
+                    EFBIG);
+    if (place.state.st_nlink == 1) {
+        bool fellBack = false;
+        if (replaceByRename(place.folder.get(), place.name, &place.state, text, faults, fail, fellBack)) return true;
+        if (!fellBack) return false;
+    }
+    if (!rewriteJournaled(file.get(), first, rawSize, text, maxBytes, faults, fail)) return false;
+    if (!file.closeChecked()) return fail.fromErrno("cannot close the file");
+    return true;
+}
+
+NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& why) {
+    int e = 0;
+    const Failure fail{why, e};
+    Fd folder;
+    struct stat folderState {};
+    const std::string name = nameOf(path);
+    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return NewFile::failed;
+    Fd fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) return NewFile::exists;
+        why = reasonOf(errno);
+        return NewFile::failed;
+    }
+    if (writeAllAt(fd.get(), bytes, 0) && fd.closeChecked()) return NewFile::written;
+    why = reasonOf(errno);
+    ::unlinkat(folder.get(), name.c_str(), 0);  // this run made it a moment ago
+    return NewFile::failed;
+}
+
+// --- streamed outputs ---------------------------------------------------------------
+
+bool openOutputStream(OutputStream& out, const std::string& path, std::string& why) {
+    closeOutputStream(out, true);
+    int e = 0;
+    const Failure fail{why, e};
+    Fd folder;
+    struct stat folderState {};
+    const std::string name = nameOf(path);
+    if (path.empty() || name.empty()) return fail("the file name is empty");
+    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return false;
+    const int common = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool created = true;
+    Fd fd(::openat(folder.get(), name.c_str(), common | O_CREAT | O_EXCL, 0666));
+    if (fd.get() < 0 && errno == EEXIST) {
+        created = false;
+        fd = Fd(::openat(folder.get(), name.c_str(), common));
+    }
+    if (fd.get() < 0) {
+        const int openErrno = errno;
+        struct stat there {};
+        if (::fstatat(folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
+            why = S_ISLNK(there.st_mode) ? "a link, not a plain file" : kindOf(there.st_mode);
+        } else {
+            why = reasonOf(openErrno);
+        }
+        return false;
+    }
+    auto refuse = [&](std::string reason) {
+        why = std::move(reason);
+        if (created) ::unlinkat(folder.get(), name.c_str(), 0);  // made a moment ago by this run
+        return false;
+    };
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return refuse(reasonOf(errno));
+    if (!S_ISREG(st.st_mode)) return refuse(kindOf(st.st_mode));
+    if (!created && !trustedIn(folderState, st.st_uid)) return refuse("a file of another user's in a shared folder");
+    if ((!created && ::ftruncate(fd.get(), 0) != 0) || ::fcntl(fd.get(), F_SETFL, 0) != 0)
+        return refuse(reasonOf(errno));
+    std::FILE* file = ::fdopen(fd.get(), "wb");
+    if (!file) return refuse(reasonOf(errno));
+    fd.release();  // the stream owns the descriptor now
+    out.file = file;
+    out.path = path;
+    out.folder = folder.release();
+    out.created = created;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    return true;
+}
+
+bool closeOutputStream(OutputStream& out, bool keep) {
+    if (!out.file) return true;
+    const bool ok = std::fclose(out.file) == 0;
+    out.file = nullptr;
+    if ((!keep || !ok) && out.created) {
+        // Only the file this run made, and only while the name still names it.
+        const std::string name = nameOf(out.path);
+        struct stat st {};
+        if (::fstatat(out.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == out.device &&
+            st.st_ino == out.inode)
+            ::unlinkat(out.folder, name.c_str(), 0);
+    }
+    if (out.folder >= 0) ::close(out.folder);
+    out.folder = -1;
+    out.created = false;
+    return ok;
+}
+
+// --- input lines ----------------------------------------------------------------------
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::open(const std::string& path, std::uintmax_t maxBytes, std::string& why) {
+    // Non-blocking, so a FIFO named by mistake is refused rather than waited on.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        why = reasonOf(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        why = reasonOf(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a plain file";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        why = "larger than " + sizeLimitText(maxBytes);
+        return false;
+    }
+    maxBytes_ = maxBytes;
+    rewind();
+    return true;
+}
+
+void LineReader::openMemory(std::string_view text) {
+    inMemory_ = true;
+    memory_ = text;
+    rewind();
+}
+
+bool LineReader::openCopy(const LineReader& other, std::string& why) {
+    inMemory_ = other.inMemory_;
+    memory_ = other.memory_;
+    maxBytes_ = other.maxBytes_;
+    if (other.fd_ >= 0) {
+        fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) {
+            why = reasonOf(errno);
+            return false;
+        }
+    }
+    rewind();
+    return true;
+}
+
+void LineReader::rewind() {
+    failed_ = false;
+    atEnd_ = false;
+    remaining_ = maxBytes_;
+    offset_ = 0;
+    start_ = end_ = 0;
+}
+
+bool LineReader::refill() {
+    if (inMemory_) return false;  // the whole text is the first "buffer"
+    if (start_ > 0) {
+        std::memmove(buffer_, buffer_ + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    const std::size_t room = sizeof buffer_ - end_;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(room, remaining_ + 1));
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buffer_ + end_, want, static_cast<off_t>(offset_));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        failed_ = true;
+        why_ = "read error: " + reasonOf(errno);
+        return false;
+    }
+    if (n == 0) return false;
+    if (static_cast<std::uintmax_t>(n) > remaining_) {  // the file grew past the limit while read
+        failed_ = true;
+        why_ = "grew larger than the limit while read";
+        return false;
+    }
+    end_ += static_cast<std::size_t>(n);
+    offset_ += static_cast<std::uintmax_t>(n);
+    remaining_ -= static_cast<std::uintmax_t>(n);
+    return true;
+}
+
+bool LineReader::next(std::string_view& line, std::string& why) {
+    if (inMemory_) {
+        if (offset_ >= memory_.size()) return false;
+        const std::size_t from = static_cast<std::size_t>(offset_);
+        const std::size_t eol = std::min(memory_.find('\n', from), memory_.size());
+        line = memory_.substr(from, eol - from);
+        offset_ = eol + 1;
+        return true;
+    }
+    if (fd_ < 0 || failed_) return false;
+    std::size_t scanned = start_;
+    for (;;) {
+        const void* nl = std::memchr(buffer_ + scanned, '\n', end_ - scanned);
+        if (nl != nullptr) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_);
+            if (at - start_ > kMaxInputLine) break;
+            line = std::string_view(buffer_ + start_, at - start_);
+            start_ = at + 1;
+            return true;
+        }
+        if (end_ - start_ > kMaxInputLine) break;
+        if (atEnd_) {
+            if (start_ == end_) return false;
+            line = std::string_view(buffer_ + start_, end_ - start_);
+            start_ = end_;
+            return true;
+        }
+        scanned = end_ - start_;  // after the move to the front
+        if (!refill()) {
+            if (failed_) {
+                why = why_;
+                return false;
+            }
+            atEnd_ = true;
+            scanned = start_;
+        } else {
+            scanned = start_ + scanned;
+        }
+    }
+    failed_ = true;
+    why = "line longer than " + std::to_string(kMaxInputLine) + " bytes";
+    return false;
+}
+
+bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+    text.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        why = reasonOf(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a plain file";
+        return false;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "read error: " + reasonOf(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+            why = "larger than " + std::to_string(maxBytes) + " bytes";
+            return false;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::string shownBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15u];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// --- the sequential channel ---------------------------------------------------------
+
+namespace {
+
+std::int16_t errorFromErrno(int e) {
+    if (e == ENOSPC || e == EDQUOT) return err::diskFull;
+    return err::pathFileAccess;
+}
+
+void resetFile(FileState& f) {
+    f.handle = nullptr;
+    f.writing = false;
+    f.failed = false;
+    f.path.clear();
+    f.target = SaveTarget{};
+    f.pending.clear();
+}
+
+// Marks the output file as failed; the first error of a file is the one recorded.
+void failOutput(Runtime& rt, std::int16_t error, std::string why) {
+    if (!rt.files.failed) {
+        trap(rt, error);
+        rt.files.why = std::move(why);
+    }
+    rt.files.failed = true;
+}
+
+}  // namespace
+
+bool openForInput(Runtime& rt, const std::string& path) {
+    FileState& f = rt.files;
+    // One channel: an open file is closed first, as the score file's callers expect.
+    if (f.handle || f.writing) closeFile(rt);
+    if (injected(f.faults, FileStep::open)) {
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    // Only plain files in checked folders: a device or a pipe could block or never end.
+    std::string why;
+    int e = 0;
+    Place place;
+    if (!findPlace(path, false, place, Failure{why, e}) || !place.exists) {
+        trap(rt, (e == ENOENT || (e == 0 && !place.exists)) ? err::fileNotFound : err::pathFileAccess);
+        return false;
+    }
+    const int fd = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        trap(rt, errno == ENOENT ? err::fileNotFound : err::pathFileAccess);
+        return false;
+    }
+    struct stat st {};
+    std::FILE* h = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (h = ::fdopen(fd, "rb")) == nullptr) {
+        ::close(fd);
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    resetFile(f);
+    f.handle = h;
+    f.path = path;
+    return true;
+}
+
+bool openForOutput(Runtime& rt, const std::string& path) {
+    FileState& f = rt.files;
+    if (f.handle || f.writing) closeFile(rt);
+    f.why.clear();
+    if (injected(f.faults, FileStep::open)) {
+        f.why = "cannot open the file";
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    SaveTarget target;
+    int e = 0;
+    if (!resolveSaveTarget(path, target, f.why, e)) {
+        trap(rt, errorFromErrno(e));
+        return false;
+    }
+    // An existing file that may not be written keeps its content, as a failed open for
+    // output would.
+    if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        f.why = reasonOf(errno);
+        trap(rt, err::pathFileAccess);
+        return false;
+    }
+    resetFile(f);
+    f.writing = true;
+    f.path = path;
+    f.target = std::move(target);
+    return true;
+}
+
+bool readLine(Runtime& rt, std::string& line) {
+    FileState& f = rt.files;
+    line.clear();
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return false;
+    }
+    if (f.writing) {
+        trap(rt, err::badFileMode);
+        return false;
+    }
+    int c = std::getc(f.handle);
+    if (c == EOF) return false;
+    // A line longer than any the game writes keeps its first kMaxLineLength characters;
+    // the rest is read and dropped, so a huge or endless file cannot exhaust memory.
+    while (c != EOF && c != '\n') {
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+        c = std::getc(f.handle);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool atEndOfFile(Runtime& rt) {
+    FileState& f = rt.files;
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return true;
+    }
+    if (f.writing) return true;
+    const int c = std::getc(f.handle);
+    if (c == EOF) return true;
+    std::ungetc(c, f.handle);
+    return false;
+}
+
+void writeLine(Runtime& rt, std::string_view text) {
+    FileState& f = rt.files;
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return;
+    }
+    if (!f.writing) {
+        trap(rt, err::badFileMode);
+        return;
+    }
+    if (f.failed) return;  // the file will not replace the target; the error is recorded
+    if (injected(f.faults, FileStep::writeLine) || f.pending.size() + text.size() + 2 > kMaxPendingBytes) {
+        failOutput(rt, err::diskFull, "cannot write the file: " + reasonOf(ENOSPC));
+        return;
+    }
+    f.pending.append(text);
+    f.pending += "\r\n";
+}
+
+bool closeFile(Runtime& rt) {
+    FileState& f = rt.files;
+    // Closing with nothing open does nothing, as the classic close of all files.
+    if (!f.handle && !f.writing) return true;
+    if (!f.writing) {
+        std::fclose(f.handle);
+        resetFile(f);
+        return true;
+    }
+    if (!f.failed) {
+        std::string why;
+        int e = 0;
+        if (!commitFile(f.target, f.pending, f.faults, why, e)) failOutput(rt, errorFromErrno(e), std::move(why));
+    }
+    const bool ok = !f.failed;
+    resetFile(f);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The SDL2 window host: window, keys, audio.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/host/gamepad.hpp"
+#include "platform/host/host_core.hpp"
+#include "platform/host/present.hpp"
+#include "platform/host/window_options.hpp"
+
+namespace platform {
+
+// Returns null (and a message on stderr) when no display can be opened. The host core
+// decides what its keys do (host_core.hpp); while paused the game's clock stands still, the
+// sound is silent, "PAUSED" shows over the picture, and any game key resumes (and is dropped).
+std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options);
+
+// A message box titled "zarn3d" with the text and an OK button, for a player who started
+// the game from a menu and sees no terminal; it returns when closed. Needs no host; false
+// when no display can show it.
+bool showErrorBox(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+// The options menu: its settings rows, moving, changing and drawing.
+#include "platform/host/options_menu.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/overlay.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kYellow = 14;
+constexpr std::uint8_t kCyan = 11;
+constexpr int kFirstRow = 2;
+constexpr int kListRows = kOverlayRows - 4;  // between the title and the footer
+constexpr int kValueColumn = kOverlayColumns - static_cast<int>(kMenuValueWidth) - 1;
+
+std::size_t put(char* out, std::string_view text) {
+    const std::size_t n = std::min(text.size(), kMenuValueWidth);
+    std::memcpy(out, text.data(), n);
+    return n;
+}
+std::size_t onOff(char* out, bool on) { return put(out, on ? "on" : "off"); }
+
+template <typename T, std::size_t N>
+T cycle(const T (&values)[N], T current, int step) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (values[i] == current) at = i;
+    }
+    const auto n = static_cast<long>(N);
+    const long next = ((static_cast<long>(at) + step) % n + n) % n;
+    return values[static_cast<std::size_t>(next)];
+}
+
+constexpr ScaleFilter kFilters[] = {ScaleFilter::nearest, ScaleFilter::sharp, ScaleFilter::smooth};
+constexpr AspectMode kAspects[] = {AspectMode::classic, AspectMode::square};
+// Following the display is the page's own pace; the settings file takes a rate or none.
+#ifdef __EMSCRIPTEN__
+constexpr int kFpsCaps[] = {kFpsFollowDisplay, kFpsUnthrottled, 30, 60, 120};
+#else
+constexpr int kFpsCaps[] = {kFpsUnthrottled, 30, 60, 120};
+#endif
+constexpr int kVolumeStep = 5;
+
+std::string_view filterName(ScaleFilter f) {
+    return f == ScaleFilter::nearest ? "nearest" : f == ScaleFilter::smooth ? "smooth" : "sharp";
+}
+
+const MenuItem kSettingsItems[] = {
+    {"View mode", [](const WindowOptions& s, const void*, char* out) { return put(out, viewModeName(s.view)); },
+     [](WindowOptions& s, void*, int step) { s.view = cycle(kViewModes, s.view, step); }},
+    {"Filter", [](const WindowOptions& s, const void*, char* out) { return put(out, filterName(s.filter)); },
+     [](WindowOptions& s, void*, int step) { s.filter = cycle(kFilters, s.filter, step); }},
+    {"Aspect",
+     [](const WindowOptions& s, const void*, char* out) {
+         return put(out, s.aspect == AspectMode::square ? "square" : "classic");
+     },
+     [](WindowOptions& s, void*, int step) { s.aspect = cycle(kAspects, s.aspect, step); }},
+    {"Volume",
+     [](const WindowOptions& s, const void*, char* out) {
+         char text[8];
+         const int n = std::snprintf(text, sizeof text, "%d", s.volume);
+         return put(out, std::string_view(text, static_cast<std::size_t>(std::max(n, 0))));
+     },
+     [](WindowOptions& s, void*, int step) {
+         const int v = s.volume + step * kVolumeStep;
+         // Enter past the top starts again from silence.
+         s.volume = v > 100 && step > 0 && s.volume == 100 ? 0 : std::clamp(v, 0, 100);
+     }},
+    {"Mute", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.mute); },
+     [](WindowOptions& s, void*, int) { s.mute = !s.mute; }},
+    {"Frame-rate cap",
+     [](const WindowOptions& s, const void*, char* out) {
+         if (s.fpsLimit == kFpsFollowDisplay) return put(out, "display");
+         if (s.fpsLimit == kFpsUnthrottled) return put(out, "none");
+         char text[16];
+         const int n = std::snprintf(text, sizeof text, "%d a second", s.fpsLimit);
+         return put(out, std::string_view(text, static_cast<std::size_t>(std::max(n, 0))));
+     },
+     [](WindowOptions& s, void*, int step) { s.fpsLimit = cycle(kFpsCaps, s.fpsLimit, step); }},
+    {"Full screen", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.fullscreen); },
+     [](WindowOptions& s, void*, int) { s.fullscreen = !s.fullscreen; }},
+    {"Pause on focus loss",
+     [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.pauseOnFocusLoss); },
+     [](WindowOptions& s, void*, int) { s.pauseOnFocusLoss = !s.pauseOnFocusLoss; }},
+    {"Keep tuning", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.keepTuning); },
+     [](WindowOptions& s, void*, int) { s.keepTuning = !s.keepTuning; }},
+    {"Calm title", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.calmFlashing); },
+     [](WindowOptions& s, void*, int) { s.calmFlashing = !s.calmFlashing; }},
+};
+
+}  // namespace
+
+OptionsMenu::OptionsMenu() { addSection({}, kSettingsItems); }
+
+bool OptionsMenu::addSection(std::string_view title, std::span<const MenuItem> items) {
+    const std::size_t need = items.size() + (title.empty() ? 0 : 1);
+    if (count_ + need > kMaxEntries) return false;
+    if (!title.empty()) entries_[count_++] = Entry{title, {}};
+    for (const MenuItem& item : items) entries_[count_++] = Entry{{}, item};
+    return true;
+}
+
+void OptionsMenu::open() {
+    selected_ = 0;
+    top_ = 0;
+    waiting_ = false;
+    while (selected_ < count_ && !entries_[selected_].title.empty()) ++selected_;
+}
+
+std::string_view OptionsMenu::selectedLabel() const {
+    return selected_ < count_ ? entries_[selected_].item.label : std::string_view();
+}
+
+// To the next item (titles are passed over), wrapping around.
+void OptionsMenu::step(int by) {
+    if (count_ == 0) return;
+    std::size_t at = selected_;
+    for (std::size_t tries = 0; tries < count_; ++tries) {
+        at = by > 0 ? (at + 1) % count_ : (at + count_ - 1) % count_;
+        if (entries_[at].title.empty()) break;
+    }
+    selected_ = at;
+    const auto rows = static_cast<std::size_t>(kListRows);
+    if (selected_ < top_) top_ = selected_ > 0 && !entries_[selected_ - 1].title.empty() ? selected_ - 1 : selected_;
+    if (selected_ >= top_ + rows) top_ = selected_ + 1 - rows;
+}
+
+OptionsMenu::Outcome OptionsMenu::input(Input in, HostKey key, WindowOptions& settings) {
+    if (selected_ >= count_) return in == Input::back ? Outcome::closed : Outcome::none;
+    MenuItem& item = entries_[selected_].item;
+    if (waiting_) {
+        waiting_ = false;
+        if (in == Input::back || key == HostKey::none) return Outcome::none;
+        item.bind(item.context, key);
+        return Outcome::bound;
+    }
+    switch (in) {
+        case Input::up: step(-1); return Outcome::none;
+        case Input::down: step(1); return Outcome::none;
+        case Input::back: return Outcome::closed;
+        case Input::left:
+        case Input::right:
+        case Input::enter:
+            if (item.bind != nullptr) {
+                if (in == Input::enter) waiting_ = true;
+                return Outcome::none;
+            }
+            if (item.change == nullptr) return Outcome::none;
+            item.change(settings, item.context, in == Input::left ? -1 : 1);
+            return Outcome::changed;
+        case Input::other: return Outcome::none;
+    }
+    return Outcome::none;
+}
+
+void OptionsMenu::draw(Page& page, const OverlayPlaces& at, const WindowOptions& settings) const {
+    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, kBlack);
+    overlayText(page, at, 1, 0, "OPTIONS", kYellow, kBlack);
+    char value[kMenuValueWidth];
+    for (std::size_t i = top_; i < count_ && i < top_ + static_cast<std::size_t>(kListRows); ++i) {
+        const int row = kFirstRow + static_cast<int>(i - top_);
+        const Entry& e = entries_[i];
+        if (!e.title.empty()) {
+            overlayText(page, at, 1, row, e.title, kCyan, kBlack);
+            continue;
+        }
+        const bool chosen = i == selected_;
+        const std::uint8_t ink = chosen ? kYellow : kWhite;
+        if (chosen) overlayText(page, at, 0, row, ">", kYellow, kBlack);
+        overlayText(page, at, 2, row, e.item.label, ink, kBlack);
+        if (chosen && waiting_) {
+            overlayText(page, at, kValueColumn, row, "press a key", kYellow, kBlack);
+        } else if (e.item.value != nullptr) {
+            const std::size_t n = e.item.value(settings, e.item.context, value);
+            overlayText(page, at, kValueColumn, row, std::string_view(value, n), ink, kBlack);
+        }
+    }
+    overlayText(page, at, 1, kOverlayRows - 1, "arrows, Enter: change  Esc: close", kCyan, kBlack);
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+// Notices, the help page and the calm title's held picture, drawn in the game's font.
+#include "platform/host/overlay.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine/font.hpp"
+#include "platform/host/help_table.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kYellow = 14;
+constexpr std::uint8_t kCyan = 11;
+constexpr int kNoticeRow = kOverlayRows - 2;
+
+void glyph(Page& page, int x, int y, unsigned char c, std::uint8_t ink, std::uint8_t paper) {
+    for (int r = 0; r < kCellHeight; ++r) {
+        const std::uint8_t bits = kFont8x14[c][r];
+        std::uint8_t* row = page.pixels.data() + static_cast<std::ptrdiff_t>(y + r) * kScreenWidth + x;
+        for (int b = 0; b < kCellWidth; ++b) row[b] = (bits & (0x80 >> b)) != 0 ? ink : paper;
+    }
+}
+
+}  // namespace
+
+OverlayPlaces overlayPlaces(ViewMode view, ScreenMode mode) {
+    OverlayPlaces at;
+    if (mode == ScreenMode::text) {
+        at.x[0] = kHalfWidth / 2;
+    } else if (view != ViewMode::mono) {
+        at.count = 2;
+        at.x[1] = kHalfWidth;
+    }
+    return at;
+}
+
+void overlayText(Page& page, const OverlayPlaces& at, int column, int row, std::string_view text,
+                 std::uint8_t ink, std::uint8_t paper) {
+    if (row < 0 || row >= kOverlayRows || column < 0) return;
+    const std::size_t room = column < kOverlayColumns ? static_cast<std::size_t>(kOverlayColumns - column) : 0;
+    text = text.substr(0, std::min(text.size(), room));
+    for (int i = 0; i < at.count; ++i) {
+        const auto copy = static_cast<std::size_t>(i);
+        int x = at.x[copy] + column * kCellWidth;
+        for (const char c : text) {
+            glyph(page, x, row * kCellHeight, static_cast<unsigned char>(c), ink, paper);
+            x += kCellWidth;
+        }
+    }
+}
+
+void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int columns, int rows,
+                 std::uint8_t paper) {
+    column = std::clamp(column, 0, kOverlayColumns);
+    row = std::clamp(row, 0, kOverlayRows);
+    columns = std::clamp(columns, 0, kOverlayColumns - column);
+    rows = std::clamp(rows, 0, kOverlayRows - row);
+    for (int i = 0; i < at.count; ++i) {
+        const int x = at.x[static_cast<std::size_t>(i)] + column * kCellWidth;
+        for (int y = row * kCellHeight; y < (row + rows) * kCellHeight; ++y) {
+            std::uint8_t* line = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth + x;
+            std::memset(line, paper, static_cast<std::size_t>(columns * kCellWidth));
+        }
+    }
+}
+
+void drawHelp(Page& page, const OverlayPlaces& at) {
+    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, kBlack);
+    overlayText(page, at, 0, 0, "KEYS", kYellow, kBlack);
+    overlayText(page, at, kOverlayColumns - 19, 0, "any key closes this", kYellow, kBlack);
+    int row = 1;
+    for (const HelpRow& r : helpRows()) {
+        overlayText(page, at, 0, row, r.where, kCyan, kBlack);
+        overlayText(page, at, kHelpWhereWidth + 1, row, r.keys, kWhite, kBlack);
+        overlayText(page, at, kHelpWhereWidth + kHelpKeysWidth + 2, row, r.does, kWhite, kBlack);
+        ++row;
+    }
+}
+
+// --- notices ---------------------------------------------------------------------------
+
+void Notices::show(std::string_view text, double now) {
+    const std::size_t n = std::min(text.size(), kMaxLength);
+    if (n > 0) std::memcpy(text_.data(), text.data(), n);
+    length_ = n;
+    until_ = now + kNoticeSeconds;
+}
+
+bool Notices::expire(double now) {
+    if (length_ == 0 || now < until_) return false;
+    length_ = 0;
+    return true;
+}
+
+void Notices::draw(Page& page, const OverlayPlaces& at) const {
+    if (length_ == 0) return;
+    const int width = static_cast<int>(length_) + 2;
+    const int column = (kOverlayColumns - width) / 2;
+    overlayFill(page, at, column, kNoticeRow, width, 1, kBlack);
+    overlayText(page, at, column + 1, kNoticeRow, text(), kWhite, kBlack);
+}
+
+// --- the shown picture -------------------------------------------------------------------
+
+ShownPicture::ShownPicture() : base_(std::make_unique<Page>()), shown_(std::make_unique<Page>()) {}
+
+bool ShownPicture::take(const Page& visible, std::uint32_t changes, bool calm, double now) {
+    const bool changed = !takenAny_ || changes != takenChanges_;
+    if (!calm) {
+        held_ = false;
+    } else {
+        if (held_ && !changed) return false;
+        if (held_ && now - takenAt_ < kCalmInterval) return false;  // its turn comes later
+        *base_ = visible;
+        held_ = true;
+    }
+    takenAny_ = true;
+    takenChanges_ = changes;
+    if (changed) takenAt_ = now;
+    return changed;
+}
+
+Page& ShownPicture::canvas(const Page& game) {
+    if (&game != shown_.get()) *shown_ = game;
+    return *shown_;
+}
+
+}  // namespace platform

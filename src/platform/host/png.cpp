@@ -1,0 +1,178 @@
+// PNG writer for pages (640 x 350, 8-bit indexed, the 16 EGA colours as the palette) and
+// for shown pictures (8-bit RGB). A build without libpng (the browser's) keeps the palette
+// and refuses to encode.
+#include "platform/host/png.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#ifdef ZARN3D_HAVE_PNG
+#include <png.h>
+#endif
+
+#include "platform/files/files.hpp"
+#include "platform/host/present.hpp"
+
+namespace platform {
+
+const std::uint32_t kEgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55,
+                                       0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+namespace {
+
+// What one file holds: a page (indexed) or a picture (RGB, 0xFFRRGGBB pixels).
+struct Image {
+    const Page* page = nullptr;
+    const std::uint32_t* pixels = nullptr;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+};
+
+#ifdef ZARN3D_HAVE_PNG
+void quietWarning(png_structp, png_const_charp) {}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void noFlush(png_structp) {}
+
+// One row of the image in the file's form.
+void fillRow(const Image& image, int y, png_bytep row) {
+    if (image.page != nullptr) {
+        // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
+        const std::uint8_t* src = image.page->pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = src[x] > 15 ? 15 : src[x];
+        return;
+    }
+    const std::uint32_t* src = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    for (int x = 0; x < image.width; ++x) {
+        row[3 * x] = static_cast<png_byte>(src[x] >> 16);
+        row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(src[x]);
+    }
+}
+
+// Only plain values live in this frame: libpng reports errors by longjmp.
+bool writeRows(std::string* bytes, const Image& image, png_bytep row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, bytes, appendBytes, noFlush);
+    const bool indexed = image.page != nullptr;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_color palette[16];
+        for (int i = 0; i < 16; ++i) {
+            palette[i].red = static_cast<png_byte>(kEgaPalette[i] >> 16);
+            palette[i].green = static_cast<png_byte>(kEgaPalette[i] >> 8);
+            palette[i].blue = static_cast<png_byte>(kEgaPalette[i]);
+        }
+        png_set_PLTE(png, info, palette, 16);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        fillRow(image, y, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool encode(const Image& image, std::string& bytes) {
+    bytes.clear();
+    png_byte row[kMaxShownWidth * 3];
+    return writeRows(&bytes, image, row);
+}
+#else
+bool encode(const Image&, std::string& bytes) {
+    bytes.clear();
+    return false;
+}
+#endif
+
+Image pictureImage(const std::uint32_t* pixels, int width, int height) {
+    Image image;
+    image.pixels = pixels;
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+// The first free name from zarn3d-0001.png on in folder ("": the current one), created new.
+bool writeNumbered(const std::string& bytes, const std::string& folder, std::string& name, std::string& why) {
+    char text[32];
+    for (int n = 1; n <= 9999; ++n) {
+        std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
+        name = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
+        name += text;
+        switch (writeNewFile(name, bytes, why)) {
+            case NewFile::written: return true;
+            case NewFile::failed: return false;
+            case NewFile::exists: break;
+        }
+    }
+    why = "no free screenshot name";
+    return false;
+}
+
+// The picture's bytes, or false with the reason in why.
+bool encodeShown(const std::uint32_t* pixels, int width, int height, std::string& bytes, std::string& why) {
+    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool encodePagePng(const Page& page, std::string& bytes) {
+    Image image;
+    image.page = &page;
+    return encode(image, bytes);
+}
+
+bool writePagePng(const Page& page, const std::string& path, std::string& why) {
+    std::string bytes;
+    if (!encodePagePng(page, bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    return replaceFile(path, bytes, why);
+}
+
+bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
+    std::string bytes;
+    if (!encodePagePng(page, bytes)) {
+        why = "cannot encode the picture";
+        return false;
+    }
+    return writeNumbered(bytes, std::string(), name, why);
+}
+
+bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
+                     std::string& why) {
+    std::string bytes;
+    return encodeShown(pixels, width, height, bytes, why) && replaceFile(path, bytes, why);
+}
+
+bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
+                             std::string& name, std::string& why) {
+    std::string bytes;
+    return encodeShown(pixels, width, height, bytes, why) && writeNumbered(bytes, folder, name, why);
+}
+
+}  // namespace platform

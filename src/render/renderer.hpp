@@ -1,0 +1,83 @@
+// The frame renderer: both eyes' pictures of the lattice. It draws what it is given and
+// changes nothing; play ages the cells the right half shows (rightHalfShows).
+#pragma once
+
+#include <cstdint>
+
+#include "board/colours.hpp"
+#include "board/lattice.hpp"
+#include "camera/stereo.hpp"
+
+namespace platform { struct Runtime; }
+namespace board { struct Lattice; struct LatticeCell; }
+namespace camera { struct ScreenConstants; struct Stereo; }
+
+namespace render {
+
+// The layers below, by their names.
+using camera::CellProjection;
+using camera::HeadsetKind;
+using board::Lattice;
+using board::LatticeCell;
+using camera::PlaneProjection;
+using board::RendererColours;
+using camera::ScreenConstants;
+using camera::Stereo;
+using camera::Tuning;
+using camera::applyStereoPresets;
+using camera::applyTuning;
+using board::cellAt;
+namespace code = board::code;
+using board::codeAt;
+using board::depthColourOf;
+using camera::fudgeIn;
+using camera::fudgeOut;
+using board::kBackPlane;
+using board::kBackPlaneF;
+using board::kColumns;
+using board::kDepths;
+using board::kFloorRow;
+using board::kFloorRowF;
+using camera::kPresetCount;
+using board::kRows;
+using board::latticeIndex;
+using camera::leftColumn;
+using camera::moveCamera;
+using camera::presetIndex;
+using camera::presetName;
+using camera::printStereo;
+using camera::projectCell;
+using camera::projectPlane;
+using board::resetLattice;
+using camera::rightColumn;
+using camera::shiftDown;
+using camera::shiftLeft;
+using camera::shiftRight;
+using camera::shiftUp;
+using camera::spacingDown;
+using camera::spacingUp;
+using camera::tuningOf;
+using camera::updateEyes;
+using camera::updateTextColumns;
+using camera::zoomIn;
+using camera::zoomOut;
+
+
+
+// Game set-up, right after the depth colours have been set.
+void resetRendererColours(RendererColours& colours, const Lattice& lattice);
+// playerShown false: the player's cell shows nothing (the player is dying).
+void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
+               const ScreenConstants& screen, bool playerShown);
+
+// The centre tests of the two halves (strict at both ends).
+bool inLeftHalf(float screenX);
+bool inRightHalf(float screenX);
+// True when the frame draws the cell's right-half picture: its projection is defined and
+// its centre lies in the right half.
+bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell);
+// Draws the shape of one cell code centred on (sx, sy) on the active page.
+void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playerShown, std::int16_t cellCode,
+               float sx, float sy);
+
+}  // namespace render
