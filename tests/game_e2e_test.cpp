@@ -546,3 +546,29 @@ TEST(GameE2E, APausedSessionPlaysAndReplaysAsTheSameGame) {
 }
 
 }  // namespace
+
+// A demo holds the table it started from: a game recorded over a table of tens enters it (the
+// initials are read), and its replay, without the table's file, plays the same game, initials
+// and all; over the default table it could not (the score would not qualify). The replay's
+// changes to the table stay in memory.
+TEST(GameE2E, AReplayPlaysOnTheTableItsDemoHolds) {
+    RunDir dir;
+    dir.write("ZARN3D.HI", " 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n");
+    Script script;
+    script.at(100, "3").at(200, "space").at(500, "space");
+    script.every(600, 607, 1, "a").every(700, 3000, 1, "space").at(3500, "esc");
+    script.at(7000, "space").at(7500, "x").at(7600, "y").at(7700, "z").at(7800, "w");
+    script.at(11000, "q");
+    dir.write("game.keys", script.text());
+    const Outcome recorded = dir.run("--headless --keys game.keys --seed " + std::string(kSeed) +
+                                     " --max-time 30 --record game.demo --scores '" + (dir / "ZARN3D.HI").string() + "'");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::string saved = dir.read("ZARN3D.HI");
+    ASSERT_NE(saved, " 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n") << "the recorded game must enter the table";
+    EXPECT_NE(dir.read("game.demo").find("\nscores 10 10 10 10 10\n"), std::string::npos);
+
+    const Outcome replayed = dir.run("--headless --replay game.demo");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out);  // the same summary: the same games, to the last key
+    EXPECT_EQ(dir.read("ZARN3D.HI"), saved) << "a replay without --scores writes no table";
+}
