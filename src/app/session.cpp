@@ -35,7 +35,7 @@ void startFromDemo(Game& g, const platform::Demo& replay, bool scoresGiven) {
     g.rt.clock.fine = replay.fineClock;
     if (replay.hasRandomState) platform::seedRandom(g.rt.random, replay.randomState);
     if (scoresGiven) return;
-    for (std::size_t i = 0; i < 5; ++i) g.scores.highScores[i] = replay.scores[i];
+    for (int i = 0; i < platform::kScoreEntries; ++i) g.scores.highScores[i] = replay.scores[static_cast<std::size_t>(i)];
     g.scores.load = false;
     g.scores.save = false;
 }

@@ -34,7 +34,7 @@ bool adoptCurrentFolderTable(const HighScoreTable& table) {
     if (!nameTaken(source)) return false;
 
     std::string text, why;
-    std::int32_t scores[5] = {};
+    std::int32_t scores[kScoreEntries] = {};
     if (!platform::readPlainFile(source, kMaxTableBytes, text, why)) {
         std::fprintf(stderr, "zarn3d: %s in the current folder is not copied: %s\n", source.c_str(), why.c_str());
         return false;

@@ -22,7 +22,7 @@ namespace screens {
 namespace {
 
 void useDefaults(HighScoreTable& table) {
-    for (int i = 0; i < 5; ++i) table.highScores[i] = kDefaultHighScores[i];
+    for (int i = 0; i < kScoreEntries; ++i) table.highScores[i] = kDefaultHighScores[i];
 }
 
 // The classic decimal value of a text: blanks ignored wherever they stand (" 1 2" is 12,
@@ -75,14 +75,14 @@ void printScoreRow(platform::Runtime& rt, float score, int column) {
 }
 
 // QUIRK: every entry carries the same fixed label, whatever initials were typed.
-constexpr std::string_view kLabels[5] = {"ASS -", "ASS -", "ASS -", "ASS -", "BUT -"};
-constexpr int kEntryColours[5] = {15, 11, 10, 2, 8};
+constexpr std::string_view kLabels[kScoreEntries] = {"ASS -", "ASS -", "ASS -", "ASS -", "BUT -"};
+constexpr int kEntryColours[kScoreEntries] = {15, 11, 10, 2, 8};
 
 void drawTableCopy(platform::Runtime& rt, const HighScoreTable& table, int column) {
     platform::setTextColour(rt, 15);
     platform::locate(rt, 11, column);
     platform::print(rt, "HIGH SCORES");
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kScoreEntries; ++i) {
         platform::setTextColour(rt, kEntryColours[i]);
         platform::locate(rt, 13 + i, column);
         platform::print(rt, kLabels[i], false);
@@ -92,24 +92,24 @@ void drawTableCopy(platform::Runtime& rt, const HighScoreTable& table, int colum
 
 }  // namespace
 
-bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]) {
-    std::string_view lines[5];
+bool parseHighScoreText(std::string_view text, std::int32_t (&out)[kScoreEntries]) {
+    std::string_view lines[kScoreEntries];
     int count = 0;
     std::size_t pos = 0;
     // Lines as the file service reads them: up to LF, cut to its longest line, then a CR
     // just before the LF dropped.
-    while (count < 5 && pos < text.size()) {
+    while (count < kScoreEntries && pos < text.size()) {
         const std::size_t eol = std::min(text.find('\n', pos), text.size());
         std::string_view line = text.substr(pos, std::min(eol - pos, platform::kMaxLineLength));
         if (eol < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = eol + 1;
         lines[count++] = line;
     }
-    if (count != 5) return false;
+    if (count != kScoreEntries) return false;
     for (std::string_view line : lines) {
         if (line.empty()) return false;
     }
-    for (int i = 0; i < 5; ++i) out[i] = toEntry(classicValue(lines[i]));
+    for (int i = 0; i < kScoreEntries; ++i) out[i] = toEntry(classicValue(lines[i]));
     return true;
 }
 
@@ -129,7 +129,7 @@ void loadHighScores(platform::Runtime& rt, HighScoreTable& table) {
     std::string text;
     std::string line;
     int count = 0;
-    while (count < 5 && !platform::atEndOfFile(rt)) {
+    while (count < kScoreEntries && !platform::atEndOfFile(rt)) {
         if (!platform::readLine(rt, line)) break;
         text += line;
         text += "\r\n";
@@ -212,9 +212,9 @@ platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTa
     const float whole = std::floor(score);
     const std::int32_t v = toEntry(static_cast<double>(whole));
     std::int32_t* entries = table.highScores;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kScoreEntries; ++i) {
         if (static_cast<double>(entries[i]) < static_cast<double>(score)) {
-            for (int j = 4; j > i; --j) entries[j] = entries[j - 1];
+            for (int j = kScoreEntries - 1; j > i; --j) entries[j] = entries[j - 1];
             entries[i] = v;
             break;
         }

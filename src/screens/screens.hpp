@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/demo.hpp"
 #include "platform/machine/key.hpp"
 #include "platform/machine/task.hpp"
 #include "camera/stereo.hpp"
@@ -21,10 +22,11 @@ using camera::HeadsetKind;
 inline constexpr std::string_view kDefaultScoreFile = "ZARN3D.HI";
 
 // The table of a missing or invalid score file.
-inline constexpr std::int32_t kDefaultHighScores[5] = {15000, 9000, 5000, 2000, 1000};
+using platform::kScoreEntries;
+inline constexpr std::int32_t kDefaultHighScores[kScoreEntries] = {15000, 9000, 5000, 2000, 1000};
 
 struct HighScoreTable {
-    std::int32_t highScores[5] = {kDefaultHighScores[0], kDefaultHighScores[1], kDefaultHighScores[2],
+    std::int32_t highScores[kScoreEntries] = {kDefaultHighScores[0], kDefaultHighScores[1], kDefaultHighScores[2],
                                   kDefaultHighScores[3], kDefaultHighScores[4]};
     std::string path{kDefaultScoreFile};
     std::string folder;  // created (mode 0700) before saving when missing; "" for none
@@ -48,7 +50,7 @@ void loadHighScores(platform::Runtime& rt, HighScoreTable& table);
 // each the decimal value of its text rounded to the nearest 32-bit integer and clamped
 // to that range; lines after the fifth are ignored.
 // Writes out and returns true when the text is valid; leaves out untouched otherwise.
-bool parseHighScoreText(std::string_view text, std::int32_t (&out)[5]);
+bool parseHighScoreText(std::string_view text, std::int32_t (&out)[kScoreEntries]);
 bool scoreQualifies(const HighScoreTable& table, float score);
 // Returns the key that ended the wait.
 platform::Task<platform::Key> runNewHighScore(platform::Runtime& rt, HighScoreTable& table, const camera::Stereo& stereo, float score);

@@ -93,14 +93,14 @@ bool parseFloat(std::string_view word, double& v) {
 }  // namespace
 
 bool startRecording(Demo& d, const std::string& path, double startTime, bool fineClock,
-                    const std::int32_t (&scores)[5], std::uint32_t randomState, std::string& error) {
+                    const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState, std::string& error) {
     d.mode = Demo::Mode::record;
     d.path = path;
     d.startTime = startTime;
     d.fineClock = fineClock;
     d.hasRandomState = true;
     d.randomState = randomState;
-    for (int i = 0; i < 5; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
+    for (int i = 0; i < kScoreEntries; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
     std::string why;
     if (!openOutputStream(d.stream, path, why)) {
         error = shownBytes(path) + ": cannot write the demo: " + why;
@@ -227,7 +227,7 @@ public:
             sawFine_ = true;
         } else if (tag == "scores") {
             if (n != 6) return fail("scores needs five values");
-            for (std::size_t i = 0; i < 5; ++i) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(kScoreEntries); ++i) {
                 const Digits digits(w[i + 1]);
                 char* end = nullptr;
                 errno = 0;

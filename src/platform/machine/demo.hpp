@@ -34,6 +34,9 @@
 
 namespace platform {
 
+// The score table's length: a demo holds the table its run started from.
+constexpr int kScoreEntries = 5;
+
 struct Runtime;
 class Host;
 
@@ -57,7 +60,7 @@ struct Demo {
     std::string path;
     double startTime = kDefaultStartSeconds;
     bool fineClock = false;
-    std::array<std::int32_t, 5> scores{};
+    std::array<std::int32_t, kScoreEntries> scores{};
     bool hasRandomState = false;     // false: a version 1 demo, started from the default state
     std::uint32_t randomState = 0;   // the generator's seed at the start
 
@@ -88,7 +91,7 @@ struct DemoExhausted {};
 
 // Recording: opens the file and writes the header. False (and a message) on failure.
 bool startRecording(Demo& demo, const std::string& path, double startTime, bool fineClock,
-                    const std::int32_t (&scores)[5], std::uint32_t randomState, std::string& error);
+                    const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState, std::string& error);
 // Writes the runs still open and the end line (exitStatus < 0: the session ended by
 // itself); closes the file. False when writing failed.
 bool finishRecording(Demo& demo, int exitStatus);
