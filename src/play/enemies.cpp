@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kBack = board::kBackPlaneF;
 constexpr float kFloor = board::kFloorRowF;
+// Where an enemy may come in: any column, any row above the floor.
+constexpr float kColumnsF = static_cast<float>(board::kColumns);
+constexpr float kRowsAboveFloorF = static_cast<float>(board::kFloorRow - 1);
 
 // A lattice index from a draw: floor(r * n) + 1, 1..n.
 float drawIndex(platform::Runtime& rt, float n) { return std::floor(platform::rnd(rt) * n) + 1.0f; }
@@ -62,8 +65,8 @@ void moveEnemy(const PlayState& s, board::Lattice& lattice, EnemySlot& e, float 
 }
 
 void trySpawn(platform::Runtime& rt, const Player& p, board::Lattice& lattice, EnemySlot& e) {
-    const float x = drawIndex(rt, 6.0f);
-    const float y = drawIndex(rt, 5.0f);
+    const float x = drawIndex(rt, kColumnsF);
+    const float y = drawIndex(rt, kRowsAboveFloorF);
     if (x == p.x && y == p.y && p.z == kBack) return;
     e.x = x;
     e.y = y;
@@ -85,8 +88,8 @@ void createEnemySlots(Enemies& enemies) {
 void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, board::Lattice& lattice) {
     for (int i = 1; i <= 3; ++i) {
         EnemySlot& e = enemies.slots[i];
-        e.x = drawIndex(rt, 6.0f);
-        e.y = drawIndex(rt, 5.0f);
+        e.x = drawIndex(rt, kColumnsF);
+        e.y = drawIndex(rt, kRowsAboveFloorF);
         e.z = kBack;
         e.active = true;
         markEnemy(lattice, e);
