@@ -179,11 +179,14 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);  // F12 writes to the current directory
 
+    rt->screen.mode = platform::ScreenMode::ega;  // a stereo page: the view modes apply
     platform::Page& page = rt->screen.pages[0];
     for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = i % 640 < 320 ? 12 : 9;
     const std::uint32_t red = 0xFF5555, blue = 0x5555FF;
+    // The anaglyph's channel: the brightness, raised to a quarter of full or more.
     const auto grey = [](std::uint32_t rgb) {
-        return (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+        const std::uint32_t y = (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+        return 64 + (y * 191 + 127) / 255;
     };
     struct Step {
         const char* mode;

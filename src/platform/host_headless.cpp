@@ -103,7 +103,7 @@ void HeadlessHost::runEvent(Runtime& rt, const ScriptEvent& event) {
         if (event.action == ScriptAction::shot) {
             written = writePagePng(visible, file, why);
         } else if (event.action == ScriptAction::frame) {
-            presentPage(visible, options_.view, false, *picture_);
+            presentPage(visible, shownViewMode(rt.screen.mode, options_.view), false, *picture_);
             written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
         } else {
             written = replaceFile(file, pageText(visible), why);

@@ -548,14 +548,12 @@ private:
     // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved as
     // zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never overwriting.
     void saveScreenshot(const Screen& screen) {
-        if (shot_ == nullptr) {
-            shot_ = std::make_unique<Picture>();
-            shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
-        }
-        presentPage(visiblePage(screen), options_.view, pause_.paused, *shot_);
+        if (shotPixels_.empty()) shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
+        const ViewMode mode = shownViewMode(screen.mode, options_.view);
         int width = 0, height = 0;
-        shownSize(*shot_, options_.aspect, width, height);
-        scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
+        shownSize(pictureWidth(mode), options_.aspect, width, height);
+        scalePage(visiblePage(screen), mode, pause_.paused, ScaleFilter::sharp, width, height, shotPixels_.data(),
+                  width, shotScratch_);
         std::string name, why;
         if (writeNumberedPicturePng(shotPixels_.data(), width, height, name, why)) {
             std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
@@ -576,8 +574,9 @@ private:
     void present(const Screen& screen) {
         if (!dirty_ && screen.changes == shownChanges_) return;
         shownChanges_ = screen.changes;
+        const bool whole = dirty_;
         dirty_ = false;
-        presenter_->show(visiblePage(screen), options_.view, pause_.paused);
+        presenter_->show(visiblePage(screen), shownViewMode(screen.mode, options_.view), pause_.paused, whole);
     }
 
     MusicQueue& music_;
@@ -596,8 +595,7 @@ private:
     double nextBusy_ = 0.0;
     bool dirty_ = true;
     std::uint32_t shownChanges_ = 0;
-    std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
-    std::vector<std::uint32_t> shotPixels_;
+    std::vector<std::uint32_t> shotPixels_;  // the screenshot's, made at the first one
     ScaleScratch shotScratch_;
     std::uint64_t drainedFrames_ = 0;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start

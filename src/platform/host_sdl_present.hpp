@@ -37,9 +37,12 @@ public:
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Hands a copy of the page to the thread and returns at once. The thread shows the
-    // latest page handed over: one not yet shown when another arrives is skipped.
-    void show(const Page& page, ViewMode mode, bool paused);
+    // Hands a copy of the page to the thread when its picture differs from the one handed
+    // over last, and returns at once: false when there was nothing to show. The thread
+    // shows the latest page handed over (one not yet shown when another arrives is skipped),
+    // scaling and sending only the tiles that changed since the picture it drew last.
+    // whole: the window's picture was lost or changed shape; everything is shown again.
+    bool show(const Page& page, ViewMode mode, bool paused, bool whole);
     // True while the thread is handing a picture to the window system. Pumping events
     // meanwhile waits for the same display connection, so a busy game thread pumps later.
     bool handingOver() const;

@@ -249,7 +249,7 @@ private:
         shownChanges_ = screen.changes;
         shownPaused_ = pause_.paused;
         shownView_ = options_.view;
-        presentPage(visiblePage(screen), options_.view, pause_.paused, picture_);
+        presentPage(visiblePage(screen), shownViewMode(screen.mode, options_.view), pause_.paused, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
         for (std::size_t i = 0; i < n; ++i) {
