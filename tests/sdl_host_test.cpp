@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -335,6 +336,77 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
     while (host->elapsed() - t0 < 2.0 && musicLeft() > left - 0.1) host->service(*rt, true);
     EXPECT_LT(musicLeft(), left - 0.1);
     platform::detachVirtualPad(pad);
+}
+
+// No audio callbacks while nothing is to be heard: the device rests until a cue comes, plays
+// it out with its fading tail, and rests again; it rests while the game is paused too.
+// Ends the whole test process when the test it guards has not finished in time.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "watchdog: the test hung\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
+    using platform::SoundDevice;
+    const Watchdog watchdog(std::chrono::seconds(20));
+    ASSERT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    host->service(*rt, false);
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    platform::playMusic(*rt, "MB T255 L32 O4 C", platform::Voice::effect);
+    host->service(*rt, false);
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
+    const auto start = std::chrono::steady_clock::now();
+    while (platform::soundDeviceState() == SoundDevice::playing &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        host->service(*rt, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting) << "still playing after 5 s";
+    {
+        std::lock_guard<std::mutex> hold(rt->music.lock);
+        EXPECT_EQ(rt->music.count, 0u);  // it rested only once the cue had played
+    }
+    // A cue while paused waits, with the device resting, until the game goes on.
+    platform::playMusic(*rt, "MB T255 L32 O4 C", platform::Voice::effect);
+    ASSERT_TRUE(platform::postSyntheticKeyPress("pause", ""));
+    std::thread resume([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::postSyntheticKeyPress("pause", "");
+    });
+    std::atomic<bool> restedWhilePaused{false};
+    std::thread look([&restedWhilePaused] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        restedWhilePaused = platform::soundDeviceState() == SoundDevice::resting;
+    });
+    host->service(*rt, false);  // held until resumed
+    look.join();
+    resume.join();
+    EXPECT_TRUE(restedWhilePaused);
+    host->service(*rt, false);
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
 }
 
 // With pausing on focus loss turned off, losing the focus does not hold the game.

@@ -3,25 +3,30 @@
 #include "platform/host_sdl.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/host_sdl_present.hpp"
+#include "platform/demo.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/music.hpp"
 #include "platform/pause_clock.hpp"
 #include "platform/png.hpp"
 #include "platform/present.hpp"
+#include "platform/rest.hpp"
 #include "platform/runtime.hpp"
 #include "platform/screen.hpp"
 #include "platform/keys.hpp"
@@ -31,14 +36,11 @@ namespace platform {
 namespace {
 
 constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
+constexpr float kInaudible = 1.0f / 65536.0f;  // below a 16-bit sample's step
 constexpr double kPumpInterval = 0.002;  // busy calls pump events at most this often
 constexpr double kDefaultRefresh = 60.0;
 // --fps-limit sleeps to this close to its deadline, then spins the rest.
 constexpr double kSpinAtMost = 0.0001;
-// An idle wait with nothing new to show wakes this often, for screens that watch the clock
-// (its ticks are 55 ms apart).
-constexpr double kIdleWake = 0.05;
-constexpr int kPausedWaitMs = 100;  // longest rest on the event queue while paused
 
 // Extended keys the game knows, by SDL key code.
 Key extendedKeyFor(SDL_Keycode sym, Uint16 mod) {
@@ -99,6 +101,24 @@ float axisValue(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f, -1.0f, 1.0f);
 }
 
+SDL_AudioDeviceID openedAudio = 0;  // the running host's sound device, for soundDeviceState
+
+// What ALSA says about a device it cannot find goes nowhere.
+void ignoreAudioLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+// Marks the host's own work for as long as it lasts.
+class HostCall {
+public:
+    explicit HostCall(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~HostCall() { flag_ = was_; }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 class SdlHost final : public Host {
 public:
     SdlHost(Runtime& rt, const WindowOptions& options) : music_(rt.music), options_(options) {}
@@ -107,6 +127,7 @@ public:
 
     ~SdlHost() override {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads music_
+        openedAudio = 0;
         presenter_.reset();  // its thread draws in the window
         for (SDL_GameController*& pad : pads_) {
             if (pad != nullptr) SDL_GameControllerClose(pad);
@@ -197,14 +218,17 @@ public:
         }
     }
 
-    // Paused time is left out: the game's clock stands still while paused.
+    // Paused time is left out: the game's clock stands still while paused. A reading from
+    // outside the host's own calls is the game watching the clock.
     double elapsed() override {
+        if (!inHost_) clockWatched_ = true;
         return static_cast<double>(playedTime(pause_, SDL_GetPerformanceCounter()) - startCounter_) / counterFrequency_;
     }
 
     // The windowed replay's pace: the window stays live (events, presents) while it waits,
     // sleeping in steps no longer than the pump interval so the reading is not overshot.
     void waitForClock(Runtime& rt, double reading) override {
+        const HostCall call(inHost_);
         for (;;) {
             const double now = elapsed();
             const double wait = reading - rt.clock.startSecondsSinceMidnight - now;
@@ -212,6 +236,7 @@ public:
             pumpEvents(rt);
             if (pause_.paused) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
+            restAudio();
             presentIfDue(rt.screen, now);
             std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
         }
@@ -221,6 +246,8 @@ public:
     // idle call with no key waiting then sleeps in the event queue until an event comes
     // or the next refresh is due (screens may also watch the clock), whichever is first.
     void service(Runtime& rt, bool idle) override {
+        const HostCall call(inHost_);
+        eventsHandled_ = false;
         double now = elapsed();
         if (!idle && options_.fpsLimit > 0) now = pace(now);
         if (idle || (now - lastPump_ >= kPumpInterval && !presenter_->handingOver())) {
@@ -229,6 +256,7 @@ public:
             if (pause_.paused) holdWhilePaused(rt);
             if (audio_ == 0) drainSilently(now);
         }
+        restAudio();
         presentIfDue(rt.screen, now);
         if (idle && rt.keys.count == 0) waitForEvent(rt);
         if (pause_.paused) holdWhilePaused(rt);  // paused by an event the wait took
@@ -281,7 +309,8 @@ private:
     }
 
     void openAudio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the game runs silent
+        quietAudioLibrary();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return playSilently();
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
         want.format = AUDIO_F32SYS;
@@ -292,18 +321,60 @@ private:
         SDL_AudioSpec have{};
         // No changes allowed: SDL converts to what the device takes, the synth keeps 48 kHz.
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (audio_ == 0) return;
-        SDL_PauseAudioDevice(audio_, 0);  // the synth starts silent, so no pop
+        if (audio_ == 0) return playSilently();
+        openedAudio = audio_;
+        // The device opens paused and plays only while there is something to hear (restAudio).
+    }
+
+    // The one line a run without sound says; the audio library's own lines are kept quiet.
+    static void playSilently() { std::fprintf(stderr, "zarn3d: no sound device; playing silently\n"); }
+
+    // ALSA writes every failed attempt to find a device to stderr (eight lines on a machine
+    // without sound). SDL loads the library by this name, so the handler set here is the
+    // one its calls meet; the handle stays open for the run.
+    static void quietAudioLibrary() {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa == nullptr) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+            set(&ignoreAudioLibraryError);
+        }
     }
 
     static void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(userdata);
+        const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+        auto* samples = reinterpret_cast<float*>(stream);
         if (self->pause_.paused) {  // silence; the queue waits where it is
             std::memset(stream, 0, static_cast<std::size_t>(len));
             return;
         }
-        renderAudio(self->music_, self->synth_, reinterpret_cast<float*>(stream),
-                    static_cast<std::size_t>(len) / sizeof(float));
+        renderAudio(self->music_, self->synth_, samples, n);
+        bool silent = std::all_of(samples, samples + n, [](float v) { return std::fabs(v) < kInaudible; });
+        if (silent) {
+            const std::lock_guard<std::mutex> lock(self->music_.lock);
+            silent = self->music_.count == 0;
+        }
+        self->audioSilent_.store(silent, std::memory_order_release);
+    }
+
+    // No audio callbacks while there is nothing to hear: the device is paused once the queue
+    // has played out and its last sound has died away (or while the game is paused), and
+    // resumed when a cue comes. The synth's state carries over the rest, and the rest itself
+    // is silence, so neither edge clicks. Game thread; cues are queued only there.
+    void restAudio() {
+        if (audio_ == 0) return;
+        bool waiting = false;
+        {
+            const std::lock_guard<std::mutex> lock(music_.lock);
+            waiting = music_.count > 0;
+        }
+        const bool play = !pause_.paused && (waiting || !audioSilent_.load(std::memory_order_acquire));
+        if (play == audioPlaying_) return;
+        audioPlaying_ = play;
+        if (play) audioSilent_.store(false, std::memory_order_relaxed);
+        SDL_PauseAudioDevice(audio_, play ? 0 : 1);
     }
 
     // Without a device the queue still plays out in time, unheard.
@@ -331,13 +402,22 @@ private:
         return now;
     }
 
-    // Blocks until an event arrives or the next refresh is due (with nothing new to show,
-    // kIdleWake at most), then handles what came.
+    // Blocks until an event arrives or what the wait must do comes due (restSeconds), then
+    // handles what came. A call that has just handled events returns at once: the screen
+    // looks at them first, and its next read rests.
     void waitForEvent(Runtime& rt) {
-        const bool nothingNew = !dirty_ && rt.screen.changes == shownChanges_;
-        const double wait = nothingNew ? kIdleWake : nextPresent_ - elapsed();
-        if (wait <= 0.0) return;
-        const int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
+        if (eventsHandled_) return;
+        RestState rest;
+        rest.somethingToShow = dirty_ || rt.screen.changes != shownChanges_;
+        rest.untilPresent = nextPresent_ - elapsed();
+        // A replay's keys and clock come from its demo, not from events.
+        rest.clockWatched = clockWatched_ || (rt.demo != nullptr && rt.demo->mode == Demo::Mode::replay);
+        rest.fineClock = rt.clock.fine;
+        rest.clockSeconds = rt.clock.startSecondsSinceMidnight + elapsed();
+        clockWatched_ = false;
+        const double wait = restSeconds(rest);
+        if (wait >= 0.0 && wait * 1000.0 < 0.5) return;  // due now
+        const int ms = wait < 0.0 ? -1 : std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 1) {
             handleEvent(rt, e);
@@ -348,7 +428,10 @@ private:
     void pumpEvents(Runtime& rt) {
         SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(rt, e);
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            handleEvent(rt, e);
+            eventsHandled_ = true;
+        }
         readPads(rt);
     }
 
@@ -450,9 +533,10 @@ private:
     // While paused the game gets no turn: the host handles events and shows the picture
     // with the sign, resting on the event queue, until resumed (or the window is closed).
     void holdWhilePaused(Runtime& rt) {
+        restAudio();  // the device rests with the game
         while (pause_.paused) {
             present(rt.screen);
-            SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
+            SDL_WaitEvent(nullptr);  // the clock stands still: only an event can end the pause
             pumpEvents(rt);
         }
         present(rt.screen);
@@ -610,6 +694,11 @@ private:
     PauseClock<Uint64> pause_;
     bool swallowText_ = false;  // the next text belongs to a key that went nowhere
     std::array<float, kAudioFrames> scratch_{};
+    bool audioPlaying_ = false;             // the device is running (game thread)
+    bool inHost_ = false;                   // inside service or waitForClock: clock readings are the host's
+    bool clockWatched_ = false;             // the game read the clock since the last idle wait
+    bool eventsHandled_ = false;            // this service call handled events
+    std::atomic<bool> audioSilent_{true};   // the last callback ended silent with nothing queued
 };
 
 struct NamedKey {
@@ -716,6 +805,11 @@ bool setVirtualPadStick(int pad, float x, float y) {
     auto raw = [](float v) { return static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); };
     return js != nullptr && SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, raw(x)) == 0 &&
            SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, raw(y)) == 0;
+}
+
+SoundDevice soundDeviceState() {
+    if (openedAudio == 0) return SoundDevice::none;
+    return SDL_GetAudioDeviceStatus(openedAudio) == SDL_AUDIO_PLAYING ? SoundDevice::playing : SoundDevice::resting;
 }
 
 bool detachVirtualPad(int pad) {

@@ -56,4 +56,9 @@ bool setVirtualPadButton(int pad, PadButton button, bool down);
 bool setVirtualPadStick(int pad, float x, float y);
 bool detachVirtualPad(int pad);
 
+// Tests only: whether the running host's sound device is playing (its callback runs), resting
+// (paused), or there is none.
+enum class SoundDevice : std::uint8_t { none, resting, playing };
+SoundDevice soundDeviceState();
+
 }  // namespace platform

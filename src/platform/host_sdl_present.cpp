@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <future>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -147,7 +150,32 @@ constexpr GLfloat kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}
 
 }  // namespace
 
+namespace {
+
+// A graphics processor's device node: a DRM render node, or the NVIDIA driver's own. Without
+// one no GL context is drawn by hardware, and asking would load the GL library for nothing.
+bool graphicsDevicePresent() {
+    const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software != nullptr && *software != '\0' && std::string_view(software) != "0") return false;
+    if (::access("/dev/nvidia0", R_OK | W_OK) == 0) return true;
+    DIR* dri = ::opendir("/dev/dri");
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dri)) {
+        if (std::string_view(e->d_name).starts_with("renderD") &&
+            ::access((std::string("/dev/dri/") + e->d_name).c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dri);
+    return found;
+}
+
+}  // namespace
+
 bool hardwareOpenGl() {
+    if (!graphicsDevicePresent()) return false;
     SDL_Window* probe = SDL_CreateWindow("zarn3d", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe == nullptr) return false;
     bool hardware = false;

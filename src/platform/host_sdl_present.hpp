@@ -21,6 +21,8 @@ PictureRect pictureRect(int outW, int outH, int pictureWidth, AspectMode aspect)
 
 // True when an OpenGL context drawn by a graphics processor can be made (a software
 // rasterizer does not count: scaling on the processor into the window costs less there).
+// Costs nothing where no graphics processor's device can be opened (nor with
+// LIBGL_ALWAYS_SOFTWARE set): no GL library is loaded then.
 // Call after SDL's video is up, before the game's window is made.
 bool hardwareOpenGl();
 
