@@ -338,9 +338,8 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
     platform::detachVirtualPad(pad);
 }
 
-// No audio callbacks while nothing is to be heard: the device rests until a cue comes, plays
-// it out with its fading tail, and rests again; it rests while the game is paused too.
-// Ends the whole test process when the test it guards has not finished in time.
+// Ends the whole test process when the test it guards has not finished in time: a broken
+// behaviour fails fast instead of hanging.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::seconds limit)
@@ -369,12 +368,19 @@ private:
     std::thread thread_;
 };
 
+// No audio callbacks while nothing is to be heard: the device rests until a cue comes, plays
+// it out with its fading tail, and rests again; it is closed while a screen sleeps waiting for
+// a key and while the game is paused, and opened again for the next cue.
 TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
     using platform::SoundDevice;
     const Watchdog watchdog(std::chrono::seconds(20));
     ASSERT_EQ(platform::soundDeviceState(), SoundDevice::resting);
     host->service(*rt, false);
     EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    // A screen waiting for a key (the clock watched, so its wait ends at the next tick).
+    (void)host->elapsed();
+    host->service(*rt, true);
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::closed);
     platform::playMusic(*rt, "MB T255 L32 O4 C", platform::Voice::effect);
     host->service(*rt, false);
     EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
@@ -399,7 +405,7 @@ TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
     std::atomic<bool> restedWhilePaused{false};
     std::thread look([&restedWhilePaused] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        restedWhilePaused = platform::soundDeviceState() == SoundDevice::resting;
+        restedWhilePaused = platform::soundDeviceState() == SoundDevice::closed;
     });
     host->service(*rt, false);  // held until resumed
     look.join();

@@ -102,6 +102,7 @@ float axisValue(SDL_GameController* pad, SDL_GameControllerAxis axis) {
 }
 
 SDL_AudioDeviceID openedAudio = 0;  // the running host's sound device, for soundDeviceState
+bool soundRun = false;              // the running host has sound
 
 // What ALSA says about a device it cannot find goes nowhere.
 void ignoreAudioLibraryError(const char*, int, const char*, int, const char*, ...) {}
@@ -128,6 +129,7 @@ public:
     ~SdlHost() override {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads music_
         openedAudio = 0;
+        soundRun = false;
         presenter_.reset();  // its thread draws in the window
         for (SDL_GameController*& pad : pads_) {
             if (pad != nullptr) SDL_GameControllerClose(pad);
@@ -235,7 +237,7 @@ public:
             if (wait <= 0.0) return;
             pumpEvents(rt);
             if (pause_.paused) holdWhilePaused(rt);
-            if (audio_ == 0) drainSilently(now);
+            if (!sound_) drainSilently(now);
             restAudio();
             presentIfDue(rt.screen, now);
             std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, kPumpInterval)));
@@ -254,7 +256,7 @@ public:
             lastPump_ = now;
             pumpEvents(rt);
             if (pause_.paused) holdWhilePaused(rt);
-            if (audio_ == 0) drainSilently(now);
+            if (!sound_) drainSilently(now);
         }
         restAudio();
         presentIfDue(rt.screen, now);
@@ -311,6 +313,13 @@ private:
     void openAudio() {
         quietAudioLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return playSilently();
+        if (!openAudioDevice()) return playSilently();
+        sound_ = true;
+        soundRun = true;
+        // The device opens paused and plays only while there is something to hear (restAudio).
+    }
+
+    bool openAudioDevice() {
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
         want.format = AUDIO_F32SYS;
@@ -321,9 +330,9 @@ private:
         SDL_AudioSpec have{};
         // No changes allowed: SDL converts to what the device takes, the synth keeps 48 kHz.
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (audio_ == 0) return playSilently();
         openedAudio = audio_;
-        // The device opens paused and plays only while there is something to hear (restAudio).
+        audioPlaying_ = false;
+        return audio_ != 0;
     }
 
     // The one line a run without sound says; the audio library's own lines are kept quiet.
@@ -360,21 +369,42 @@ private:
     }
 
     // No audio callbacks while there is nothing to hear: the device is paused once the queue
-    // has played out and its last sound has died away (or while the game is paused), and
-    // resumed when a cue comes. The synth's state carries over the rest, and the rest itself
-    // is silence, so neither edge clicks. Game thread; cues are queued only there.
-    void restAudio() {
-        if (audio_ == 0) return;
+    // has played out and its last sound has died away (or while the game is paused), closed
+    // as well when the host goes to sleep (a paused device's thread still wakes to write
+    // silence), and resumed or opened again when a cue comes. The synth's state carries over
+    // the rest, and the rest itself is silence, so neither edge clicks. Game thread; cues are
+    // queued only there.
+    void restAudio(bool sleeping = false) {
+        if (!sound_) return;
         bool waiting = false;
         {
             const std::lock_guard<std::mutex> lock(music_.lock);
             waiting = music_.count > 0;
         }
         const bool play = !pause_.paused && (waiting || !audioSilent_.load(std::memory_order_acquire));
-        if (play == audioPlaying_) return;
-        audioPlaying_ = play;
-        if (play) audioSilent_.store(false, std::memory_order_relaxed);
-        SDL_PauseAudioDevice(audio_, play ? 0 : 1);
+        if (!play) {
+            if (audioPlaying_) {
+                SDL_PauseAudioDevice(audio_, 1);
+                audioPlaying_ = false;
+            }
+            if (sleeping && audio_ != 0) {
+                SDL_CloseAudioDevice(audio_);
+                audio_ = 0;
+                openedAudio = 0;
+            }
+            return;
+        }
+        if (audioPlaying_) return;
+        if (audio_ == 0 && !openAudioDevice()) {
+            // The device went away: the queue plays out unheard from here on.
+            sound_ = false;
+            drainedFrames_ = static_cast<std::uint64_t>(elapsed() * kSampleRate);
+            playSilently();
+            return;
+        }
+        audioSilent_.store(false, std::memory_order_relaxed);
+        SDL_PauseAudioDevice(audio_, 0);
+        audioPlaying_ = true;
     }
 
     // Without a device the queue still plays out in time, unheard.
@@ -418,6 +448,7 @@ private:
         const double wait = restSeconds(rest);
         if (wait >= 0.0 && wait * 1000.0 < 0.5) return;  // due now
         const int ms = wait < 0.0 ? -1 : std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
+        restAudio(true);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 1) {
             handleEvent(rt, e);
@@ -533,9 +564,9 @@ private:
     // While paused the game gets no turn: the host handles events and shows the picture
     // with the sign, resting on the event queue, until resumed (or the window is closed).
     void holdWhilePaused(Runtime& rt) {
-        restAudio();  // the device rests with the game
         while (pause_.paused) {
             present(rt.screen);
+            restAudio(true);  // the device rests with the game
             SDL_WaitEvent(nullptr);  // the clock stands still: only an event can end the pause
             pumpEvents(rt);
         }
@@ -694,6 +725,7 @@ private:
     PauseClock<Uint64> pause_;
     bool swallowText_ = false;  // the next text belongs to a key that went nowhere
     std::array<float, kAudioFrames> scratch_{};
+    bool sound_ = false;                    // the run has a sound device (open or resting closed)
     bool audioPlaying_ = false;             // the device is running (game thread)
     bool inHost_ = false;                   // inside service or waitForClock: clock readings are the host's
     bool clockWatched_ = false;             // the game read the clock since the last idle wait
@@ -808,7 +840,8 @@ bool setVirtualPadStick(int pad, float x, float y) {
 }
 
 SoundDevice soundDeviceState() {
-    if (openedAudio == 0) return SoundDevice::none;
+    if (!soundRun) return SoundDevice::none;
+    if (openedAudio == 0) return SoundDevice::closed;
     return SDL_GetAudioDeviceStatus(openedAudio) == SDL_AUDIO_PLAYING ? SoundDevice::playing : SoundDevice::resting;
 }
 

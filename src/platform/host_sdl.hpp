@@ -57,8 +57,8 @@ bool setVirtualPadStick(int pad, float x, float y);
 bool detachVirtualPad(int pad);
 
 // Tests only: whether the running host's sound device is playing (its callback runs), resting
-// (paused), or there is none.
-enum class SoundDevice : std::uint8_t { none, resting, playing };
+// (paused), closed after a longer rest, or there is none.
+enum class SoundDevice : std::uint8_t { none, resting, closed, playing };
 SoundDevice soundDeviceState();
 
 }  // namespace platform
