@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -413,6 +417,37 @@ TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
     EXPECT_TRUE(restedWhilePaused);
     host->service(*rt, false);
     EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
+}
+
+// Without a sound device the audio library's own complaints stay off the terminal and the
+// game says once that it plays silently. An empty ALSA configuration makes every machine one
+// without a device.
+TEST(SdlHostSound, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string config = (dir / "empty-alsa.conf").string();
+    const std::string said = (dir / "stderr.txt").string();
+    std::fclose(std::fopen(config.c_str(), "w"));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* out = std::fopen(said.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    dup2(fileno(out), 2);
+    {
+        auto rt = std::make_unique<platform::Runtime>();
+        auto host = platform::makeSdlHost(*rt, {});
+        if (host) host->service(*rt, false);
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(out);
+    unsetenv("ALSA_CONFIG_PATH");
+    std::ifstream in(said);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "zarn3d: no sound device; playing silently\n");
 }
 
 // With pausing on focus loss turned off, losing the focus does not hold the game.

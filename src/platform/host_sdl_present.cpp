@@ -1,5 +1,5 @@
-// The window host's presenter thread: the page's picture as one textured GL quad, or
-// scaled on the processor into the window's surface.
+// The window host's presenter thread: the page's picture as one textured GL quad, or its
+// changed tiles scaled on the processor straight into the window's surface.
 #include "platform/host_sdl_present.hpp"
 
 #include <SDL.h>
@@ -222,7 +222,7 @@ struct WindowPresenter::Shared {
     SDL_Thread* thread = nullptr;
     std::promise<bool>* started = nullptr;
     std::unique_ptr<Page> working = std::make_unique<Page>();
-    Picture picture;
+    std::unique_ptr<Picture> picture;  // the GL path's texture source, made with its context
     Gl gl{};
     SDL_GLContext context = nullptr;
     GLuint program = 0, texture = 0;
@@ -244,6 +244,7 @@ struct WindowPresenter::Shared {
 
 bool WindowPresenter::Shared::setUp() {
     if (!useGl) return true;
+    picture = std::make_unique<Picture>();
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) return false;
     if (SDL_GL_MakeCurrent(window, context) != 0 || !gl.load()) return false;
@@ -311,7 +312,7 @@ void WindowPresenter::Shared::tearDown() {
 
 void WindowPresenter::Shared::draw(ViewMode mode, bool paused, const Tiles& tiles) {
     if (useGl) {
-        presentPage(*working, mode, paused, picture);
+        presentPage(*working, mode, paused, *picture);
         drawGl(tiles);
     } else {
         drawSurface(mode, paused, tiles);
@@ -328,20 +329,20 @@ void WindowPresenter::Shared::drawGl(const Tiles& tiles) {
     }
     if (first < end) {
         const int y = first * kTileHeight, h = (end - first) * kTileHeight;
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, picture.width, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * picture.width);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, picture->width);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, picture->width, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         picture->pixels.data() + static_cast<std::ptrdiff_t>(y) * picture->width);
     }
 
     int outW = 0, outH = 0;
     SDL_GL_GetDrawableSize(window, &outW, &outH);
     if (outW <= 0 || outH <= 0) return;
-    const PictureRect r = pictureRect(outW, outH, picture.width, aspect);
+    const PictureRect r = pictureRect(outW, outH, picture->width, aspect);
     gl.Viewport(0, 0, outW, outH);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.Viewport(r.x, outH - r.y - r.h, r.w, r.h);
-    const auto w = static_cast<float>(picture.width);
-    const auto h = static_cast<float>(picture.height);
+    const auto w = static_cast<float>(picture->width);
+    const auto h = static_cast<float>(picture->height);
     gl.Uniform2f(extentAt, w, h);
     // Whole output pixels per texel, as the smallest whole upscale that covers the picture.
     float bx = 1.0f, by = 1.0f;

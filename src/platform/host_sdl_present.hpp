@@ -1,5 +1,6 @@
 // The window host's presenter thread: shows pages from a thread of its own, so presenting
-// costs the game thread one page copy. Part of the SDL window host only.
+// costs the game thread a comparison with the page shown last and, when it differs, one page
+// copy. Part of the SDL window host only.
 #pragma once
 
 #include <memory>

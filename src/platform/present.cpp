@@ -1,4 +1,4 @@
-// The presenter: view modes, the pause overlay and the screenshot's scaling.
+// The presenter: view modes, the pause sign, the one scaler and what changed between pictures.
 #include "platform/present.hpp"
 
 #include <algorithm>
