@@ -92,6 +92,20 @@ BENCHMARK(BM_PlayFrameBusy);
 void BM_PlayFrameBusyOverlay(benchmark::State& state) { playFrame(state, true); }
 BENCHMARK(BM_PlayFrameBusyOverlay);
 
+// The busy frame's lattice drawing alone, over the picture it drew before (no clearing),
+// so the page stays in the caches: what the drawing itself costs.
+void BM_PlayDrawingOnly(benchmark::State& state) {
+    auto game = busyGame(false);
+    app::Game& g = *game;
+    platform::clearScreen(g.rt);
+    for (auto _ : state) {
+        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, true);
+        benchmark::DoNotOptimize(platform::activePage(g.rt.screen).pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlayDrawingOnly);
+
 // The frame loop as the program runs it: clock, key read through the headless host (no
 // key, 1 ms of virtual time per read, music rendered), enemy steps and spawns. The player
 // is kept in lives; the pause after a death is answered at once.

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -270,11 +275,14 @@ TEST_F(SdlHostTest, CtrlVCyclesTheViewModeThatF12Saves) {
     const std::filesystem::path dir = pattern;
     ::setenv("XDG_PICTURES_DIR", dir.c_str(), 1);  // F12 writes to the pictures folder
 
+    rt->screen.mode = platform::ScreenMode::ega;  // a stereo page: the view modes apply
     platform::Page& page = rt->screen.pages[0];
     for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = i % 640 < 320 ? 12 : 9;
     const std::uint32_t red = 0xFF5555, blue = 0x5555FF;
+    // The anaglyph's channel: the brightness, raised to a quarter of full or more.
     const auto grey = [](std::uint32_t rgb) {
-        return (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+        const std::uint32_t y = (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+        return 64 + (y * 191 + 127) / 255;
     };
     using platform::ViewMode;
     struct Step {
@@ -483,6 +491,88 @@ TEST(SdlErrorBox, WithoutADisplayItSaysSo) {
     const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(platform::showErrorBox("f.conf:1: mute: bad value 'x' (expected true or false)"));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 5.0);
+}
+
+
+// No audio callbacks while nothing is to be heard: the device rests until a cue comes, plays
+// it out with its fading tail, and rests again; it is closed while a screen sleeps waiting for
+// a key and while the game is paused, and opened again for the next cue.
+TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
+    using platform::SoundDevice;
+    Watchdog watchdog(20.0);
+    ASSERT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    ASSERT_TRUE(turns->read());
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    // A screen waiting for a key (the clock watched, so its wait ends at the next tick).
+    (void)core().elapsed();
+    ASSERT_TRUE(turns->read(nullptr, KeyWait::idle));
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::closed);
+    platform::playMusic(*rt, "MB T255 L32 O4 C", platform::Voice::effect);
+    turns->read();
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
+    const auto start = std::chrono::steady_clock::now();
+    while (platform::soundDeviceState() == SoundDevice::playing &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        turns->read();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting) << "still playing after 5 s";
+    {
+        std::lock_guard<std::mutex> hold(rt->music.lock);
+        EXPECT_EQ(rt->music.count, 0u);  // it rested only once the cue had played
+    }
+    // A cue while paused waits, with the device resting, until the game goes on.
+    platform::playMusic(*rt, "MB T255 L32 O4 C", platform::Voice::effect);
+    ASSERT_TRUE(postSyntheticKeyPress("pause", ""));
+    std::thread resume([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        postSyntheticKeyPress("pause", "");
+    });
+    std::atomic<bool> restedWhilePaused{false};
+    std::thread look([&restedWhilePaused] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        restedWhilePaused = platform::soundDeviceState() == SoundDevice::closed;
+    });
+    turns->read();  // held until resumed
+    look.join();
+    resume.join();
+    EXPECT_TRUE(restedWhilePaused);
+    turns->read();
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::playing);
+}
+
+// Without a sound device the audio library's own complaints stay off the terminal and the
+// game says once that it plays silently. An empty ALSA configuration makes every machine one
+// without a device.
+TEST(SdlHostSound, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string config = (dir / "empty-alsa.conf").string();
+    const std::string said = (dir / "stderr.txt").string();
+    std::fclose(std::fopen(config.c_str(), "w"));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* out = std::fopen(said.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    dup2(fileno(out), 2);
+    {
+        auto rt = std::make_unique<platform::Runtime>();
+        auto port = platform::makeSdlHost({});
+        if (port) {
+            testing_support::HostTurns turns(*rt, *port);
+            turns.read();
+        }
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(out);
+    unsetenv("ALSA_CONFIG_PATH");
+    std::ifstream in(said);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "zarn3d: no sound device; playing silently\n");
 }
 
 // With pausing on focus loss turned off, losing the focus does not hold the game.

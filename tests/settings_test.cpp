@@ -331,7 +331,7 @@ public:
     double secondsPerTick() const override { return 1.0; }
     bool realTime() const override { return false; }
     void pump(platform::HostCore&) override {}
-    void present(const platform::Page&, platform::ViewMode, bool) override {}
+    void present(const platform::Page&, platform::ViewMode, bool, bool) override {}
     void reportWindow(platform::WindowOptions& state) const override {
         if (width == 0) return;
         state.width = width;

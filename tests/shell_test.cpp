@@ -31,7 +31,7 @@ public:
     double secondsPerTick() const override { return 0.001; }
     bool realTime() const override { return false; }
     void pump(HostCore&) override {}
-    void present(const platform::Page&, platform::ViewMode, bool) override { ++presents; }
+    void present(const platform::Page&, platform::ViewMode, bool, bool) override { ++presents; }
     bool fullscreen() const override { return full; }
     void setFullscreen(bool on) override { full = on; }
 };

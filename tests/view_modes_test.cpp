@@ -13,8 +13,10 @@
 #include "platform/host/host_headless.hpp"
 #include "platform/files/keyscript.hpp"
 #include "platform/host/present.hpp"
+#include "platform/host/png.hpp"
 #include "platform/machine/runtime.hpp"
 #include "png_reader.hpp"
+#include "run_binary.hpp"
 #include "support/host_turns.hpp"
 
 namespace {
@@ -27,9 +29,14 @@ using testpng::decode;
 // 0xRRGGBB of the colours the fixture draws with.
 constexpr std::uint32_t kYellow = 0xFFFF55, kGreen = 0x55FF55, kLightRed = 0xFF5555, kLightBlue = 0x5555FF;
 
-// The brightness the presenter gives a colour.
-std::uint32_t grey(std::uint32_t rgb) {
+// A colour's brightness, and what the anaglyph gives it in its eye's channel: black stays
+// black, the rest is raised to a quarter of full brightness or more.
+std::uint32_t brightness(std::uint32_t rgb) {
     return (77u * (rgb >> 16) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
+}
+std::uint32_t grey(std::uint32_t rgb) {
+    const std::uint32_t y = brightness(rgb);
+    return y == 0 ? 0 : 64 + (y * 191 + 127) / 255;
 }
 
 class ViewModes : public ::testing::Test {
@@ -38,7 +45,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zarn3d-view-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        // Left eye's half light red, right eye's light blue; each marked at its top left.
+        // A stereo page on the graphics screen: the left eye's half light red, the right
+        // eye's light blue; each marked at its top left.
+        rt->screen.mode = platform::ScreenMode::ega;
         platform::Page& page = rt->screen.pages[0];
         for (int y = 0; y < platform::kScreenHeight; ++y)
             for (int x = 0; x < platform::kScreenWidth; ++x)
@@ -154,6 +163,72 @@ TEST_F(ViewModes, PausedLabelCoversTheMiddleOfEachEyeAndLeavesThePageAlone) {
         }
     }
     EXPECT_EQ(std::memcmp(&before, &rt->screen.pages[0], sizeof before), 0);
+}
+
+// Every colour but black shows in its eye's channel at a quarter of full brightness or more,
+// and the colours keep their order of brightness.
+TEST(Anaglyph, KeepsEveryColourVisibleInItsOrder) {
+    auto rt = std::make_unique<platform::Runtime>();
+    rt->screen.mode = platform::ScreenMode::ega;
+    platform::Page& page = rt->screen.pages[0];
+    for (int c = 0; c < 16; ++c) {  // colour c in both eyes' column c
+        for (int y = 0; y < platform::kScreenHeight; ++y) {
+            page.pixels[static_cast<std::size_t>(y * 640 + c)] = static_cast<std::uint8_t>(c);
+            page.pixels[static_cast<std::size_t>(y * 640 + 320 + c)] = static_cast<std::uint8_t>(c);
+        }
+    }
+    auto picture = std::make_unique<platform::Picture>();
+    platform::presentPage(page, ViewMode::anaglyph, false, *picture);
+    for (int a = 0; a < 16; ++a) {
+        const std::uint32_t p = picture->pixels[static_cast<std::size_t>(a)];
+        const std::uint32_t red = (p >> 16) & 0xFFu, green = (p >> 8) & 0xFFu, blue = p & 0xFFu;
+        EXPECT_EQ(green, blue) << a;
+        if (a == 0) {
+            EXPECT_EQ(red, 0u);
+            EXPECT_EQ(green, 0u);
+        } else {
+            EXPECT_GE(red * 4, 255u) << a;
+            EXPECT_GE(green * 4, 255u) << a;
+        }
+        for (int b = 0; b < 16; ++b) {
+            const std::uint32_t q = picture->pixels[static_cast<std::size_t>(b)];
+            const std::uint32_t ya = brightness(platform::kEgaPalette[a]), yb = brightness(platform::kEgaPalette[b]);
+            if (ya < yb) {
+                EXPECT_LT(red, (q >> 16) & 0xFFu) << a << " " << b;
+                EXPECT_LT(green, (q >> 8) & 0xFFu) << a << " " << b;
+            }
+        }
+    }
+    // The back plane's dark blue, which the plain brightness leaves at 19.
+    EXPECT_EQ(brightness(platform::kEgaPalette[1]), 19u);
+}
+
+// The headset menu is text on the text screen: shown as it is in every view mode.
+TEST(FlatScreens, TheHeadsetMenuIsTheSameInEveryViewMode) {
+    testing_support::RunDir dir;
+    dir.write("keys.txt", "0.5 frame menu.png\n0.6 quit\n");
+    Decoded flat;
+    for (const ViewMode mode : platform::kViewModes) {
+        SCOPED_TRACE(std::string(platform::viewModeName(mode)));
+        const testing_support::Outcome r =
+            dir.run("--headless --keys keys.txt --view " + std::string(platform::viewModeName(mode)));
+        ASSERT_EQ(r.status, 0) << r.err;
+        Decoded d;
+        ASSERT_TRUE(decode((dir / "menu.png").string(), d));
+        // The page at its own size, which the window shows at 4:3.
+        EXPECT_EQ(d.width, 640);
+        EXPECT_EQ(d.height, 350);
+        if (mode == ViewMode::sbs) {
+            flat = d;
+            // The menu's 80 columns: text in the right half too.
+            bool right = false;
+            for (int y = 0; y < 350 && !right; ++y)
+                for (int x = 320; x < 640 && !right; ++x) right = d.at(x, y) != 0;
+            EXPECT_TRUE(right);
+            continue;
+        }
+        EXPECT_EQ(d.rgb, flat.rgb);
+    }
 }
 
 TEST(ShownPicture, ClassicIsFourByThreeAndSquareKeepsThePixels) {

@@ -161,6 +161,7 @@ var zarn3dPage = (function () {
   // the page's own frames back meanwhile.
   let looping = false, frameRequest = 0, timer = 0, xrWants = false;
   const kXrFallbackMs = 50;
+  const kLongestRest = 1;  // seconds a resting program sleeps at most
   function frame() {
     if (timer) clearTimeout(timer);
     if (frameRequest) cancelAnimationFrame(frameRequest);
@@ -175,7 +176,7 @@ var zarn3dPage = (function () {
   function schedule(seconds) {
     if (!looping || frameRequest || timer || hidden()) return;
     if (seconds > 1 / 60) {
-      timer = setTimeout(frame, seconds * 1000);
+      timer = setTimeout(frame, Math.min(seconds, kLongestRest) * 1000);  // keys wake it sooner
     } else if (P.immersive) {
       // The session's next frame, or a little later where the session holds its frames back
       // (its system menu over the game).

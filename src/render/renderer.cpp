@@ -7,6 +7,7 @@
 #include "platform/machine/graphics.hpp"
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
+#include "render/dot_plan.hpp"
 
 namespace render {
 
@@ -101,20 +102,41 @@ void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
 
 // Every frame, on the freshly cleared drawing page: back plane first, top row first, left
 // to right, the left half's shape, then the right half's shape. Only the centre's x is
-// tested, against its own half; shapes may spill over the middle line.
+// tested, against its own half; shapes may spill over the middle line. Dots (empty points
+// and trails) go straight to their planned offsets; the rest, and dots the plan leaves to
+// careful drawing, go through drawShape.
 void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown) {
-    PlaneProjection p;
+    // One plan per thread: it depends on nothing but the projection it was made for.
+    thread_local DotPlan plan;
+    updateDotPlan(plan, stereo, screen, lattice);
+    std::uint8_t* pixels = platform::activePage(rt.screen).pixels.data();
+    platform::markChanged(rt.screen);
+    const std::uint8_t trail = platform::detail::clampColour(colours.flashColour);
     for (int Z = kDepths; Z >= 1; --Z) {
-        projectPlane(stereo, screen, lattice, Z, p);
+        const PlaneProjection& p = plan.planes[Z];
         if (!p.defined) continue;  // the eyes stand on this plane: nothing this frame
         for (int Y = 1; Y <= kRows; ++Y) {
             const float sy = p.screenY[Y];
             for (int X = 1; X <= kColumns; ++X) {
-                const LatticeCell& cell = lattice.cells[X][Y][Z];
-                if (inLeftHalf(p.leftScreenX[X])) drawShape(rt, colours, playerShown, cell.code, p.leftScreenX[X], sy);
-                if (inRightHalf(p.rightScreenX[X]))
-                    drawShape(rt, colours, playerShown, cell.code, p.rightScreenX[X], sy);
+                const std::int16_t code = lattice.cells[X][Y][Z].code;
+                const bool dot = code < code::firstContent || code == code::shotTrail;
+                const std::uint8_t c = code == code::shotTrail ? trail : platform::detail::clampColour(code);
+                const float sx[2] = {p.leftScreenX[X], p.rightScreenX[X]};
+                for (int eye = 0; eye < 2; ++eye) {
+                    const std::int32_t at = plan.at[Z][Y][X][eye];
+                    if (at == DotPlan::kHidden) continue;
+                    if (dot && at >= 0) {
+                        std::uint8_t* q = pixels + at;
+                        for (int j = 0; j < 3; ++j, q += platform::kScreenWidth) {
+                            q[0] = c;
+                            q[1] = c;
+                            q[2] = c;
+                        }
+                        continue;
+                    }
+                    drawShape(rt, colours, playerShown, code, sx[eye], sy);
+                }
             }
         }
     }

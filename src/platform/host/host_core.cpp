@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/host/rest.hpp"
+#include "platform/machine/demo.hpp"
 #include "platform/machine/keys.hpp"
 #include "platform/machine/screen.hpp"
 
@@ -14,9 +17,6 @@ namespace platform {
 namespace {
 
 constexpr double kPumpInterval = 0.002;  // busy reads take events at most this often
-// A waiting screen with nothing new to show wakes this often, for screens that watch the
-// clock (its ticks are 55 ms apart).
-constexpr double kIdleWake = 0.05;
 constexpr double kPausedWait = 0.1;  // longest rest on the events while paused
 constexpr std::size_t kDrainFrames = 512;
 
@@ -121,8 +121,13 @@ HostCore::~HostCore() {
     if (rt_.time == this) rt_.time = nullptr;
 }
 
-double HostCore::elapsed() {
+double HostCore::played() {
     return static_cast<double>(playedTime(pause_, port_.ticks()) - startTicks_) * secondsPerTick_;
+}
+
+double HostCore::elapsed() {
+    clockWatched_ = true;
+    return played();
 }
 
 // --- stepping ------------------------------------------------------------------------
@@ -202,9 +207,10 @@ double HostCore::turn() {
     for (;;) {
         switch (phase_) {
             case Phase::start: {
+                eventsHandled_ = false;
                 // --fps-limit: busy reads at most fpsLimit a second.
                 if (real && !idle && options_.fpsLimit > 0) {
-                    const double now = elapsed();
+                    const double now = played();
                     if (now < nextBusy_) return nextBusy_ - now;
                     nextBusy_ = std::max(nextBusy_ + 1.0 / options_.fpsLimit, now);
                 }
@@ -216,11 +222,11 @@ double HostCore::turn() {
                 // A replay keeps its recorded pace: the game goes on when the host's clock
                 // reaches the reading it was last given.
                 if (real && rt_.clock.replayReading >= 0.0) {
-                    const double wait = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight - elapsed();
+                    const double wait = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight - played();
                     if (wait > 0.0) {
                         port_.pump(*this);
-                        port_.feedAudio(*this, elapsed());
-                        presentIfDue(elapsed());
+                        port_.feedAudio(*this, played());
+                        presentIfDue(played());
                         if (ended_) return -1.0;
                         if (!pause_.paused) return std::min(wait, kPumpInterval);
                         afterPause_ = Phase::replay;
@@ -232,12 +238,12 @@ double HostCore::turn() {
                 break;
             }
             case Phase::events: {
-                const double now = elapsed();
+                const double now = played();
                 if (idle || !real || (now - lastPump_ >= kPumpInterval && !port_.presenting())) {
                     lastPump_ = now;
                     port_.pump(*this);
                     if (ended_) return -1.0;
-                    port_.feedAudio(*this, elapsed());
+                    port_.feedAudio(*this, played());
                 }
                 presentIfDue(now);
                 if (pause_.paused) {
@@ -261,20 +267,35 @@ double HostCore::turn() {
                     return -1.0;
                 }
                 phase_ = Phase::pausedPump;  // takes the events after the rest
-                return real ? kPausedWait : 0.0;
+                // The clock stands still: only an event (or a notice's end) ends the rest.
+                if (!real) return 0.0;
+                return notice().empty() ? kRestUntilEvent : kPausedWait;
             }
             case Phase::pausedPump: {
                 port_.pump(*this);
                 if (ended_) return -1.0;
-                port_.feedAudio(*this, elapsed());
+                port_.feedAudio(*this, played());
                 phase_ = Phase::paused;
                 break;
             }
             case Phase::idle: {
-                // A waiting screen with no key: rest until an event comes or the next picture
-                // is due, then take what came once.
-                const bool nothingNew = !dirty_ && rt_.screen.changes == shownChanges_;
-                const double wait = nothingNew ? kIdleWake : nextPresent_ - elapsed();
+                // A waiting screen with no key: rest until an event comes or what the wait must
+                // do comes due (the next picture, the clock's next tick when the screen watches
+                // it, a notice's end), then take what came once.
+                RestState rest;
+                rest.somethingToShow = dirty_ || rt_.screen.changes != shownChanges_;
+                rest.untilPresent = nextPresent_ - played();
+                // A replay's keys and clock come from its demo, not from events.
+                rest.clockWatched = clockWatched_ || (rt_.demo != nullptr && rt_.demo->mode == Demo::Mode::replay);
+                rest.fineClock = rt_.clock.fine;
+                rest.clockSeconds = rt_.clock.startSecondsSinceMidnight + played();
+                clockWatched_ = false;
+                double wait = restSeconds(rest);
+                if (wait < 0.0) wait = kRestUntilEvent;
+                // A read that has just taken events lets its screen look at them first; the
+                // next read rests.
+                if (eventsHandled_ && !restedIdle_) wait = 0.0;
+                if (!notice().empty()) wait = std::min(wait, kPausedWait);
                 if (wait > 0.0 && !restedIdle_) {
                     restedIdle_ = true;
                     return wait;
@@ -329,7 +350,9 @@ void HostCore::present() {
         const std::string_view mode = viewModeName(options_.view);
         notice(line(buffer, "view: %.*s   F1: help   F2: options", static_cast<int>(mode.size()), mode.data()));
     }
-    port_.present(compose(now), options_.view, pauseSignShown());
+    // A page on the text screen is shown as it is, whatever the view mode.
+    port_.present(compose(now), shownViewMode(rt_.screen.mode, options_.view), pauseSignShown(), wholeDirty_);
+    wholeDirty_ = false;
 }
 
 const Page& HostCore::shownPage() {
@@ -370,6 +393,7 @@ void HostCore::notice(std::string_view text) {
 // --- events ----------------------------------------------------------------------------
 
 void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
+    eventsHandled_ = true;
     // The text a key types follows its key and carries no repeat mark of its own: it
     // takes this one's.
     const KeyOrigin origin = repeat ? KeyOrigin::repeat : KeyOrigin::press;
@@ -424,6 +448,7 @@ void HostCore::gameKey(Key key, KeyOrigin origin) {
 }
 
 void HostCore::text(std::string_view typed) {
+    eventsHandled_ = true;
     // The text of a key pressed while paused goes nowhere, like its key.
     if (!pause_.paused && !swallowText_) {
         for (const char c : typed) {
@@ -514,6 +539,7 @@ void HostCore::changeSettings(const WindowOptions& next) {
     }
     if (next.view != was.view) {
         options_.view = next.view;
+        wholeDirty_ = true;
         std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
         notice(line(buffer, "view: %s   Ctrl+V: next", std::string(viewModeName(next.view)).c_str()));
     }
@@ -525,6 +551,7 @@ void HostCore::changeSettings(const WindowOptions& next) {
         options_.filter = next.filter;
         options_.aspect = next.aspect;
         port_.setScaling(next.filter, next.aspect);
+        wholeDirty_ = true;
     }
     if (next.fpsLimit != was.fpsLimit) {
         options_.fpsLimit = next.fpsLimit;
@@ -584,16 +611,17 @@ void HostCore::action(HostAction a) {
 // The pads' keys go to the game; while paused they go nowhere and Back or any other press
 // resumes.
 void HostCore::padInput(const PadInput& input) {
+    if (input.pressed != 0) eventsHandled_ = true;
     padScratch_.count = 0;
     if (helpShown_ || menuShown_) {  // the pad moves through the menu; Back closes it
-        const PadResult r = updatePad(padState_, input, elapsed(), padScratch_);
+        const PadResult r = updatePad(padState_, input, played(), padScratch_);
         for (std::size_t i = 0; i < padScratch_.count && (helpShown_ || menuShown_); ++i) {
             gameKey(padScratch_.keys[(padScratch_.head + i) % KeyBuffer::kCapacity]);
         }
         if (r.pauseToggled) closeModal();
         return;
     }
-    const PadResult r = updatePad(padState_, input, elapsed(), pause_.paused ? padScratch_ : rt_.keys);
+    const PadResult r = updatePad(padState_, input, played(), pause_.paused ? padScratch_ : rt_.keys);
     if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
 }
 
@@ -601,6 +629,7 @@ void HostCore::setView(ViewMode view) {
     if (view == options_.view) return;
     options_.view = view;
     dirty_ = true;
+    wholeDirty_ = true;
     tellStateChanged();
 }
 
@@ -627,10 +656,15 @@ void HostCore::setFpsLimit(int fpsLimit) {
 void HostCore::padsGone() { resetPad(padState_); }
 
 void HostCore::focusLost() {
+    eventsHandled_ = true;
     if (options_.pauseOnFocusLoss) setPaused(true);
 }
 
-void HostCore::windowChanged() { dirty_ = true; }
+void HostCore::windowChanged() {
+    eventsHandled_ = true;
+    dirty_ = true;
+    wholeDirty_ = true;
+}
 
 void HostCore::quit(int status) {
     if (ended_) return;
@@ -639,7 +673,7 @@ void HostCore::quit(int status) {
     end_.status = status;
 }
 
-// The clock stops (elapsed() leaves the paused time out) and the sound falls silent with
+// The clock stops (played() leaves the paused time out) and the sound falls silent with
 // its queue kept, so the game sees nothing of the pause.
 void HostCore::setPaused(bool on) {
     port_.lockAudio();
@@ -675,6 +709,11 @@ void HostCore::drainAudio(double played) {
         platform::renderAudio(rt_.music, synth_, scratch, n);
         drainedFrames_ += n;
     }
+}
+
+bool HostCore::soundWaiting() const {
+    const std::lock_guard<std::mutex> lock(rt_.music.lock);
+    return rt_.music.count > 0;
 }
 
 void HostCore::markAudioPlayed(double played) {

@@ -29,6 +29,9 @@ namespace platform {
 
 class HostCore;
 
+// A rest that only an event ends (a host on a timer may still come back to check).
+constexpr double kRestUntilEvent = 1.0e6;
+
 // A saved picture: its name, or why it was not saved.
 struct SavedPicture {
     bool saved = false;
@@ -60,8 +63,9 @@ public:
 
     // --- the picture ---
     virtual double refreshInterval() const { return 1.0 / 60.0; }
-    // Shows the page as the view mode and the pause sign ask.
-    virtual void present(const Page& page, ViewMode view, bool paused) = 0;
+    // Shows the page as the view mode and the pause sign ask. whole: the picture was lost or
+    // changed shape (the window, the view mode); else only what changed need be sent.
+    virtual void present(const Page& page, ViewMode view, bool paused, bool whole) = 0;
     virtual bool fullscreen() const { return false; }
     virtual void setFullscreen(bool on) { (void)on; }
     // The scaling the player chose in the options menu.
@@ -175,13 +179,17 @@ public:
     void changeSettings(const WindowOptions& next);
 
     // --- state ---
-    double elapsed() override;  // the game's seconds: the host's less the time paused
+    // The game's seconds (the host's less the time paused), as the game reads them; a reading
+    // tells the core that the screen watches the clock.
+    double elapsed() override;
+    // The same reading for the host's own use.
+    double played();
     bool paused() const { return pause_.paused; }
     void setPaused(bool on);
     ViewMode view() const { return options_.view; }
     bool muted() const { return synth_.muted; }
     // Whether the music queue has anything to play (a pulling sink may rest without).
-    bool audioIdle() const;
+    bool soundWaiting() const;
     // The player's switches for the write-back (mute, view, the port's window changes).
     void reportState(WindowOptions& state) const;
     // Called whenever what reportState reports changes, so it can be written back at once.
@@ -232,6 +240,9 @@ private:
     double nextBusy_ = 0.0;
     double lastPump_ = -1.0;
     bool dirty_ = true;
+    bool clockWatched_ = false;  // the game read the clock since the last rest
+    bool eventsHandled_ = false;  // this turn took events
+    bool wholeDirty_ = true;  // the window or the view mode changed: the picture goes out whole
     bool presented_ = false;  // a picture went out in this turn (a looping host then yields)
     std::uint32_t shownChanges_ = 0;
     std::uint64_t busyReads_ = 0;

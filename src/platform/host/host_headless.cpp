@@ -79,7 +79,7 @@ void HeadlessHost::pump(HostCore& core) {
     }
 
     // The game's time: the core leaves out the paused steps.
-    renderUntil(core, core.elapsed());
+    renderUntil(core, core.played());
 
     if (limitTime(rt_) >= options_.maxTime) {
         std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
@@ -131,7 +131,7 @@ void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std:
             written = writePagePng(visible, file, why);
         } else if (event.action == ScriptAction::frame) {
             // What the window would show: the page as the calm takes it, what is over it.
-            presentPage(core.shownPage(), core.view(), core.pauseSignShown(), *picture_);
+            presentPage(core.shownPage(), shownViewMode(rt_.screen.mode, core.view()), core.pauseSignShown(), *picture_);
             written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
         } else {
             written = replaceFile(file, pageText(visible), why);

@@ -82,7 +82,7 @@ public:
     // Ends the run at a scripted quit (status 0) and, after a message on stderr, when the
     // time limit (on the script's time) is reached (status 3).
     void pump(HostCore& core) override;
-    void present(const Page&, ViewMode, bool) override {}
+    void present(const Page&, ViewMode, bool, bool) override {}
     void feedAudio(HostCore&, double) override {}  // rendered on the script's steps
 
     std::uint64_t reads() const { return reads_; }

@@ -4,9 +4,11 @@
 #include "platform/host/host_sdl.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -33,7 +35,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kWindowClass = "zarn3d";  // StartupWMClass in dist/org.zarn3d.zarn3d.desktop
-constexpr int kAudioFrames = 512;       // device buffer, frames: 10.7 ms at 48 kHz
+constexpr int kAudioFrames = 512;
+constexpr float kInaudible = 1.0f / 65536.0f;  // below a 16-bit sample's step       // device buffer, frames: 10.7 ms at 48 kHz
 constexpr double kDefaultRefresh = 60.0;
 // Pacing sleeps to this close to its deadline, then spins the rest.
 constexpr double kSpinAtMost = 0.0001;
@@ -92,6 +95,12 @@ float axisValue(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f, -1.0f, 1.0f);
 }
 
+SDL_AudioDeviceID openedAudio = 0;  // the running host's sound device, for soundDeviceState
+bool soundRun = false;              // the running host has sound
+
+// What ALSA says about a device it cannot find goes nowhere.
+void ignoreAudioLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
 class SdlHost final : public HostPort {
 public:
     explicit SdlHost(const WindowOptions& options) : options_(options) {}
@@ -100,6 +109,8 @@ public:
 
     ~SdlHost() override {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // first: the callback reads the core
+        openedAudio = 0;
+        soundRun = false;
         presenter_.reset();  // its thread draws in the window
         for (SDL_GameController*& pad : pads_) {
             if (pad != nullptr) SDL_GameControllerClose(pad);
@@ -206,7 +217,13 @@ public:
     double refreshInterval() const override { return refreshInterval_; }
     bool presenting() const override { return presenter_ != nullptr && presenter_->handingOver(); }
 
+    // The sound device rests with the host; a rest the core ends only by an event waits for one.
     void rest(double seconds) override {
+        if (core_ != nullptr) restAudio(*core_, true);
+        if (seconds >= kRestUntilEvent) {
+            SDL_WaitEvent(nullptr);
+            return;
+        }
         const int ms = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0)));
         SDL_WaitEventTimeout(nullptr, ms);
     }
@@ -228,7 +245,8 @@ public:
     }
 
     void feedAudio(HostCore& core, double played) override {
-        if (audio_ == 0) core.drainAudio(played);  // without a device the queue plays out unheard
+        if (!sound_) core.drainAudio(played);  // without a device the queue plays out unheard
+        restAudio(core, false);
     }
     void lockAudio() override {
         if (audio_ != 0) SDL_LockAudioDevice(audio_);
@@ -237,8 +255,8 @@ public:
         if (audio_ != 0) SDL_UnlockAudioDevice(audio_);
     }
 
-    void present(const Page& page, ViewMode view, bool paused) override {
-        if (presenter_ != nullptr) presenter_->show(page, view, paused);
+    void present(const Page& page, ViewMode view, bool paused, bool whole) override {
+        if (presenter_ != nullptr) presenter_->show(page, view, paused, whole);
     }
 
     bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
@@ -253,14 +271,10 @@ public:
     // pictures folder as zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never
     // overwriting.
     SavedPicture screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
-        if (shot_ == nullptr) {
-            shot_ = std::make_unique<Picture>();
-            shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
-        }
-        presentPage(page, view, paused, *shot_);
+        if (shotPixels_.empty()) shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
         int width = 0, height = 0;
-        shownSize(*shot_, aspect, width, height);
-        scalePicture(*shot_, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
+        shownSize(pictureWidth(view), aspect, width, height);
+        scalePage(page, view, paused, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
         SavedPicture result;
         std::string folder;
         if (!picturesFolder(folder, result.why)) {
@@ -339,7 +353,15 @@ private:
     }
 
     void openAudio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the game runs silent
+        quietAudioLibrary();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return playSilently();
+        if (!openAudioDevice()) return playSilently();
+        sound_ = true;
+        soundRun = true;
+        // The device opens paused and plays only while there is something to hear (restAudio).
+    }
+
+    bool openAudioDevice() {
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
         want.format = AUDIO_F32SYS;
@@ -350,17 +372,72 @@ private:
         SDL_AudioSpec have{};
         // No changes allowed: SDL converts to what the device takes, the synth keeps 48 kHz.
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (audio_ == 0) return;
-        SDL_PauseAudioDevice(audio_, 0);  // the synth starts silent, so no pop
+        openedAudio = audio_;
+        audioPlaying_ = false;
+        return audio_ != 0;
+    }
+
+    // The one line a run without sound says; the audio library's own lines are kept quiet.
+    static void playSilently() { std::fprintf(stderr, "zarn3d: no sound device; playing silently\n"); }
+
+    // ALSA writes every failed attempt to find a device to stderr (eight lines on a machine
+    // without sound). SDL loads the library by this name, so the handler set here is the
+    // one its calls meet; the handle stays open for the run.
+    static void quietAudioLibrary() {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa == nullptr) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+            set(&ignoreAudioLibraryError);
+        }
     }
 
     static void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(userdata);
+        const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+        auto* samples = reinterpret_cast<float*>(stream);
         if (self->core_ == nullptr) {  // before the run and after it
             std::memset(stream, 0, static_cast<std::size_t>(len));
             return;
         }
-        self->core_->renderAudio(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float));
+        self->core_->renderAudio(samples, n);
+        const bool silent = std::all_of(samples, samples + n, [](float v) { return std::fabs(v) < kInaudible; });
+        self->audioSilent_.store(silent, std::memory_order_release);
+    }
+
+    // No audio callbacks while there is nothing to hear: the device is paused once the queue
+    // has played out and its last sound has died away (or while the game is paused), closed
+    // as well when the host goes to sleep (a paused device's thread still wakes to write
+    // silence), and resumed or opened again when a cue comes. The synth's state carries over
+    // the rest, and the rest itself is silence, so neither edge clicks. Game thread only.
+    void restAudio(HostCore& core, bool sleeping) {
+        if (!sound_) return;
+        const bool waiting = core.soundWaiting();
+        const bool play = !core.paused() && (waiting || !audioSilent_.load(std::memory_order_acquire));
+        if (!play) {
+            if (audioPlaying_) {
+                SDL_PauseAudioDevice(audio_, 1);
+                audioPlaying_ = false;
+            }
+            if (sleeping && audio_ != 0) {
+                SDL_CloseAudioDevice(audio_);
+                audio_ = 0;
+                openedAudio = 0;
+            }
+            return;
+        }
+        if (audioPlaying_) return;
+        if (audio_ == 0 && !openAudioDevice()) {
+            // The device went away: the queue plays out unheard from here on.
+            sound_ = false;
+            core.markAudioPlayed(core.played());
+            playSilently();
+            return;
+        }
+        audioSilent_.store(false, std::memory_order_relaxed);
+        SDL_PauseAudioDevice(audio_, 0);
+        audioPlaying_ = true;
     }
 
 
@@ -471,13 +548,15 @@ private:
     double counterFrequency_ = 1.0;
     double refreshInterval_ = 1.0 / kDefaultRefresh;
     bool gpu_ = false;  // the window draws through OpenGL
-    std::unique_ptr<Picture> shot_;  // the screenshot's, made at the first one
     std::vector<std::uint32_t> shotPixels_;
     ScaleScratch shotScratch_;
     int openedWidth_ = 0, openedHeight_ = 0;      // the windowed size at the start
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
     std::array<SDL_GameController*, kMaxPads> pads_{};
     PadInput padInput_;
+    bool sound_ = false;                   // the run has a sound device (open or resting closed)
+    bool audioPlaying_ = false;            // the device is running (game thread)
+    std::atomic<bool> audioSilent_{true};  // the last callback ended silent
 };
 
 }  // namespace
@@ -491,6 +570,12 @@ std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options) {
 bool showErrorBox(std::string_view text) {
     const std::string message(text);
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "zarn3d", message.c_str(), nullptr) == 0;
+}
+
+SoundDevice soundDeviceState() {
+    if (!soundRun) return SoundDevice::none;
+    if (openedAudio == 0) return SoundDevice::closed;
+    return SDL_GetAudioDeviceStatus(openedAudio) == SDL_AUDIO_PLAYING ? SoundDevice::playing : SoundDevice::resting;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The SDL2 window host: window, keys, audio.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -20,5 +21,10 @@ std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options);
 // the game from a menu and sees no terminal; it returns when closed. Needs no host; false
 // when no display can show it.
 bool showErrorBox(std::string_view text);
+
+// The running window host's sound device: none (the run plays silently), resting (paused),
+// closed (the host sleeps) or playing; for tests.
+enum class SoundDevice : std::uint8_t { none, resting, closed, playing };
+SoundDevice soundDeviceState();
 
 }  // namespace platform

@@ -1,9 +1,11 @@
-// The window host's presenter thread: the page's picture as one textured GL quad, or
-// scaled on the processor into the window's surface.
+// The window host's presenter thread: the page's picture as one textured GL quad, or its
+// changed tiles scaled on the processor straight into the window's surface.
 #include "platform/host/host_sdl_present.hpp"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <future>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -147,7 +150,32 @@ constexpr GLfloat kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}
 
 }  // namespace
 
+namespace {
+
+// A graphics processor's device node: a DRM render node, or the NVIDIA driver's own. Without
+// one no GL context is drawn by hardware, and asking would load the GL library for nothing.
+bool graphicsDevicePresent() {
+    const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software != nullptr && *software != '\0' && std::string_view(software) != "0") return false;
+    if (::access("/dev/nvidia0", R_OK | W_OK) == 0) return true;
+    DIR* dri = ::opendir("/dev/dri");
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dri)) {
+        if (std::string_view(e->d_name).starts_with("renderD") &&
+            ::access((std::string("/dev/dri/") + e->d_name).c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dri);
+    return found;
+}
+
+}  // namespace
+
 bool hardwareOpenGl() {
+    if (!graphicsDevicePresent()) return false;
     SDL_Window* probe = SDL_CreateWindow("zarn3d", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe == nullptr) return false;
     bool hardware = false;
@@ -180,35 +208,43 @@ struct WindowPresenter::Shared {
     std::unique_ptr<Page> mailbox = std::make_unique<Page>();
     ViewMode mailMode = ViewMode::sbs;
     bool mailPaused = false;
+    Tiles mailTiles;  // what changed since the picture the thread drew last
     bool hasMail = false;
     bool stop = false;
     // True while the thread hands a picture to the window system, which holds the display
     // connection until the server has taken it.
     std::atomic<bool> handingOver{false};
 
+    ChangeTracker tracker;  // the game thread's: what it handed over last
+
     // The thread's own.
     // An SDL thread, so SDL frees what it keeps per thread (its error text) at the end.
     SDL_Thread* thread = nullptr;
     std::promise<bool>* started = nullptr;
     std::unique_ptr<Page> working = std::make_unique<Page>();
-    Picture picture;
+    std::unique_ptr<Picture> picture;  // the GL path's texture source, made with its context
     Gl gl{};
     SDL_GLContext context = nullptr;
     GLuint program = 0, texture = 0;
     GLint extentAt = -1, blockAt = -1;
     ScaleScratch scratch;
     std::vector<std::uint32_t> converted;  // the scaled picture, for a surface of another format
+    SDL_Surface* drawnSurface = nullptr;    // the surface drawn last and its size: another one is drawn whole
+    int drawnW = 0, drawnH = 0;
+    std::vector<OutputRect> outputRects = std::vector<OutputRect>(kMaxOutputRects);
+    std::vector<SDL_Rect> windowRects = std::vector<SDL_Rect>(kMaxOutputRects);
 
     bool setUp();
     void tearDown();
-    void draw(ViewMode mode, bool paused);
-    void drawGl();
-    void drawSurface();
+    void draw(ViewMode mode, bool paused, const Tiles& tiles);
+    void drawGl(const Tiles& tiles);
+    void drawSurface(ViewMode mode, bool paused, const Tiles& tiles);
     void run();
 };
 
 bool WindowPresenter::Shared::setUp() {
     if (!useGl) return true;
+    picture = std::make_unique<Picture>();
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) return false;
     if (SDL_GL_MakeCurrent(window, context) != 0 || !gl.load()) return false;
@@ -274,29 +310,39 @@ void WindowPresenter::Shared::tearDown() {
     context = nullptr;
 }
 
-void WindowPresenter::Shared::draw(ViewMode mode, bool paused) {
-    presentPage(*working, mode, paused, picture);
+void WindowPresenter::Shared::draw(ViewMode mode, bool paused, const Tiles& tiles) {
     if (useGl) {
-        drawGl();
+        presentPage(*working, mode, paused, *picture);
+        drawGl(tiles);
     } else {
-        drawSurface();
+        drawSurface(mode, paused, tiles);
     }
 }
 
-void WindowPresenter::Shared::drawGl() {
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     picture.pixels.data());
+// The texture takes the rows of changed tiles; the processor scales the whole quad.
+void WindowPresenter::Shared::drawGl(const Tiles& tiles) {
+    int first = kTileRows, end = 0;
+    for (int r = 0; r < kTileRows; ++r) {
+        if (tiles.rows[static_cast<std::size_t>(r)] == 0) continue;
+        first = std::min(first, r);
+        end = r + 1;
+    }
+    if (first < end) {
+        const int y = first * kTileHeight, h = (end - first) * kTileHeight;
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, picture->width);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, picture->width, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         picture->pixels.data() + static_cast<std::ptrdiff_t>(y) * picture->width);
+    }
 
     int outW = 0, outH = 0;
     SDL_GL_GetDrawableSize(window, &outW, &outH);
     if (outW <= 0 || outH <= 0) return;
-    const PictureRect r = pictureRect(outW, outH, picture.width, aspect);
+    const PictureRect r = pictureRect(outW, outH, picture->width, aspect);
     gl.Viewport(0, 0, outW, outH);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.Viewport(r.x, outH - r.y - r.h, r.w, r.h);
-    const auto w = static_cast<float>(picture.width);
-    const auto h = static_cast<float>(picture.height);
+    const auto w = static_cast<float>(picture->width);
+    const auto h = static_cast<float>(picture->height);
     gl.Uniform2f(extentAt, w, h);
     // Whole output pixels per texel, as the smallest whole upscale that covers the picture.
     float bx = 1.0f, by = 1.0f;
@@ -311,36 +357,58 @@ void WindowPresenter::Shared::drawGl() {
     handingOver.store(false, std::memory_order_release);
 }
 
-void WindowPresenter::Shared::drawSurface() {
+// Scales only what the changed tiles reach straight from the page into the window's surface
+// and sends only that; a new surface (after a resize) is drawn and sent whole.
+void WindowPresenter::Shared::drawSurface(ViewMode mode, bool paused, const Tiles& tiles) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);  // remade by SDL after a resize
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
     const std::uint32_t format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
-    const PictureRect r = pictureRect(surface->w, surface->h, picture.width, aspect);
+    const bool whole = !direct || surface != drawnSurface || surface->w != drawnW || surface->h != drawnH;
+    const PictureRect r = pictureRect(surface->w, surface->h, pictureWidth(mode), aspect);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_Rect bars[4] = {{0, 0, surface->w, r.y},
-                        {0, r.y + r.h, surface->w, surface->h - r.y - r.h},
-                        {0, r.y, r.x, r.h},
-                        {r.x + r.w, r.y, surface->w - r.x - r.w, r.h}};
+    int rects = 0;
     if (direct) {
         const int pitch = surface->pitch / 4;
-        auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-        scalePicture(picture, filter, r.w, r.h, pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x, pitch,
-                     scratch);
+        std::uint32_t* origin = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+        if (whole) {
+            scalePage(*working, mode, paused, filter, r.w, r.h, origin, pitch, scratch);
+        } else {
+            rects = scalePageTiles(*working, mode, paused, filter, r.w, r.h, origin, pitch, scratch, tiles,
+                                   outputRects.data());
+        }
     } else {
         converted.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
-        scalePicture(picture, filter, r.w, r.h, converted.data(), r.w, scratch);
+        scalePage(*working, mode, paused, filter, r.w, r.h, converted.data(), r.w, scratch);
         auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
                        static_cast<std::ptrdiff_t>(r.x) * surface->format->BytesPerPixel;
         SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, converted.data(), r.w * 4, format, target,
                           surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (whole) {
+        const SDL_Rect bars[4] = {{0, 0, surface->w, r.y},
+                                  {0, r.y + r.h, surface->w, surface->h - r.y - r.h},
+                                  {0, r.y, r.x, r.h},
+                                  {r.x + r.w, r.y, surface->w - r.x - r.w, r.h}};
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        drawnSurface = surface;
+        drawnW = surface->w;
+        drawnH = surface->h;
     }
+    for (int i = 0; i < rects; ++i) {
+        const OutputRect& o = outputRects[static_cast<std::size_t>(i)];
+        windowRects[static_cast<std::size_t>(i)] = {r.x + o.x, r.y + o.y, o.w, o.h};
+    }
+    if (!whole && rects == 0) return;
     handingOver.store(true, std::memory_order_relaxed);
-    SDL_UpdateWindowSurface(window);
+    if (whole) {
+        SDL_UpdateWindowSurface(window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window, windowRects.data(), rects);
+    }
     handingOver.store(false, std::memory_order_release);
 }
 
@@ -356,9 +424,11 @@ void WindowPresenter::Shared::run() {
         std::swap(mailbox, working);
         const ViewMode mode = mailMode;
         const bool paused = mailPaused;
+        const Tiles tiles = mailTiles;
+        mailTiles = Tiles{};
         hasMail = false;
         lock.unlock();
-        draw(mode, paused);
+        draw(mode, paused, tiles);
         lock.lock();
     }
     lock.unlock();
@@ -404,15 +474,21 @@ WindowPresenter::~WindowPresenter() {
 
 bool WindowPresenter::handingOver() const { return shared_->handingOver.load(std::memory_order_acquire); }
 
-void WindowPresenter::show(const Page& page, ViewMode mode, bool paused) {
+bool WindowPresenter::show(const Page& page, ViewMode mode, bool paused, bool whole) {
+    Shared& s = *shared_;
+    if (whole) s.tracker.forget();
+    const Tiles changed = s.tracker.update(page, mode, paused);
+    if (changed.empty()) return false;
     {
-        const std::lock_guard<std::mutex> lock(shared_->mutex);
-        std::memcpy(shared_->mailbox.get(), &page, sizeof(Page));
-        shared_->mailMode = mode;
-        shared_->mailPaused = paused;
-        shared_->hasMail = true;
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        std::memcpy(s.mailbox.get(), &page, sizeof(Page));
+        s.mailMode = mode;
+        s.mailPaused = paused;
+        for (std::size_t r = 0; r < s.mailTiles.rows.size(); ++r) s.mailTiles.rows[r] |= changed.rows[r];
+        s.hasMail = true;
     }
-    shared_->wake.notify_one();
+    s.wake.notify_one();
+    return true;
 }
 
 }  // namespace platform

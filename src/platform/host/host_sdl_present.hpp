@@ -1,5 +1,6 @@
 // The window host's presenter thread: shows pages from a thread of its own, so presenting
-// costs the game thread one page copy. Part of the SDL window host only.
+// costs the game thread a comparison with the page shown last and, when it differs, one page
+// copy. Part of the SDL window host only.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,8 @@ PictureRect pictureRect(int outW, int outH, int pictureWidth, AspectMode aspect)
 
 // True when an OpenGL context drawn by a graphics processor can be made (a software
 // rasterizer does not count: scaling on the processor into the window costs less there).
+// Costs nothing where no graphics processor's device can be opened (nor with
+// LIBGL_ALWAYS_SOFTWARE set): no GL library is loaded then.
 // Call after SDL's video is up, before the game's window is made.
 bool hardwareOpenGl();
 
@@ -37,9 +40,12 @@ public:
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Hands a copy of the page to the thread and returns at once. The thread shows the
-    // latest page handed over: one not yet shown when another arrives is skipped.
-    void show(const Page& page, ViewMode mode, bool paused);
+    // Hands a copy of the page to the thread when its picture differs from the one handed
+    // over last, and returns at once: false when there was nothing to show. The thread
+    // shows the latest page handed over (one not yet shown when another arrives is skipped),
+    // scaling and sending only the tiles that changed since the picture it drew last.
+    // whole: the window's picture was lost or changed shape; everything is shown again.
+    bool show(const Page& page, ViewMode mode, bool paused, bool whole);
     // True while the thread is handing a picture to the window system. Pumping events
     // meanwhile waits for the same display connection, so a busy game thread pumps later.
     bool handingOver() const;

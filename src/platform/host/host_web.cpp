@@ -138,7 +138,7 @@ public:
         std::array<float, 2> stick{};
         zarn_web_read_pad(buttons.data(), stick.data());
         core.padInput(PadInput{padButtons(buttons[0]), padButtons(buttons[1]), stick[0], stick[1]});
-        zarn_web_stats(core.elapsed(), static_cast<double>(core.busyReads()));
+        zarn_web_stats(core.played(), static_cast<double>(core.busyReads()));
     }
 
     // The page hidden pauses as a window losing the focus does; a setting changed in the
@@ -179,7 +179,7 @@ public:
         core.markAudioPlayed(played);
     }
 
-    void present(const Page& page, ViewMode view, bool paused) override {
+    void present(const Page& page, ViewMode view, bool paused, bool) override {
         presentPage(page, view, paused, picture_);
         // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);

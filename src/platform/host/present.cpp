@@ -1,7 +1,8 @@
-// The presenter: view modes, the pause overlay and the screenshot's scaling.
+// The presenter: view modes, the pause sign, the one scaler and what changed between pictures.
 #include "platform/host/present.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -25,11 +26,18 @@ constexpr std::uint32_t brightness(std::uint32_t rgb) {
     return (77u * ((rgb >> 16) & 0xFFu) + 150u * ((rgb >> 8) & 0xFFu) + 29u * (rgb & 0xFFu) + 128u) >> 8;
 }
 
+// An eye's channel in anaglyph: black stays black; any other brightness is raised into
+// [kAnaglyphFloor, 255] in the same order, so the darkest colour (dark blue, 19) still shows.
+constexpr std::uint32_t kAnaglyphFloor = 64;  // a quarter of full brightness
+constexpr std::uint32_t anaglyphLevel(std::uint32_t y) {
+    return y == 0 ? 0 : kAnaglyphFloor + (y * (255u - kAnaglyphFloor) + 127u) / 255u;
+}
+
 const Palettes& palettes() {
     static const Palettes p = [] {
         Palettes q;
         for (std::size_t i = 0; i < 16; ++i) {
-            const std::uint32_t y = std::min<std::uint32_t>(brightness(kEgaPalette[i]), 255u);
+            const std::uint32_t y = anaglyphLevel(std::min<std::uint32_t>(brightness(kEgaPalette[i]), 255u));
             q.colour[i] = kOpaque | kEgaPalette[i];
             q.red[i] = y << 16;
             q.cyan[i] = (y << 8) | y;
@@ -59,19 +67,22 @@ void anaglyph(const Page& page, Picture& out) {
     }
 }
 
-// "PAUSED" in doubled glyphs, white on a black box, centred on (cx, cy).
-void pausedLabel(Picture& out, int cx, int cy) {
+// The pause sign: "PAUSED" in doubled glyphs, white on a black box, centred on the middle of
+// each eye's half of a picture `width` wide. Calls put(x, ink) for every pixel of it in
+// picture row y, left to right.
+template <class Put>
+void signRow(int width, int y, Put put) {
     constexpr char kText[] = "PAUSED";
     constexpr int kLength = sizeof kText - 1;
     constexpr int kScale = 2;
     constexpr int kMargin = 6;
-    const int textW = kLength * kCellWidth * kScale;
-    const int textH = kCellHeight * kScale;
-    const int x0 = cx - textW / 2;
-    const int y0 = cy - textH / 2;
-    for (int y = y0 - kMargin; y < y0 + textH + kMargin; ++y) {
+    constexpr int textW = kLength * kCellWidth * kScale;
+    constexpr int textH = kCellHeight * kScale;
+    constexpr int y0 = kScreenHeight / 2 - textH / 2;
+    if (y < y0 - kMargin || y >= y0 + textH + kMargin) return;
+    for (int cx = kHalfWidth / 2; cx < width; cx += kHalfWidth) {
+        const int x0 = cx - textW / 2;
         for (int x = x0 - kMargin; x < x0 + textW + kMargin; ++x) {
-            if (x < 0 || y < 0 || x >= out.width || y >= out.height) continue;
             bool ink = false;
             const int gx = (x - x0) / kScale;
             const int gy = (y - y0) / kScale;
@@ -79,11 +90,24 @@ void pausedLabel(Picture& out, int cx, int cy) {
                 const auto ch = static_cast<unsigned char>(kText[gx / kCellWidth]);
                 ink = (kFont8x14[ch][gy] & (0x80 >> (gx % kCellWidth))) != 0;
             }
-            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                       static_cast<std::size_t>(x)] = ink ? 0xFFFFFFFFu : kOpaque;
+            put(x, ink);
         }
     }
 }
+
+// The shown size of a picture width x height: see shownSize.
+void fourByThree(AspectMode aspect, int& width, int& height) {
+    if (aspect == AspectMode::square) return;
+    // 4:3: widen when the picture is taller than that, heighten when it is wider.
+    if (width * 3 > height * 4) {
+        height = (width * 3 + 2) / 4;
+    } else {
+        width = (height * 4 + 1) / 3;
+    }
+}
+
+// The page's column that picture column x shows (for anaglyph: the left eye's of the two).
+int pageColumn(ViewMode mode, int x) { return mode == ViewMode::swap ? (x + kHalfWidth) % kScreenWidth : x; }
 
 // Blends two pixels, a's share 0..256, rounding to nearest: red and blue together, then green.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
@@ -126,6 +150,139 @@ void axisTable(int in, int out, ScaleFilter filter, std::vector<int>& source, st
         source[static_cast<std::size_t>(o)] = s;
         share[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(std::clamp<long long>(w, 0, 256));
     }
+}
+
+// For each tile of `tile` source pixels along an axis: the output pixels [first, end) that
+// read any of its source pixels (an output pixel reads its first source pixel and, when that
+// has less than the whole share, the next).
+void tileRanges(int in, int tile, const std::vector<int>& source, const std::vector<std::uint16_t>& share,
+                std::vector<int>& first, std::vector<int>& end) {
+    const int tiles = in / tile;
+    const int out = static_cast<int>(source.size());
+    first.assign(static_cast<std::size_t>(tiles), out);
+    end.assign(static_cast<std::size_t>(tiles), 0);
+    for (int o = 0; o < out; ++o) {
+        const int s = source[static_cast<std::size_t>(o)];
+        const int last = share[static_cast<std::size_t>(o)] < 256u ? std::min(s + 1, in - 1) : s;
+        for (int t = s / tile; t <= last / tile && t < tiles; ++t) {
+            first[static_cast<std::size_t>(t)] = std::min(first[static_cast<std::size_t>(t)], o);
+            end[static_cast<std::size_t>(t)] = o + 1;
+        }
+    }
+}
+
+// Makes the tables for a source inW x inH (whose column x is page column columnOf(x)) shown
+// at width x height.
+template <class ColumnOf>
+void prepare(ScaleScratch& t, int inW, int inH, ScaleFilter filter, ViewMode mode, bool fromPage, int width,
+             int height, ColumnOf columnOf) {
+    if (t.inW == inW && t.inH == inH && t.outW == width && t.outH == height && t.filter == filter &&
+        t.mode == mode && t.fromPage == fromPage)
+        return;
+    axisTable(inW, width, filter, t.sourceX, t.shareX);
+    axisTable(inH, height, filter, t.sourceY, t.shareY);
+    tileRanges(inW, kTileWidth, t.sourceX, t.shareX, t.firstX, t.endX);
+    tileRanges(inH, kTileHeight, t.sourceY, t.shareY, t.firstY, t.endY);
+    t.nextX.resize(t.sourceX.size());
+    for (std::size_t o = 0; o < t.sourceX.size(); ++o) {
+        const int s = t.sourceX[o];
+        t.nextX[o] = columnOf(std::min(s + 1, inW - 1));
+        t.sourceX[o] = columnOf(s);
+    }
+    for (auto& line : t.lines) line.resize(static_cast<std::size_t>(width));
+    t.inW = inW;
+    t.inH = inH;
+    t.outW = width;
+    t.outH = height;
+    t.filter = filter;
+    t.mode = mode;
+    t.fromPage = fromPage;
+}
+
+// Scales output columns [x0, x1) of rows [y0, y1). Source: row(y) gives source row y, and
+// at(row, column) the colour of one of its columns (the tables hold source columns).
+template <class Source>
+void scaleRect(ScaleScratch& t, const Source& source, int x0, int x1, int y0, int y1, std::uint32_t* out,
+               int pitch) {
+    const auto across = [&t, &source, x0, x1](int sy, std::uint32_t* dst) {
+        const auto row = source.row(sy);
+        for (int x = x0; x < x1; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            const std::uint32_t share = t.shareX[i];
+            const std::uint32_t a = source.at(row, t.sourceX[i]);
+            dst[x] = share == 256u ? a : blend(a, source.at(row, t.nextX[i]), share);
+        }
+    };
+    // The source rows across, kept while consecutive output rows read them.
+    t.lineRow = {-1, -1};
+    const auto line = [&](int sy) -> const std::uint32_t* {
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (t.lineRow[k] == sy) return t.lines[k].data();
+        }
+        const std::size_t k = t.lineRow[0] < t.lineRow[1] ? 0 : 1;  // the older (upper) one goes
+        across(sy, t.lines[k].data());
+        t.lineRow[k] = sy;
+        return t.lines[k].data();
+    };
+    for (int y = y0; y < y1; ++y) {
+        const auto i = static_cast<std::size_t>(y);
+        const int sy = t.sourceY[i];
+        const std::uint32_t share = t.shareY[i];
+        std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (share == 256u) {
+            if (y > y0 && t.sourceY[i - 1] == sy && t.shareY[i - 1] == 256u) {
+                // The row above is the same: copy it.
+                std::memcpy(dst + x0, dst - pitch + x0, static_cast<std::size_t>(x1 - x0) * sizeof *dst);
+            } else {
+                const std::uint32_t* a = line(sy);
+                std::memcpy(dst + x0, a + x0, static_cast<std::size_t>(x1 - x0) * sizeof *dst);
+            }
+            continue;
+        }
+        const std::uint32_t* a = line(sy);
+        const std::uint32_t* b = line(std::min(sy + 1, t.inH - 1));
+        for (int x = x0; x < x1; ++x) dst[x] = blend(a[x], b[x], share);
+    }
+}
+
+// A page as the scaler's source: its rows with the pause sign over them when paused, each
+// pixel through the palette (anaglyph: both eyes' columns through theirs).
+struct PageSource {
+    const Page& page;
+    ViewMode mode;
+    bool paused;
+    std::array<std::uint8_t, kScreenWidth>& labelled;
+
+    const std::uint8_t* row(int y) const {
+        const std::uint8_t* pixels = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        if (!paused) return pixels;
+        bool signed_ = false;
+        signRow(pictureWidth(mode), y, [&](int x, bool ink) {
+            if (!signed_) std::memcpy(labelled.data(), pixels, labelled.size());
+            signed_ = true;
+            const std::uint8_t c = ink ? 15 : 0;  // white and black, in the palette and in both eyes' greys
+            labelled[static_cast<std::size_t>(pageColumn(mode, x))] = c;
+            if (mode == ViewMode::anaglyph) labelled[static_cast<std::size_t>(x + kHalfWidth)] = c;
+        });
+        return signed_ ? labelled.data() : pixels;
+    }
+    std::uint32_t at(const std::uint8_t* row, int column) const {
+        const Palettes& p = palettes();
+        const auto c = static_cast<std::size_t>(column);
+        if (mode == ViewMode::anaglyph) return kOpaque | p.red[row[c] & 15u] | p.cyan[row[c + kHalfWidth] & 15u];
+        return p.colour[row[c] & 15u];
+    }
+};
+
+struct PictureSource {
+    const Picture& picture;
+    const std::uint32_t* row(int y) const { return picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * picture.width; }
+    static std::uint32_t at(const std::uint32_t* row, int column) { return row[static_cast<std::size_t>(column)]; }
+};
+
+void preparePage(ScaleScratch& t, ViewMode mode, ScaleFilter filter, int width, int height) {
+    prepare(t, pictureWidth(mode), kScreenHeight, filter, mode, true, width, height,
+            [mode](int x) { return pageColumn(mode, x); });
 }
 
 }  // namespace
@@ -174,60 +331,129 @@ void presentPage(const Page& page, ViewMode mode, bool paused, Picture& out) {
         case ViewMode::mono: copyColumns(page, 0, kHalfWidth, 0, out); break;
     }
     if (!paused) return;
-    for (int cx = kHalfWidth / 2; cx < out.width; cx += kHalfWidth) pausedLabel(out, cx, kScreenHeight / 2);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        std::uint32_t* row = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
+        signRow(out.width, y, [row](int x, bool ink) { row[x] = ink ? 0xFFFFFFFFu : kOpaque; });
+    }
+}
+
+ViewMode shownViewMode(ScreenMode screen, ViewMode chosen) {
+    return screen == ScreenMode::text ? ViewMode::sbs : chosen;
 }
 
 void shownSize(const Picture& picture, AspectMode aspect, int& width, int& height) {
     width = picture.width;
     height = picture.height;
-    if (aspect == AspectMode::square) return;
-    // 4:3: widen when the picture is taller than that, heighten when it is wider.
-    if (width * 3 > height * 4) {
-        height = (width * 3 + 2) / 4;
-    } else {
-        width = (height * 4 + 1) / 3;
+    fourByThree(aspect, width, height);
+}
+
+void shownSize(int pictureWidth, AspectMode aspect, int& width, int& height) {
+    width = pictureWidth;
+    height = kScreenHeight;
+    fourByThree(aspect, width, height);
+}
+
+bool Tiles::empty() const {
+    return std::all_of(rows.begin(), rows.end(), [](std::uint32_t r) { return r == 0; });
+}
+
+int Tiles::count() const {
+    int n = 0;
+    for (const std::uint32_t r : rows) n += std::popcount(r);
+    return n;
+}
+
+Tiles Tiles::all() {
+    Tiles t;
+    t.rows.fill(kTileColumns == 32 ? 0xFFFFFFFFu : (1u << kTileColumns) - 1u);
+    return t;
+}
+
+ChangeTracker::ChangeTracker()
+    : shown_(std::make_unique<std::array<std::uint8_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight>>()) {}
+
+Tiles ChangeTracker::update(const Page& page, ViewMode mode, bool paused) {
+    const bool whole = !known_ || mode != mode_ || paused != paused_;
+    known_ = true;
+    mode_ = mode;
+    paused_ = paused;
+    if (whole) {
+        std::memcpy(shown_->data(), page.pixels.data(), shown_->size());
+        return Tiles::all();
     }
+    // The page's own tiles first: whole rows are compared, and only a row that differs
+    // tile by tile.
+    Tiles changed;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        const std::uint8_t* now = page.pixels.data() + at;
+        std::uint8_t* was = shown_->data() + at;
+        if (std::memcmp(now, was, kScreenWidth) == 0) continue;
+        std::uint32_t& row = changed.rows[static_cast<std::size_t>(y / kTileHeight)];
+        for (int c = 0; c < kTileColumns; ++c) {
+            const auto x = static_cast<std::size_t>(c * kTileWidth);
+            if ((row >> c & 1u) == 0 && std::memcmp(now + x, was + x, kTileWidth) != 0) row |= 1u << c;
+        }
+        std::memcpy(was, now, kScreenWidth);
+    }
+    if (mode == ViewMode::sbs) return changed;
+    // Then the picture's: swap trades the halves, anaglyph lays them over each other, mono
+    // shows the left one alone.
+    constexpr int kHalf = kTileColumns / 2;
+    constexpr std::uint32_t kLeft = (1u << kHalf) - 1u;
+    for (std::uint32_t& row : changed.rows) {
+        const std::uint32_t left = row & kLeft, right = row >> kHalf;
+        switch (mode) {
+            case ViewMode::swap: row = right | left << kHalf; break;
+            case ViewMode::anaglyph: row = left | right; break;
+            case ViewMode::mono: row = left; break;
+            case ViewMode::sbs: break;
+        }
+    }
+    return changed;
+}
+
+void scalePage(const Page& page, ViewMode mode, bool paused, ScaleFilter filter, int width, int height,
+               std::uint32_t* out, int pitch, ScaleScratch& scratch) {
+    if (width <= 0 || height <= 0) return;
+    preparePage(scratch, mode, filter, width, height);
+    const PageSource source{page, mode, paused, scratch.labelled};
+    scaleRect(scratch, source, 0, width, 0, height, out, pitch);
+}
+
+int scalePageTiles(const Page& page, ViewMode mode, bool paused, ScaleFilter filter, int width, int height,
+                   std::uint32_t* out, int pitch, ScaleScratch& scratch, const Tiles& tiles, OutputRect* rects) {
+    if (width <= 0 || height <= 0) return 0;
+    preparePage(scratch, mode, filter, width, height);
+    ScaleScratch& t = scratch;
+    const PageSource source{page, mode, paused, t.labelled};
+    const int columns = pictureWidth(mode) / kTileWidth;
+    int n = 0;
+    for (int r = 0; r < kTileRows; ++r) {
+        const std::uint32_t row = tiles.rows[static_cast<std::size_t>(r)];
+        const int y0 = t.firstY[static_cast<std::size_t>(r)], y1 = t.endY[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns;) {
+            if ((row >> c & 1u) == 0) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && (row >> c & 1u) != 0) ++c;  // a run of changed tiles
+            const int x0 = t.firstX[static_cast<std::size_t>(first)], x1 = t.endX[static_cast<std::size_t>(c - 1)];
+            if (x0 >= x1 || y0 >= y1) continue;
+            scaleRect(t, source, x0, x1, y0, y1, out, pitch);
+            rects[n++] = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    return n;
 }
 
 void scalePicture(const Picture& picture, ScaleFilter filter, int width, int height, std::uint32_t* out,
                   int pitch, ScaleScratch& scratch) {
-    const int inW = picture.width, inH = picture.height;
     if (width <= 0 || height <= 0) return;
-    ScaleScratch& t = scratch;
-    if (t.inW != inW || t.inH != inH || t.outW != width || t.outH != height || t.filter != filter) {
-        axisTable(inW, width, filter, t.sourceX, t.shareX);
-        axisTable(inH, height, filter, t.sourceY, t.shareY);
-        t.rows.resize(static_cast<std::size_t>(inH) * static_cast<std::size_t>(width));
-        t.inW = inW;
-        t.inH = inH;
-        t.outW = width;
-        t.outH = height;
-        t.filter = filter;
-    }
-    const auto w = static_cast<std::size_t>(width);
-    // Across: every source row once at the output width.
-    for (int y = 0; y < inH; ++y) {
-        const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * inW;
-        std::uint32_t* dst = t.rows.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const int sx = t.sourceX[x];
-            const std::uint32_t share = t.shareX[x];
-            dst[x] = share == 256u ? src[sx] : blend(src[sx], src[std::min(sx + 1, inW - 1)], share);
-        }
-    }
-    // Down: each output row a copy of one such row or a blend of two.
-    for (int y = 0; y < height; ++y) {
-        const auto sy = static_cast<std::size_t>(t.sourceY[static_cast<std::size_t>(y)]);
-        const std::uint32_t share = t.shareY[static_cast<std::size_t>(y)];
-        const std::uint32_t* a = t.rows.data() + sy * w;
-        std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * pitch;
-        if (share == 256u) {
-            std::memcpy(dst, a, w * sizeof *dst);
-            continue;
-        }
-        const std::uint32_t* b = t.rows.data() + std::min(sy + 1, static_cast<std::size_t>(inH - 1)) * w;
-        for (std::size_t x = 0; x < w; ++x) dst[x] = blend(a[x], b[x], share);
-    }
+    prepare(scratch, picture.width, picture.height, filter, ViewMode::sbs, false, width, height,
+            [](int x) { return x; });
+    scaleRect(scratch, PictureSource{picture}, 0, width, 0, height, out, pitch);
 }
 
 }  // namespace platform
