@@ -245,8 +245,9 @@ public:
     }
 
     // Busy calls pump events every few milliseconds and present at the display's refresh; an
-    // idle call with no key waiting then sleeps in the event queue until an event comes
-    // or the next refresh is due (screens may also watch the clock), whichever is first.
+    // idle call with no key waiting then sleeps in the event queue until an event comes or
+    // what it must do comes due (restSeconds: the next picture, the clock's next tick for a
+    // screen that watches it), whichever is first.
     void service(Runtime& rt, bool idle) override {
         const HostCall call(inHost_);
         eventsHandled_ = false;
