@@ -175,6 +175,8 @@ var zarn3dPage = (function () {
   }
   function schedule(seconds) {
     if (!looping || frameRequest || timer || hidden()) return;
+    // The browser's gamepads send no events: while one is there, they are read every frame.
+    if (gamepads) seconds = Math.min(seconds, 0);
     if (seconds > 1 / 60) {
       timer = setTimeout(frame, Math.min(seconds, kLongestRest) * 1000);  // keys wake it sooner
     } else if (P.immersive) {
@@ -297,7 +299,10 @@ var zarn3dPage = (function () {
   // and its stick where it leans further.
   const padSources = [];
   P.addPadSource = function (read) { padSources.push(read); };
-  window.addEventListener('gamepadconnected', function () { gamepads = true; });
+  window.addEventListener('gamepadconnected', function () {
+    gamepads = true;
+    wake();
+  });
   P.readPad = function () {
     padRead.held = P.pad.held;
     padRead.pressed = P.pad.pressed;

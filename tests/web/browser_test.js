@@ -267,13 +267,15 @@ async function main({ puppeteer, chromium, pageDir }) {
     await play(page, address + '?args=--seed%207');
     const saved = await page.evaluate((file) => zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }), kScoreFile);
     assert.match(await readSettings(page), /^view = anaglyph$/m);
-    assert.equal(await canvasWidth(page), 320, 'the view mode was not kept');
+    // The headset menu, a text screen, is shown flat whatever the view mode; the title is not.
+    assert.equal(await canvasWidth(page), 640, 'the headset menu was not shown flat');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title in the kept view mode');
+    await until(async () => (await canvasWidth(page)) === 320, 'the view mode was not kept');
     ok('the view mode is kept for the next visit');
     assert.equal(saved.split('\r\n')[0], ` ${finalScore}`, JSON.stringify(saved));
     // And the game shows it: a game quit at once shows the table after its result.
-    await page.keyboard.press('3');
-    await page.keyboard.press('Space');
-    await waitForText(page, 'SPACEBAR TO BEGIN', 'title');
     await page.keyboard.press('Space');
     await until(async () => (await playScore(page)) === 0, 'play never started');
     await page.keyboard.press('Escape');

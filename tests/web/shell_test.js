@@ -330,6 +330,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(await page.$eval('#setting-5', (e) => e.checked), true);
     await page.keyboard.press('Escape');
     await play(page, address2);
+    // The headset menu is a text screen, shown flat; the title is the view mode's.
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after the restart');
     await until(async () => (await pictureHash(page)).startsWith('320x'), 'the kept view mode is not shown');
     // Whole-pixel scaling: the canvas a whole multiple of its pixels on the display.
     const scale = await page.evaluate(() => {

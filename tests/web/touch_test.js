@@ -276,6 +276,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     page = await browser.newPage();
     await page.setViewport({ ...kLandscape, ...kPhone });
     await play(page, address + '%20--view%20mono');
+    // (The headset menu is a text screen, shown flat in every view; the title is the view's.)
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title in the mono view');
     await until(() => page.evaluate(() => document.getElementById('screen').width === 320), 'no mono picture');
     for (const size of [kLandscape, kPortrait, kSmallLandscape, kSmallPortrait]) {
       await page.setViewport({ ...size, ...kPhone });
