@@ -128,11 +128,28 @@ TEST_F(Shell, TheMenuReachesEverySettingAndTheCalmTitle) {
         EXPECT_EQ(core->optionsMenu().selectedLabel(), label);
         press(HostKey::down);
     }
-    EXPECT_EQ(core->optionsMenu().selectedLabel(), "View mode");  // round again
+    EXPECT_EQ(core->optionsMenu().selectedLabel(), "Move left");  // the key bindings follow
     press(HostKey::up);
     press(HostKey::enter);
     EXPECT_FALSE(core->settings().calmFlashing);
     EXPECT_NE(settingsFile().find("calm_flashing = false\n"), std::string::npos);
+}
+
+// The menu's KEYS section binds the key pressed to its action, at once and in the settings file:
+// here fire to x, so that x is the game's Space and Space no longer is.
+TEST_F(Shell, TheKeysSectionBindsAKeyAndWritesItBack) {
+    start();
+    press(HostKey::f2);
+    for (int i = 0; i < 10 + static_cast<int>(platform::Action::fire); ++i) press(HostKey::down);
+    ASSERT_EQ(core->optionsMenu().selectedLabel(), "Fire");
+    press(HostKey::enter);
+    ASSERT_TRUE(core->optionsMenu().waitingForKey());
+    press(platform::characterKey('x'));
+    EXPECT_FALSE(core->optionsMenu().waitingForKey());
+    const platform::Bindings bindings = core->settings().bindings;
+    EXPECT_EQ(platform::mapKey(bindings, platform::Key::ch('x')), platform::Key::ch(' '));
+    EXPECT_TRUE(platform::mapKey(bindings, platform::Key::ch(' ')).empty());
+    EXPECT_NE(settingsFile().find("keys.fire = x\n"), std::string::npos) << settingsFile();
 }
 
 // A section added with one call; its key item takes the next key.

@@ -316,7 +316,8 @@ std::vector<Setting> makeTable() {
         help += platform::keyLabel(a.gameKey) + ")";
         t.push_back({.key = "keys." + std::string(a.name), .kind = SettingKind::keys, .valueName = "KEY, ...",
                      .label = std::string(a.label), .help = help,
-                     .expected = "key names separated by commas", .action = a.action, .set = setKeys, .get = keysText});
+                     .expected = "key names separated by commas", .hostChanges = true, .action = a.action,
+                     .set = setKeys, .get = keysText});
     }
     auto help = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.help, v); };
     auto version = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.version, v); };

@@ -114,6 +114,39 @@ HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
     secondsPerTick_ = port_.secondsPerTick();
     rt_.time = this;
     port_.attach(*this);
+    addKeysSection();
+}
+
+// The menu's KEYS: each action with the key it is bound to; Enter and a key bind that key to it.
+void HostCore::addKeysSection() {
+    constexpr std::size_t kMaxLabel = 22;
+    std::array<MenuItem, kActionCount> items{};
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        const ActionInfo& info = kActions[i];
+        keyItems_[i] = KeyItem{this, info.action};
+        items[i].label = info.label.size() <= kMaxLabel ? info.label : info.name;
+        items[i].context = &keyItems_[i];
+        items[i].value = [](const WindowOptions& settings, const void* context, char* out) {
+            const auto* item = static_cast<const KeyItem*>(context);
+            const std::string text = boundKeysText(settings.bindings, item->action);
+            const std::size_t n = std::min(text.size(), kMenuValueWidth);
+            std::copy_n(text.data(), n, out);
+            return n;
+        };
+        items[i].bind = [](void* context, HostKey key) {
+            const auto* item = static_cast<const KeyItem*>(context);
+            item->core->bindKey(item->action, key);
+        };
+    }
+    menu_.addSection("KEYS", items);
+}
+
+void HostCore::bindKey(Action action, HostKey key) {
+    // The settings file's names: the comma and the hash would read as a list and a comment.
+    const std::string_view name = key == characterKey(',') ? "comma" : key == characterKey('#') ? "hash" : hostKeyName(key);
+    if (name.empty()) return;
+    const std::string refused = bindKeys(options_.bindings, action, name);
+    if (!refused.empty()) notice(refused);
 }
 
 HostCore::~HostCore() {
@@ -732,6 +765,7 @@ void HostCore::reportState(WindowOptions& state) const {
     state.pauseOnFocusLoss = options_.pauseOnFocusLoss;
     state.keepTuning = options_.keepTuning;
     state.calmFlashing = options_.calmFlashing;
+    state.bindings = options_.bindings;
     port_.reportWindow(state);
 }
 

@@ -260,6 +260,14 @@ private:
     ShownPicture shown_;
     Notices notices_;
     OptionsMenu menu_;
+    // The menu's key bindings section: one item for each of the game's actions.
+    struct KeyItem {
+        HostCore* core = nullptr;
+        Action action{};
+    };
+    std::array<KeyItem, kActionCount> keyItems_{};
+    void addKeysSection();
+    void bindKey(Action action, HostKey key);
     bool helpShown_ = false;
     bool menuShown_ = false;
     bool pausedBeforeModal_ = false;
