@@ -3,6 +3,7 @@
 // host core takes as actions, so the page passes those on and keeps the browser's others.
 #include <cstdio>
 
+#include "platform/host/bindings.hpp"
 #include "platform/host/host_keys.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,15 @@ int main(int argc, char** argv) {
 #define ZARN3D_HOST_KEY_JS(name, code, web) std::fprintf(out, "    %s: %d,\n", web, code);
     ZARN3D_HOST_KEYS(ZARN3D_HOST_KEY_JS)
 #undef ZARN3D_HOST_KEY_JS
-    std::fprintf(out, "  },\n  mod: { ctrl: %d, alt: %d, meta: %d },\n  chords: [\n", platform::mod::ctrl,
+    std::fprintf(out, "  },\n  names: {\n");
+#define ZARN3D_HOST_KEY_NAME_JS(name, code, web) std::fprintf(out, "    %d: '%s',\n", code, #name);
+    ZARN3D_HOST_KEYS(ZARN3D_HOST_KEY_NAME_JS)
+#undef ZARN3D_HOST_KEY_NAME_JS
+    std::fprintf(out, "  },\n  actions: [");
+    for (const platform::ActionInfo& a : platform::kActions) {
+        std::fprintf(out, "'%.*s', ", static_cast<int>(a.name.size()), a.name.data());
+    }
+    std::fprintf(out, "],\n  mod: { ctrl: %d, alt: %d, meta: %d },\n  chords: [\n", platform::mod::ctrl,
                  platform::mod::alt, platform::mod::meta);
     for (const platform::ActionKey& a : platform::kActionKeys) {
         if (a.mods != 0) std::fprintf(out, "    [%d, %d],\n", static_cast<int>(a.key), a.mods);

@@ -239,6 +239,34 @@ var zarn3dPage = (function () {
     wake();
   }
   P.pushSetting = function (setting, value) { pushPageEvent(kSetting | ((setting & 0xFF) << 8) | (value & 0xFF)); };
+  // A key bound in Settings: the action by its settings name ("fire"), the key as the browser
+  // names it; the host core binds it as the window's bindings do.
+  const kBind = kPageEvent | (2 << 16);
+  P.pushBinding = function (action, browserKey) {
+    const index = K.actions.indexOf(action);
+    const code = codeFor({ key: browserKey, ctrlKey: false, altKey: false, metaKey: false }) & 0x1FF;
+    if (index >= 0 && code) pushPageEvent(kBind | (index << 9) | code);
+  };
+  // The settings file's name of a key the browser names, and back (key scripts' names).
+  P.keyFileName = function (browserKey) {
+    if (browserKey === ' ') return 'space';
+    if (browserKey === ',') return 'comma';
+    if (browserKey === '#') return 'hash';
+    if (Object.prototype.hasOwnProperty.call(K.named, browserKey)) return K.names[K.named[browserKey]];
+    return browserKey.length === 1 ? browserKey.toLowerCase() : '';
+  };
+  P.keyFromFileName = function (name) {
+    const first = String(name).split(',')[0].trim().toLowerCase();
+    if (first === 'space') return ' ';
+    if (first === 'comma') return ',';
+    if (first === 'hash') return '#';
+    for (const code in K.names) {
+      if (K.names[code] === first) {
+        for (const key in K.named) if (String(K.named[key]) === code) return key;
+      }
+    }
+    return first.length === 1 ? first : '';
+  };
 
   // The key a tap on the picture is.
   P.codes = { space: 32 };

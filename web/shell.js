@@ -37,7 +37,7 @@
   } catch (err) {
     pageStore = null;
   }
-  const isPageKey = (key) => key.startsWith('page.') || key.startsWith('keys.');
+  const isPageKey = (key) => key.startsWith('page.');
   const values = {};
   table.forEach((d) => { values[d.key] = d.default; });
   if (pageStore) {
@@ -52,6 +52,7 @@
 
   const asFlag = (v) => /^(true|yes|on|1)$/i.test(String(v).trim());
   function fromFile(d, text) {
+    if (d.kind === 'key') return window.zarn3d ? window.zarn3d.keyFromFileName(text) || d.default : d.default;
     if (d.kind === 'flag') return asFlag(text);
     if (d.kind === 'range') return Number(text);
     return String(text);
@@ -59,6 +60,7 @@
   function toFile(d, v) {
     if (d.key === 'fps_limit' && v === 'display') return null;  // no line: the display's pace
     if (d.kind === 'flag') return v ? 'true' : 'false';
+    if (d.kind === 'key') return window.zarn3d ? window.zarn3d.keyFileName(String(v)) || null : null;
     return String(v);
   }
 
@@ -128,6 +130,7 @@
     if (!P) return;
     if (key === 'page.whole_pixels') { P.wholePixels = !!v; P.layout(); }
     if (key === 'aspect') { P.setSquare(v === 'square'); P.layout(); }
+    if (P.running && key.startsWith('keys.')) P.pushBinding(key.slice(5), String(v));
     if (!P.running || !(key in kSetting)) return;
     let n;
     if (key === 'view') n = kViews.indexOf(v);
@@ -178,24 +181,7 @@
     return { x: n, y: n };
   }
 
-  // --- key bindings (until the program reads them itself) --------------------------------
-  // A bound key plays as its action's default key; an action's default key, rebound and
-  // bound to nothing else, does nothing.
-  function binding(e) {
-    if (e.ctrlKey || e.metaKey || e.altKey) return null;
-    const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    let replaced = false;
-    for (const d of table) {
-      if (d.kind !== 'key') continue;
-      const bound = String(values[d.key]);
-      const bk = bound.length === 1 ? bound.toLowerCase() : bound;
-      const dk = d.default.length === 1 ? d.default.toLowerCase() : d.default;
-      if (bk === key && bk !== dk) return { key: d.default };
-      if (dk === key && bk !== dk) replaced = true;
-    }
-    return replaced ? { key: '' } : null;
-  }
-
+  // --- key bindings: the program applies them (the page's Settings only captures the key) ---
   let capture = null;  // a binding waiting for its key
   window.addEventListener('keydown', (e) => {
     if (capture) {
@@ -205,17 +191,6 @@
       capture = null;
       done(e.key === 'Escape' ? null : e.key);
       return;
-    }
-    const P = window.zarn3d;
-    if (!P || !P.running || document.querySelector('dialog[open]')) return;
-    const b = binding(e);
-    if (!b) return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    P.startSound('key');
-    if (b.key) {
-      const code = P.codeFor({ key: b.key, ctrlKey: false, altKey: false, metaKey: false });
-      if (code) P.pushKey(code, e.repeat);
     }
   }, true);
 

@@ -16,6 +16,7 @@ add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND ${ZARN3D_KEYCODES_COMMAND} ${ZARN3D_KEYCODES_JS}
   DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/host/host_keys.hpp
+          ${PROJECT_SOURCE_DIR}/src/platform/host/bindings.hpp ${PROJECT_SOURCE_DIR}/tools/keycodes.cpp
   COMMENT "Writing the page's key codes")
 add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
 # The page starts the program (and starts it again) itself, through ccall.

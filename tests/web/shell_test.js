@@ -135,18 +135,24 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('q');
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Q'), 'the binding was not taken');
     await page.keyboard.press('Escape');
-    await page.evaluate(() => {
-      window.seenKeys = [];
-      const push = zarn3d.pushKey;
-      zarn3d.pushKey = (code, repeat) => { window.seenKeys.push(code); push(code, repeat); };
-    });
-    await page.keyboard.press('q');
+    assert.match(await settingsFile(page), /^keys\.fire = q$/m);
+    // The game's bindings take it: at the game over Q stands for Space (play again) and Space
+    // for nothing.
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'YOU QUIT', 'game over');
+    await sleep(300);
     await page.keyboard.press('Space');
-    // The characters the pushed keys type (bits 13..19 of the page's key events).
-    const pushed = (await page.evaluate(() => window.seenKeys)).map((c) => (c < 0x80 ? c : (c >> 13) & 0x7F)).filter((c) => c);
-    assert.deepEqual(pushed, [32], `pushed ${pushed}`);
+    await sleep(500);
+    assert.ok((await text(page)).includes('YOU QUIT') || (await text(page)).includes('HIGH SCORES'), 'Space still played again');
+    await page.keyboard.press('q');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Q, bound to fire');
     ok('a key bound to Fire plays as Space, and Space alone does nothing');
-    await page.evaluate(() => localStorage.removeItem('zarn3d.page-settings'));  // the default keys from here on
+    // The default key again, for the rest of the visit and the next.
+    await page.click('#stage-settings');
+    await (await byName(page, 'Fire', 'button')).click();
+    await page.keyboard.press('Space');
+    await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Space'), 'Space was not taken back');
+    await page.keyboard.press('Escape');
 
     // --- the pace: a pass per animation frame, a picture only when it changed -------------------
     // Busy key reads and pictures against the display's frames over the same stretch.

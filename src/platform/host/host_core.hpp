@@ -268,6 +268,16 @@ private:
     std::array<KeyItem, kActionCount> keyItems_{};
     void addKeysSection();
     void bindKey(Action action, HostKey key);
+
+public:
+    // A key bound to an action from outside the menu (the page's Settings): applied at once
+    // and written back.
+    void bindFromHost(Action action, HostKey key) {
+        bindKey(action, key);
+        tellStateChanged();
+    }
+
+private:
     bool helpShown_ = false;
     bool menuShown_ = false;
     bool pausedBeforeModal_ = false;

@@ -89,6 +89,9 @@ constexpr int kTypedShift = 13;
 // in its Settings (bits 0..7 the value, 8..15 which setting, in PageSetting's order).
 constexpr int kPageEvent = 1 << 24;
 constexpr int kSettingEvent = kPageEvent | (1 << 16);
+// A key bound in the page's Settings: bits 0..8 the key's code, 9..13 the action.
+constexpr int kBindEvent = kPageEvent | (2 << 16);
+constexpr int kEventKind = kPageEvent | (3 << 16);
 enum class PageSetting { view, volume, mute, fpsLimit, pauseWhenHidden };
 constexpr int kFollowDisplayValue = 0xFF;  // fpsLimit's value for the display's pace
 
@@ -144,7 +147,12 @@ public:
     // The page hidden pauses as a window losing the focus does; a setting changed in the
     // page's Settings applies at once (the view mode and mute are written back).
     static void pageEvent(HostCore& core, int event) {
-        if ((event & kSettingEvent) != kSettingEvent) {
+        if ((event & kEventKind) == kBindEvent) {
+            const auto action = static_cast<std::size_t>((event >> 9) & 0x1F);
+            if (action < kActionCount) core.bindFromHost(kActions[action].action, static_cast<HostKey>(event & 0x1FF));
+            return;
+        }
+        if ((event & kEventKind) != kSettingEvent) {
             core.focusLost();
             return;
         }
