@@ -3,7 +3,7 @@
 // name carrying its content's hash (so a cache never pairs an old script with a new wasm),
 // the page and the service worker pointing at those names, and a brotli and a gzip copy of
 // every file that compresses. Run by the build:
-//   web_site.js --shell WEB_DIR --program PROGRAM_DIR --icons ICON_DIR --out SITE_DIR
+//   web_site.js --shell WEB_DIR --program PROGRAM_DIR --icons ICON_DIR --generated GENERATED_DIR --out SITE_DIR
 // Each file is written beside its place and renamed over it; files an earlier run wrote and
 // this one did not are removed (listed in SITE_DIR/site-files.txt), nothing else.
 'use strict';
@@ -49,6 +49,7 @@ function writeSafely(file, bytes) {
 
 function main() {
   const shell = option('--shell'), program = option('--program'), icons = option('--icons'), out = option('--out');
+  const generated = option('--generated');
   fs.mkdirSync(out, { recursive: true });
   const files = new Map();  // site name -> bytes
   const names = {};         // plain name -> versioned name
@@ -62,6 +63,9 @@ function main() {
   add('zarn3d.js', fs.readFileSync(path.join(program, 'zarn3d.js')));
   add('icon.svg', fs.readFileSync(path.join(icons, 'zarn3d.svg')));
   for (const size of [32, 192, 512]) add(`icon-${size}.png`, fs.readFileSync(path.join(icons, `${size}x${size}`, 'zarn3d.png')));
+  // The program's own table of settings, written from its descriptors at build time.
+  add('program_settings.js', fs.readFileSync(path.join(generated, 'settings_table.js')));
+  add('program_help.js', fs.readFileSync(path.join(generated, 'help_table.js')));
   for (const name of ['settings_table.js', 'help_table.js', 'shell.js', 'shell.css']) {
     add(name, fs.readFileSync(path.join(shell, name)));
   }

@@ -1,29 +1,9 @@
-// What the page's Help dialog lists: the keys by where they act, the pad, the taps, and the
-// view modes. THE ONE PLACE TO REPLACE: to be generated from the program's own help table.
-var zarn3dHelpTable = {
-  keys: [
-    ['Headset menu', '1 2 3', 'choose Forte VFX-1, Oculus DK1, Other (shows its set-up notes)'],
-    ['', 'Space / Esc', 'continue (no choice: Other) / quit'],
-    ['Title', 'Space', 'begin'],
-    ['Play', 'Arrows', 'move across and up/down'],
-    ['', 'A / Z', 'move in / out'],
-    ['', 'Space', 'fire'],
-    ['', 'Esc', 'end the game'],
-    ['Stereo tuning', '. ,', 'zoom in / out'],
-    ['', '[ ]', 'eye spacing down / up'],
-    ['', '( )', 'stereo balance (pictures toward / away from the middle)'],
-    ['', '7 0', 'picture and text left / right'],
-    ['', '9 8', 'picture up / down'],
-    ['Displays', '`', 'debug overlay on/off'],
-    ['', '!', 'show the frame rate after the game'],
-    ['Death pause', 'Space / Esc', 'go on / end the game'],
-    ['Game over', 'Space / Q or Esc', 'play again / quit'],
-    ['Initials', 'any four keys', ''],
-    ['Page', 'Alt+Enter', 'full screen on/off'],
-    ['', 'Ctrl+M', 'sound on/off'],
-    ['', 'Ctrl+V', 'next view mode'],
-    ['', 'Pause, Ctrl+P', 'pause / resume (any game key resumes too)'],
-  ],
+// What the page's Help dialog lists: the keys by where they act (the program's own help
+// table), the pad, the taps, and the view modes.
+var zarn3dPageHelp = {
+  // Every key, from the host core's help table (program_help.js, written from the C++ table
+  // the window's F1 page shows).
+  keys: (typeof zarn3dHelpTable !== 'undefined' ? zarn3dHelpTable : []).map((r) => [r.where, r.keys, r.does]),
   pad: [
     ['D-pad, left stick', 'move across and up/down'],
     ['Right / left shoulder', 'move in / out'],

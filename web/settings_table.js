@@ -2,40 +2,54 @@
 //   {key, label, kind, choices, default}
 // key: the settings file's key (page-only settings start with "page."); kind: "choice"
 // (choices: [[value, label], ...]), "range" (choices: [min, max, step]), "flag" or "key"
-// (a key binding: default is the browser's key name). THE ONE PLACE TO REPLACE: this list
-// is to be generated from the program's own table of settings.
-var zarn3dSettingsTable = [
-  { key: 'view', label: 'View', kind: 'choice', default: 'sbs',
-    choices: [['sbs', 'Side by side (headsets, 3D screens)'], ['swap', 'Swapped (cross-eyed viewing)'],
-              ['anaglyph', 'Red/cyan glasses'], ['mono', 'Flat (no 3D)']] },
-  { key: 'volume', label: 'Volume', kind: 'range', choices: [0, 100, 5], default: 35 },
-  { key: 'mute', label: 'Mute', kind: 'flag', default: false },
-  { key: 'filter', label: 'Filter', kind: 'choice', default: 'sharp',
-    choices: [['sharp', 'Sharp'], ['nearest', 'Nearest'], ['smooth', 'Smooth']] },
-  { key: 'aspect', label: 'Aspect', kind: 'choice', default: 'classic',
-    choices: [['classic', '4:3 (classic)'], ['square', 'Square pixels']] },
-  { key: 'page.whole_pixels', label: 'Whole-pixel scaling', kind: 'flag', default: false },
-  { key: 'fps_limit', label: 'Frame-rate cap', kind: 'choice', default: 'display',
-    choices: [['display', 'The display\'s rate'], ['30', '30 a second'], ['60', '60 a second'],
-              ['0', 'None (full speed)']] },
-  { key: 'pause_on_focus_loss', label: 'Pause when hidden', kind: 'flag', default: true },
-  { key: 'keep_tuning', label: 'Keep the stereo tuning', kind: 'flag', default: false },
-  { key: 'keys.left', label: 'Left', kind: 'key', default: 'ArrowLeft' },
-  { key: 'keys.right', label: 'Right', kind: 'key', default: 'ArrowRight' },
-  { key: 'keys.up', label: 'Up', kind: 'key', default: 'ArrowUp' },
-  { key: 'keys.down', label: 'Down', kind: 'key', default: 'ArrowDown' },
-  { key: 'keys.in', label: 'In', kind: 'key', default: 'a' },
-  { key: 'keys.out', label: 'Out', kind: 'key', default: 'z' },
-  { key: 'keys.fire', label: 'Fire', kind: 'key', default: ' ' },
-  { key: 'keys.escape', label: 'Escape', kind: 'key', default: 'Escape' },
-  { key: 'keys.zoom_in', label: 'Zoom in', kind: 'key', default: '.' },
-  { key: 'keys.zoom_out', label: 'Zoom out', kind: 'key', default: ',' },
-  { key: 'keys.spacing_down', label: 'Eye spacing down', kind: 'key', default: '[' },
-  { key: 'keys.spacing_up', label: 'Eye spacing up', kind: 'key', default: ']' },
-  { key: 'keys.balance_in', label: 'Balance toward the middle', kind: 'key', default: '(' },
-  { key: 'keys.balance_out', label: 'Balance away from the middle', kind: 'key', default: ')' },
-  { key: 'keys.picture_left', label: 'Picture left', kind: 'key', default: '7' },
-  { key: 'keys.picture_right', label: 'Picture right', kind: 'key', default: '0' },
-  { key: 'keys.picture_up', label: 'Picture up', kind: 'key', default: '9' },
-  { key: 'keys.picture_down', label: 'Picture down', kind: 'key', default: '8' },
-];
+// (a key binding: default is the browser's key name). Built from the program's own table of
+// settings (program_settings.js, written from the C++ descriptors when the program is built):
+// its keys, kinds, defaults, limits and choices; this file adds only how the page shows them.
+var zarn3dPageSettings = (function () {
+  'use strict';
+  const program = typeof zarn3dSettingsTable !== 'undefined' ? zarn3dSettingsTable : [];
+  const find = (key) => program.find((d) => d.key === key);
+
+  // The words for a setting's values, and the settings the page shows, in its order.
+  const kShown = [
+    { key: 'view', label: 'View', words: { sbs: 'Side by side (headsets, 3D screens)', swap: 'Swapped (cross-eyed viewing)',
+                                           anaglyph: 'Red/cyan glasses', mono: 'Flat (no 3D)' } },
+    { key: 'volume', label: 'Volume', step: 5 },
+    { key: 'mute', label: 'Mute' },
+    { key: 'filter', label: 'Filter', words: { sharp: 'Sharp', nearest: 'Nearest', smooth: 'Smooth' } },
+    { key: 'aspect', label: 'Aspect', words: { classic: '4:3 (classic)', square: 'Square pixels' } },
+    { page: { key: 'page.whole_pixels', label: 'Whole-pixel scaling', kind: 'flag', default: false } },
+    // The page's own pace (the display's) and a few rates within the program's limits.
+    { key: 'fps_limit', label: 'Frame-rate cap', rates: [['display', 'The display\'s rate'], ['30', '30 a second'],
+                                                         ['60', '60 a second'], ['0', 'None (full speed)']] },
+    { key: 'pause_on_focus_loss', label: 'Pause when hidden' },
+    { key: 'keep_tuning', label: 'Keep the stereo tuning' },
+  ];
+  // The browser's names of the keys the settings file names as key scripts do.
+  const kBrowserNames = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown', esc: 'Escape',
+                          enter: 'Enter', space: ' ', comma: ',', hash: '#' };
+  const browserKey = (name) => kBrowserNames[name] || name;
+
+  const table = [];
+  kShown.forEach((s) => {
+    if (s.page) { table.push(s.page); return; }
+    const d = find(s.key);
+    if (!d) return;
+    if (d.kind === 'flag') {
+      table.push({ key: d.key, label: s.label, kind: 'flag', default: d.default === 'true' });
+    } else if (d.kind === 'choice') {
+      table.push({ key: d.key, label: s.label, kind: 'choice', default: d.default,
+                   choices: d.choices.map((v) => [v, (s.words && s.words[v]) || v]) });
+    } else if (s.rates) {
+      const rates = s.rates.filter(([v]) => v === 'display' || (Number(v) >= d.min && Number(v) <= d.max));
+      table.push({ key: d.key, label: s.label, kind: 'choice', default: 'display', choices: rates });
+    } else if (d.kind === 'integer') {
+      table.push({ key: d.key, label: s.label, kind: 'range', choices: [d.min, d.max, s.step || 1],
+                   default: Number(d.default) });
+    }
+  });
+  program.filter((d) => d.kind === 'keys').forEach((d) => {
+    table.push({ key: d.key, label: d.label, kind: 'key', default: browserKey(String(d.default).split(',')[0].trim()) });
+  });
+  return table;
+})();

@@ -12,8 +12,8 @@
   const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
   const kPageStore = 'zarn3d.page-settings';  // the page's own settings, in localStorage
   const kReadEveryMs = 1000;                 // how often the reader looks at the game's text
-  const table = window.zarn3dSettingsTable || [];
-  const help = window.zarn3dHelpTable || {};
+  const table = window.zarn3dPageSettings || [];
+  const help = window.zarn3dPageHelp || {};
 
   const shell = { loaded: false, failed: false, wantPlay: false, runs: 0 };
   window.zarn3dShell = shell;

@@ -24,7 +24,7 @@ set(ZARN3D_WEB_RUN -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_
 
 # The help's rows for the page's Help dialog (a script of the page beside index.html),
 # generated from the host core's help table.
-set(ZARN3D_HELPTABLE_JS ${ZARN3D_WEB_DIR}/help_table.js)
+set(ZARN3D_HELPTABLE_JS ${CMAKE_BINARY_DIR}/generated/help_table.js)
 add_custom_command(OUTPUT ${ZARN3D_HELPTABLE_JS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
   COMMAND ${ZARN3D_HELPTABLE_COMMAND} ${ZARN3D_HELPTABLE_JS}
@@ -67,8 +67,10 @@ list(TRANSFORM ZARN3D_SHELL_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   COMMAND ${ZARN3D_NODE} ${PROJECT_SOURCE_DIR}/scripts/web_site.js --shell ${PROJECT_SOURCE_DIR}/web
           --program ${ZARN3D_PROGRAM_DIR} --icons ${ZARN3D_PAGE_ICON_DIR} --out ${ZARN3D_WEB_DIR}
+          --generated ${CMAKE_BINARY_DIR}/generated
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
   DEPENDS zarn3d ${ZARN3D_SHELL_FILES} ${ZARN3D_PAGE_ICONS} ${PROJECT_SOURCE_DIR}/scripts/web_site.js
+          ${CMAKE_BINARY_DIR}/generated/settings_table.js ${ZARN3D_HELPTABLE_JS}
   COMMENT "Writing the site into ${ZARN3D_WEB_DIR}")
 add_custom_target(zarn3d_page ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 

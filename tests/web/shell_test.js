@@ -147,12 +147,17 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('q');
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Q, bound to fire');
     ok('a key bound to Fire plays as Space, and Space alone does nothing');
-    // The default key again, for the rest of the visit and the next.
+    // The default key again, for the rest of the visit and the next (kept once the storage
+    // has it).
+    const synced = () => page.evaluate(() => zarn3d.timeline.filter((e) => e.what === 'synced' && e.ok).length);
+    const syncedBefore = await synced();
     await page.click('#stage-settings');
     await (await byName(page, 'Fire', 'button')).click();
     await page.keyboard.press('Space');
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Space'), 'Space was not taken back');
     await page.keyboard.press('Escape');
+    await until(async () => /^keys\.fire = space$/m.test(await settingsFile(page)), 'Space was not written back');
+    await until(async () => (await synced()) > syncedBefore, 'the binding never reached the storage');
 
     // --- the pace: a pass per animation frame, a picture only when it changed -------------------
     // Busy key reads and pictures against the display's frames over the same stretch.
