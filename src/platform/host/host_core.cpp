@@ -212,7 +212,6 @@ HostEnd HostCore::run(Task<>& program) {
 double HostCore::runFor(Task<>& program, double budget) {
     if (ended_) return 0.0;
     const std::int64_t begin = port_.ticks();
-    presented_ = false;
     if (!started_ && !resume(program)) {
         finish(program);
         return 0.0;
@@ -376,7 +375,6 @@ void HostCore::present() {
     if (!took && !dirty_) return;
     if (!shown_.holding(rt_.screen.changes)) shownChanges_ = rt_.screen.changes;
     dirty_ = false;
-    presented_ = true;
     if (!stereoSeen_ && rt_.screen.mode == ScreenMode::ega) {
         stereoSeen_ = true;
         char buffer[64];

@@ -243,7 +243,6 @@ private:
     bool clockWatched_ = false;  // the game read the clock since the last rest
     bool eventsHandled_ = false;  // this turn took events
     bool wholeDirty_ = true;  // the window or the view mode changed: the picture goes out whole
-    bool presented_ = false;  // a picture went out in this turn (a looping host then yields)
     std::uint32_t shownChanges_ = 0;
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;  // music played out unheard
