@@ -130,34 +130,39 @@ async function main({ puppeteer, chromium, pageDir }) {
     ok('choosing the flat view in Settings shows the left eye\'s picture at once, and the file keeps it');
 
     // A key bound in Settings plays as the key it replaces: Q fires, Space no longer does.
+    const syncs = () => page.evaluate(() => zarn3d.timeline.filter((e) => e.what === 'synced' && e.ok).length);
+    const syncsBeforeBinding = await syncs();
     await page.click('#stage-settings');
     await (await byName(page, 'Fire', 'button')).click();
     await page.keyboard.press('q');
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Q'), 'the binding was not taken');
     await page.keyboard.press('Escape');
     assert.match(await settingsFile(page), /^keys\.fire = q$/m);
-    // The game's bindings take it: at the game over Q stands for Space (play again) and Space
-    // for nothing.
-    await page.keyboard.press('Escape');
-    await waitForText(page, 'YOU QUIT', 'game over');
-    await sleep(300);
+    await until(async () => (await syncs()) > syncsBeforeBinding, 'the binding never reached the storage');
+    // A new run takes it from the settings file: on the headset menu Q stands for Space (go on)
+    // and Space for nothing.
+    await page.close();
+    page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await play(page, address);
+    await waitForText(page, 'Select your VR headset', 'menu with Fire bound to Q');
+    await page.keyboard.press('3');
     await page.keyboard.press('Space');
     await sleep(500);
-    assert.ok((await text(page)).includes('YOU QUIT') || (await text(page)).includes('HIGH SCORES'), 'Space still played again');
+    assert.ok((await text(page)).includes('Select your VR headset'), 'Space still went on from the menu');
     await page.keyboard.press('q');
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Q, bound to fire');
     ok('a key bound to Fire plays as Space, and Space alone does nothing');
     // The default key again, for the rest of the visit and the next (kept once the storage
     // has it).
-    const synced = () => page.evaluate(() => zarn3d.timeline.filter((e) => e.what === 'synced' && e.ok).length);
-    const syncedBefore = await synced();
+    const syncedBefore = await syncs();
     await page.click('#stage-settings');
     await (await byName(page, 'Fire', 'button')).click();
     await page.keyboard.press('Space');
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Space'), 'Space was not taken back');
     await page.keyboard.press('Escape');
     await until(async () => /^keys\.fire = space$/m.test(await settingsFile(page)), 'Space was not written back');
-    await until(async () => (await synced()) > syncedBefore, 'the binding never reached the storage');
+    await until(async () => (await syncs()) > syncedBefore, 'the binding never reached the storage');
 
     // --- the pace: a pass per animation frame, a picture only when it changed -------------------
     // Busy key reads and pictures against the display's frames over the same stretch.
