@@ -12,21 +12,11 @@ namespace platform { struct Runtime; }
 
 namespace camera {
 
-// The layers below, by their names.
+// The names of the layers below this one uses.
 using board::Lattice;
 using board::LatticeCell;
-using board::cellAt;
-namespace code = board::code;
-using board::codeAt;
-using board::depthColourOf;
-using board::kBackPlane;
-using board::kBackPlaneF;
 using board::kColumns;
-using board::kDepths;
-using board::kFloorRow;
-using board::kFloorRowF;
 using board::kRows;
-using board::latticeIndex;
 using board::resetLattice;
 
 // The headset chosen in the menu, which picks the stereo preset; quit: the menu was left

@@ -9,58 +9,24 @@
 #include "camera/stereo.hpp"
 
 namespace platform { struct Runtime; }
-namespace board { struct Lattice; struct LatticeCell; }
-namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace render {
 
-// The layers below, by their names.
+// The names of the layers below this one uses.
 using camera::CellProjection;
-using camera::HeadsetKind;
 using board::Lattice;
 using board::LatticeCell;
 using camera::PlaneProjection;
 using board::RendererColours;
 using camera::ScreenConstants;
 using camera::Stereo;
-using camera::Tuning;
-using camera::applyStereoPresets;
-using camera::applyTuning;
-using board::cellAt;
 namespace code = board::code;
-using board::codeAt;
-using board::depthColourOf;
-using camera::fudgeIn;
-using camera::fudgeOut;
 using board::kBackPlane;
-using board::kBackPlaneF;
 using board::kColumns;
 using board::kDepths;
-using board::kFloorRow;
-using board::kFloorRowF;
-using camera::kPresetCount;
 using board::kRows;
-using board::latticeIndex;
-using camera::leftColumn;
-using camera::moveCamera;
-using camera::presetIndex;
-using camera::presetName;
-using camera::printStereo;
 using camera::projectCell;
 using camera::projectPlane;
-using board::resetLattice;
-using camera::rightColumn;
-using camera::shiftDown;
-using camera::shiftLeft;
-using camera::shiftRight;
-using camera::shiftUp;
-using camera::spacingDown;
-using camera::spacingUp;
-using camera::tuningOf;
-using camera::updateEyes;
-using camera::updateTextColumns;
-using camera::zoomIn;
-using camera::zoomOut;
 
 
 

@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kBlack = 0;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kCyan = 11;
 constexpr int kFirstRow = 2;
 constexpr int kListRows = kOverlayRows - 4;  // between the title and the footer
 constexpr int kValueColumn = kOverlayColumns - static_cast<int>(kMenuValueWidth) - 1;
@@ -160,28 +156,28 @@ OptionsMenu::Outcome OptionsMenu::input(Input in, HostKey key, WindowOptions& se
 }
 
 void OptionsMenu::draw(Page& page, const OverlayPlaces& at, const WindowOptions& settings) const {
-    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, kBlack);
-    overlayText(page, at, 1, 0, "OPTIONS", kYellow, kBlack);
+    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, overlay_colour::black);
+    overlayText(page, at, 1, 0, "OPTIONS", overlay_colour::yellow, overlay_colour::black);
     char value[kMenuValueWidth];
     for (std::size_t i = top_; i < count_ && i < top_ + static_cast<std::size_t>(kListRows); ++i) {
         const int row = kFirstRow + static_cast<int>(i - top_);
         const Entry& e = entries_[i];
         if (!e.title.empty()) {
-            overlayText(page, at, 1, row, e.title, kCyan, kBlack);
+            overlayText(page, at, 1, row, e.title, overlay_colour::cyan, overlay_colour::black);
             continue;
         }
         const bool chosen = i == selected_;
-        const std::uint8_t ink = chosen ? kYellow : kWhite;
-        if (chosen) overlayText(page, at, 0, row, ">", kYellow, kBlack);
-        overlayText(page, at, 2, row, e.item.label, ink, kBlack);
+        const std::uint8_t ink = chosen ? overlay_colour::yellow : overlay_colour::white;
+        if (chosen) overlayText(page, at, 0, row, ">", overlay_colour::yellow, overlay_colour::black);
+        overlayText(page, at, 2, row, e.item.label, ink, overlay_colour::black);
         if (chosen && waiting_) {
-            overlayText(page, at, kValueColumn, row, "press a key", kYellow, kBlack);
+            overlayText(page, at, kValueColumn, row, "press a key", overlay_colour::yellow, overlay_colour::black);
         } else if (e.item.value != nullptr) {
             const std::size_t n = e.item.value(settings, e.item.context, value);
-            overlayText(page, at, kValueColumn, row, std::string_view(value, n), ink, kBlack);
+            overlayText(page, at, kValueColumn, row, std::string_view(value, n), ink, overlay_colour::black);
         }
     }
-    overlayText(page, at, 1, kOverlayRows - 1, "arrows, Enter: change  Esc: close", kCyan, kBlack);
+    overlayText(page, at, 1, kOverlayRows - 1, "arrows, Enter: change  Esc: close", overlay_colour::cyan, overlay_colour::black);
 }
 
 }  // namespace platform

@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kBlack = 0;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kCyan = 11;
 constexpr int kNoticeRow = kOverlayRows - 2;
 
 void glyph(Page& page, int x, int y, unsigned char c, std::uint8_t ink, std::uint8_t paper) {
@@ -69,14 +65,14 @@ void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int c
 }
 
 void drawHelp(Page& page, const OverlayPlaces& at) {
-    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, kBlack);
-    overlayText(page, at, 0, 0, "KEYS", kYellow, kBlack);
-    overlayText(page, at, kOverlayColumns - 19, 0, "any key closes this", kYellow, kBlack);
+    overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, overlay_colour::black);
+    overlayText(page, at, 0, 0, "KEYS", overlay_colour::yellow, overlay_colour::black);
+    overlayText(page, at, kOverlayColumns - 19, 0, "any key closes this", overlay_colour::yellow, overlay_colour::black);
     int row = 1;
     for (const HelpRow& r : helpRows()) {
-        overlayText(page, at, 0, row, r.where, kCyan, kBlack);
-        overlayText(page, at, kHelpWhereWidth + 1, row, r.keys, kWhite, kBlack);
-        overlayText(page, at, kHelpWhereWidth + kHelpKeysWidth + 2, row, r.does, kWhite, kBlack);
+        overlayText(page, at, 0, row, r.where, overlay_colour::cyan, overlay_colour::black);
+        overlayText(page, at, kHelpWhereWidth + 1, row, r.keys, overlay_colour::white, overlay_colour::black);
+        overlayText(page, at, kHelpWhereWidth + kHelpKeysWidth + 2, row, r.does, overlay_colour::white, overlay_colour::black);
         ++row;
     }
 }
@@ -100,8 +96,8 @@ void Notices::draw(Page& page, const OverlayPlaces& at) const {
     if (length_ == 0) return;
     const int width = static_cast<int>(length_) + 2;
     const int column = (kOverlayColumns - width) / 2;
-    overlayFill(page, at, column, kNoticeRow, width, 1, kBlack);
-    overlayText(page, at, column + 1, kNoticeRow, text(), kWhite, kBlack);
+    overlayFill(page, at, column, kNoticeRow, width, 1, overlay_colour::black);
+    overlayText(page, at, column + 1, kNoticeRow, text(), overlay_colour::white, overlay_colour::black);
 }
 
 // --- the shown picture -------------------------------------------------------------------

@@ -19,6 +19,13 @@ namespace platform {
 // An overlay is laid out on 40 columns by 25 rows of the game's cells: one eye's half.
 constexpr int kOverlayColumns = kTextCols / 2;
 constexpr int kOverlayRows = kTextRows;
+// The overlays' colours, from the 16-colour palette.
+namespace overlay_colour {
+constexpr std::uint8_t black = 0;
+constexpr std::uint8_t white = 15;
+constexpr std::uint8_t yellow = 14;
+constexpr std::uint8_t cyan = 11;
+}  // namespace overlay_colour
 
 // The left edges (pixels) of an overlay's copies on a page, so that every view mode shows it
 // whole: at the same place in both eye halves for sbs, swap and anaglyph (the copies fuse at
