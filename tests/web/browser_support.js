@@ -33,6 +33,8 @@ function findChromium() {
 // where Chromium refuses to start with it. port: also reachable on a DevTools port (0: any
 // free one), for tools that attach themselves (Lighthouse).
 function launch(puppeteer, executablePath, profile, port) {
+  // Without a folder Chromium would make one named "undefined" wherever the test stands.
+  if (typeof profile !== 'string' || !path.isAbsolute(profile)) throw new Error('launch: profile must be an absolute path');
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
