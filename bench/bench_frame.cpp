@@ -36,12 +36,13 @@ std::unique_ptr<app::Game> playingGame() {
 void BM_Frame(benchmark::State& state) {
     auto game = playingGame();
     app::Game& g = *game;
+    const play::Services services = play::machineServices(g.rt, g.cues);
     for (auto _ : state) {
         platform::clearScreen(g.rt);
         render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
-        play::drawPlayText(g.rt, g.play, g.stereo);
+        play::drawPlayText(services, g.play, g.stereo);
         platform::flipPages(g.rt);
         benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();

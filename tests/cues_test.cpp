@@ -114,9 +114,9 @@ TEST(CuesTest, ShotEndsOnTheLowestC) {
 TEST(CuesTest, PlayCueLogsAndQueues) {
     auto rt = std::make_unique<platform::Runtime>();
     sound::CueLog log;
-    sound::playCue(*rt, log, Cue::shotCue);
-    sound::playCue(*rt, log, Cue::explosionCue);
-    sound::playCue(*rt, log, Cue::explosionCue);
+    sound::playCue(sound::cueSinkOf(*rt, log), Cue::shotCue);
+    sound::playCue(sound::cueSinkOf(*rt, log), Cue::explosionCue);
+    sound::playCue(sound::cueSinkOf(*rt, log), Cue::explosionCue);
     EXPECT_EQ(log.total, 3u);
     EXPECT_EQ(log.recent[0], Cue::shotCue);
     EXPECT_EQ(log.recent[1], Cue::explosionCue);
@@ -128,33 +128,24 @@ TEST(CuesTest, PlayCueLogsAndQueues) {
     EXPECT_EQ(rt->errorFlag, 0);
 }
 
-// k = floor(r * 3) picks A, B or C; one draw per jingle.
+// k = floor(r * 3) picks A, B or C.
 TEST(CuesTest, JingleChoiceFromTheDraw) {
-    testing_support::ScriptedDraws draws{0.0f, 0.33f, 1.0f / 3.0f, 0.66f, 0.67f, 0.99999994f};
-    const Cue want[] = {Cue::jingleA, Cue::jingleA, Cue::jingleB, Cue::jingleB, Cue::jingleC, Cue::jingleC};
-    auto rt = std::make_unique<platform::Runtime>();
-    rt->random.source = &draws;
-    sound::CueLog log;
-    for (std::size_t i = 0; i < draws.values.size(); ++i) {
-        platform::clearQueue(rt->music);
-        sound::jingleCue(*rt, log, sound::JingleFor::opening);
-        EXPECT_EQ(log.recent[i], want[i]) << "draw " << draws.values[i];
-    }
-    EXPECT_EQ(draws.taken, draws.values.size());
-    EXPECT_EQ(log.total, draws.values.size());
+    const struct { float draw; Cue want; } cases[] = {
+        {0.0f, Cue::jingleA},        {0.33f, Cue::jingleA}, {1.0f / 3.0f, Cue::jingleB},
+        {0.66f, Cue::jingleB},       {0.67f, Cue::jingleC}, {0.99999994f, Cue::jingleC},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sound::jingleOf(c.draw), c.want) << "draw " << c.draw;
 }
 
 // The jingle that opens a game lets the shots right after it wait for it; the pause's jingle
 // does not, and a cue dropped for being late still counts as started.
 TEST(CuesTest, ShotsWaitForTheOpeningJingleOnly) {
-    testing_support::ScriptedDraws draws{0.99f, 0.99f};  // jingle C both times: 2.7 s
     for (const sound::JingleFor use : {sound::JingleFor::opening, sound::JingleFor::pause}) {
         SCOPED_TRACE(use == sound::JingleFor::opening ? "opening" : "pause");
         auto rt = std::make_unique<platform::Runtime>();
-        rt->random.source = &draws;
         sound::CueLog log;
-        sound::jingleCue(*rt, log, use);
-        sound::playCue(*rt, log, Cue::shotCue);
+        sound::playJingle(sound::cueSinkOf(*rt, log), Cue::jingleC, use);  // 2.7 s
+        sound::playCue(sound::cueSinkOf(*rt, log), Cue::shotCue);
         platform::Note queued[64];
         const std::size_t n = platform::queuedNotes(rt->music, queued, 64);
         EXPECT_EQ(n, use == sound::JingleFor::opening ? 24u + 11u : 24u);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <cmath>
 #include <vector>
 
 #include "file_faults.hpp"
@@ -256,8 +257,9 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     g.stereo.leftTextColumn = 20.0f;
     g.stereo.rightTextColumn = 60;
     g.play.scoring.score = 12345.0f;
-    testing_support::ScriptedDraws draws{0.0f, 0.5f, 0.99f, 0.2f};
-    g.rt.random.source = &draws;
+    constexpr std::uint32_t kSeed = 12345;
+    const std::vector<float> draws = testing_support::drawsFrom(kSeed, 4);
+    platform::seedRandom(g.rt.random, kSeed);
     host.maxReads = 100;
     host.pending = {Key::ch('B'), Key::none(), Key::ch(27), Key::ch(' '), Key::ch('z'), Key::ch('n')};
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
@@ -270,8 +272,9 @@ TEST(NewHighScoreScreen, InitialsThenTableAndWait) {
     EXPECT_EQ(host.initialsRow[2], rowWith({{18, "> A"}, {58, "> A"}}));
     EXPECT_EQ(host.initialsRow[3], rowWith({{18, "> AS"}, {58, "> AS"}}));
     EXPECT_EQ(host.initialsRow[4], rowWith({{18, "> ASS"}, {58, "> ASS"}}));
-    EXPECT_EQ((std::vector<int>(host.congratulationsColour.begin(), host.congratulationsColour.begin() + 4)),
-              (std::vector<int>{1, 8, 15, 4}));
+    std::vector<int> colours;  // each pass's colour: floor(r * 15) + 1
+    for (float r : draws) colours.push_back(static_cast<int>(std::floor(r * 15.0f)) + 1);
+    EXPECT_EQ((std::vector<int>(host.congratulationsColour.begin(), host.congratulationsColour.begin() + 4)), colours);
     EXPECT_EQ(host.shown[0], 1);
     EXPECT_EQ(host.shown[5], 1);  // the wait starts on the table page
     EXPECT_EQ(g.frame.promptKey, Key::ch('n'));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <cmath>
 #include <vector>
 
 #include "platform/machine/graphics.hpp"
@@ -304,17 +305,21 @@ TEST(TitleTest, OtherLayoutStandsAtItsColumns) {
 // Each pass picks its colour from one draw: floor(r * 7) + 9.
 TEST(TitleTest, EachPassHasItsColour) {
     testing_support::Fixture f;
-    testing_support::ScriptedDraws draws{0.5f, 0.0f};
-    f.g().rt.random.source = &draws;
+    // A seed whose first two draws give the two passes different colours.
+    std::uint32_t seed = 1;
+    auto colourOf = [](float r) { return static_cast<int>(std::floor(r * 7.0f)) + 9; };
+    while (colourOf(testing_support::drawsFrom(seed, 2)[0]) == colourOf(testing_support::drawsFrom(seed, 2)[1])) ++seed;
+    const std::vector<float> draws = testing_support::drawsFrom(seed, 2);
+    platform::seedRandom(f.g().rt.random, seed);
     f.g().headsetKind = screens::HeadsetKind::other;
     f.host.maxReads = 100;
     for (int i = 0; i < 22; ++i) f.host.pending.push_back(Key::ch('a'));
     f.host.pending.push_back(Key::ch(' '));
     testing_support::run(f.g().rt, screens::showTitle(f.g().rt, f.g().headsetKind));
     const platform::Page& page = f.g().rt.screen.pages[0];
-    EXPECT_EQ(platform::cellColour(page, 2, 5), 9);    // line 1, drawn again in pass 2
-    EXPECT_EQ(platform::cellColour(page, 3, 5), 12);   // line 2, pass 1 only
-    EXPECT_EQ(platform::cellColour(page, 23, 6), 12);  // line 22
+    EXPECT_EQ(platform::cellColour(page, 2, 5), colourOf(draws[1]));   // line 1, drawn again in pass 2
+    EXPECT_EQ(platform::cellColour(page, 3, 5), colourOf(draws[0]));   // line 2, pass 1 only
+    EXPECT_EQ(platform::cellColour(page, 23, 6), colourOf(draws[0]));  // line 22
     EXPECT_EQ(f.host.reads, 23);
 }
 

@@ -22,7 +22,7 @@ protected:
 TEST_F(PlayEnemies, StartingEnemiesOnTheBackPlane) {
     putEnemy(7, 1, 1, 1);  // a slot left from an earlier game
     script({0.0f, 0.999f, 0.5f, 0.2f, 0.99f, 0.0f});
-    play::placeStartingEnemies(g.rt, g.play.enemies, g.lattice);
+    play::placeStartingEnemies(testing_support::servicesOf(g), g.play.enemies, g.lattice);
     const float expected[4][2] = {{}, {1, 5}, {4, 2}, {6, 1}};
     for (int i = 1; i <= 3; ++i) {
         const play::EnemySlot& e = g.play.enemies.slots[i];
@@ -45,7 +45,7 @@ TEST_F(PlayEnemies, EnemyOnThePlayersCellHitsOnce) {
     putEnemy(2, 3, 2, 2);  // same column, other depth: no hit
     putEnemy(5, 3, 2, 1);
     putEnemy(6, 3, 2, 1);
-    play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
+    play::checkPlayerHit(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_EQ(g.play.lives.lives, 2);
     EXPECT_EQ(g.play.lives.deathCountdown, 1.0f);
     EXPECT_EQ(g.play.lives.deathPhase, 1);
@@ -56,7 +56,7 @@ TEST_F(PlayEnemies, EnemyOnThePlayersCellHitsOnce) {
     EXPECT_EQ(cell(3, 2, 1), 26);
     EXPECT_EQ(cuesSince(0), std::vector<sound::Cue>{sound::Cue::explosionCue});
 
-    play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);  // while dying nothing hits
+    play::checkPlayerHit(testing_support::servicesOf(g), g.play, g.lattice);  // while dying nothing hits
     EXPECT_EQ(g.play.lives.lives, 2);
     EXPECT_TRUE(g.play.enemies.slots[6].active);
 }
@@ -66,16 +66,16 @@ TEST_F(PlayEnemies, StepRunsOnlyWhenMoreThanTheIntervalHasPassed) {
     f.host.now = 30.0;
     g.play.timers.lastEnemyStepTime = 0.0f;
     g.play.timers.enemyStepClock = g.play.difficulty.enemyUpdateTime;  // exactly the interval: not yet
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_FALSE(g.play.timers.enemyStepRan);
     EXPECT_EQ(g.play.timers.lastEnemyStepTime, 0.0f);
 
     g.play.timers.enemyStepClock = std::nextafter(g.play.difficulty.enemyUpdateTime, 1.0f);
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_TRUE(g.play.timers.enemyStepRan);
     EXPECT_EQ(g.play.timers.lastEnemyStepTime, platform::readClock(g.rt));  // fresh, not enemyStepClock
 
-    play::enemyStep(g.rt, g.play, g.lattice);  // the next frame: too soon again
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);  // the next frame: too soon again
     EXPECT_FALSE(g.play.timers.enemyStepRan);
 }
 
@@ -112,7 +112,7 @@ TEST_P(PlayEnemyMoves, OneDrawDecidesMoveAndAxis) {
     if (c.ex == c.x && c.ey == c.y && c.ez == c.z) cell(c.x, c.y, c.z) = 24;  // rewritten anyway
     script({c.r, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     const play::EnemySlot& e = g.play.enemies.slots[1];
     EXPECT_EQ(e.x, c.ex);
     EXPECT_EQ(e.y, c.ey);
@@ -135,7 +135,7 @@ TEST_F(PlayEnemies, TwoEnemiesInOneCell) {
     putEnemy(4, 5, 5, 8);
     script({0.01f, 0.5f, 0.5f, 0.01f, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_EQ(cell(4, 4, 8), 50);  // slot 2 stayed after slot 1 left
     EXPECT_EQ(cell(5, 5, 8), 1);   // slot 3 stayed before slot 4 left
     EXPECT_EQ(cell(5, 6, 8), 0);
@@ -148,7 +148,7 @@ TEST_F(PlayEnemies, SpawnInAFreeSlot) {
     g.play.difficulty.SpawnP = 0.5f;
     script({0.5f, 0.51f, 0.5f, 0.2f, 0.99f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_FALSE(g.play.enemies.slots[1].active);
     const play::EnemySlot& a = g.play.enemies.slots[2];
     EXPECT_TRUE(a.active);
@@ -170,7 +170,7 @@ TEST_F(PlayEnemies, NoSpawnOnThePlayersCellOnTheBackPlane) {
     g.play.difficulty.SpawnP = 0.5f;
     script({0.9f, 0.4f, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     stepDue();
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_FALSE(g.play.enemies.slots[1].active);
     EXPECT_EQ(g.play.enemies.slots[1].x, 0.0f);
     EXPECT_EQ(cell(3, 2, 8), 16);
@@ -183,7 +183,7 @@ TEST_F(PlayEnemies, AllTenActiveNothingSpawns) {
     g.play.difficulty.MoveP = 0.0f;
     script({0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f});
     stepDue();
-    play::enemyStep(g.rt, g.play, g.lattice);
+    play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
     EXPECT_EQ(drawsTaken(), 10u);  // one per slot and no spawn draws
     for (int i = 1; i <= 10; ++i) {
         EXPECT_EQ(g.play.enemies.slots[i].x, static_cast<float>(1 + i % 6));

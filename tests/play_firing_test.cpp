@@ -23,7 +23,7 @@ TEST_F(PlayFiring, ThreeEnemiesInTheColumnScore975) {
     g.play.scoring.Kills = 9;   // kills 10, 11, 12: the ramp runs once per kill
     const auto cues0 = g.cues.total;
 
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
 
     EXPECT_EQ(g.play.scoring.score, 975.0f);
     EXPECT_EQ(g.play.scoring.Kills, 12.0f);
@@ -69,7 +69,7 @@ TEST_F(PlayFiring, ScoringChainAndTheOverflowOfTheSeventhKill) {
         g.play.scoring.score = 0;
         g.play.scoring.Kills = 1;  // no multiple of 10, 12 or 17 within ten kills
         for (int i = 1; i <= r.enemies; ++i) putEnemy(i, 3, 2, static_cast<float>(2 + i % 7));
-        play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+        play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
         EXPECT_EQ(g.play.scoring.score, r.total) << r.enemies;
         EXPECT_EQ(g.play.scoring.Kills, 1.0f + static_cast<float>(r.enemies)) << r.enemies;
         EXPECT_EQ(g.rt.errorFlag, r.overflow ? platform::err::overflow : 0) << r.enemies;
@@ -80,9 +80,9 @@ TEST_F(PlayFiring, ScoringChainAndTheOverflowOfTheSeventhKill) {
 TEST_F(PlayFiring, NextShotStartsAgainAt100) {
     putEnemy(1, 3, 2, 4);
     putEnemy(2, 3, 2, 6);
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     putEnemy(1, 3, 2, 5);
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     EXPECT_EQ(g.play.scoring.score, 450.0f);
 }
 
@@ -90,7 +90,7 @@ TEST_F(PlayFiring, NothingWhileDying) {
     putEnemy(1, 3, 2, 4);
     g.play.lives.deathCountdown = 1.0f;
     g.play.timers.lastShotTime = 7.0f;
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     EXPECT_EQ(g.cues.total, 0u);
     EXPECT_EQ(g.play.timers.lastShotTime, 7.0f);
     EXPECT_EQ(g.play.scoring.score, 0.0f);

@@ -18,7 +18,7 @@ protected:
     void textFrame(bool stepped) {
         platform::clearScreen(g.rt);
         g.play.timers.enemyStepRan = stepped;
-        play::drawPlayText(g.rt, g.play, g.stereo);
+        play::drawPlayText(testing_support::servicesOf(g), g.play, g.stereo);
     }
     int colourAt(int r, int c) const { return platform::cellColour(g.rt.screen.pages[0], r, c); }
 };
@@ -47,7 +47,7 @@ TEST_F(PlayHud, ScoreAndLivesForBothEyesInWhite) {
 TEST_F(PlayHud, SpawnNoticeLastsTenStepsAndFlashes) {
     g.play.scoring.Kills = 9;
     putEnemy(1, 3, 2, 4);
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     const std::string notice = rowWith({{10, "Spawn rate increased!"}, {50, "Spawn rate increased!"}});
     script({0.0f, 0.999f});
     textFrame(true);  // the counter advances: a random colour, 1 here
@@ -75,7 +75,7 @@ TEST_F(PlayHud, FasterEnemiesThenExtraLifeFromKills84And85) {
     g.play.scoring.Kills = 83;
     putEnemy(1, 3, 2, 4);
     putEnemy(2, 3, 2, 6);
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     ASSERT_EQ(g.play.scoring.Kills, 85.0f);
     const std::string faster = rowWith({{14, "Faster enemies!"}, {54, "Faster enemies!"}});
     const std::string extra = rowWith({{16, "Extra life!"}, {56, "Extra life!"}});

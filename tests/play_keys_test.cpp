@@ -64,7 +64,7 @@ TEST_P(PlayKeys, ActsExactlyAsItsTableEntry) {
     const play::Player p0 = g.play.player;
     const auto cues0 = g.cues.total;
 
-    play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, c.key);
+    play::handlePlayKey(testing_support::servicesOf(g), g.play, g.lattice, g.colours, g.stereo, g.screen, c.key);
 
     const camera::Stereo& s = g.stereo;
     EXPECT_EQ(s.Zoom, s0.Zoom + c.dZoom);
@@ -100,8 +100,8 @@ class PlayKeysToggles : public PlayTest {};
 
 TEST_F(PlayKeysToggles, FlipBackOnTheSecondPress) {
     for (int press = 1; press <= 3; ++press) {
-        play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('`'));
-        play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('!'));
+        play::handlePlayKey(testing_support::servicesOf(g), g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('`'));
+        play::handlePlayKey(testing_support::servicesOf(g), g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch('!'));
         const bool expected = press % 2 == 1;
         EXPECT_EQ(g.play.toggles.debugOverlayOn, expected);
         EXPECT_EQ(g.play.toggles.showFpsAtEnd, expected);

@@ -36,19 +36,20 @@ protected:
         g.play.difficulty.MoveP = 0.0f;
     }
 
-    // The parts of one frame that concern a death, in the frame loop's order.
+    Key frameKey;  // the frame's key, as the frame keeps it
+
+    // The parts of one frame that concern a death, in the frame's order.
     FrameSeen frame(bool stepDue) {
         FrameSeen seen{};
         if (g.play.timers.enemyStepRan) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
         seen.countdownAtTop = g.play.lives.deathCountdown;
         seen.paused = g.play.lives.deathPhase == 2;
-        seen.quit = testing_support::run(g.rt, play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo));
-        if (seen.quit) g.frame.frameKey = Key::ch(platform::kEscape);  // as the frame loop does
-        play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
+        seen.quit = testing_support::run(g.rt, play::showDeathPause(g.rt, testing_support::servicesOf(g), g.play.lives, g.stereo));
+        if (seen.quit) frameKey = Key::ch(platform::kEscape);  // as the frame does
+        play::checkPlayerHit(testing_support::servicesOf(g), g.play, g.lattice);
         g.play.timers.enemyStepClock = g.play.timers.lastEnemyStepTime + (stepDue ? 1.0f : 0.0f);
-        play::enemyStep(g.rt, g.play, g.lattice);
-        seen.ended = g.frame.frameKey.is(platform::kEscape) ||
-                     (g.play.lives.lives == 0 && g.play.lives.deathCountdown == 5.0f);
+        play::enemyStep(testing_support::servicesOf(g), g.play, g.lattice);
+        seen.ended = frameKey.is(platform::kEscape) || play::outOfLives(g.play.lives);
         return seen;
     }
 };
@@ -136,11 +137,9 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
 
 TEST_F(PlayLives, PauseShowsBothLinesAndWaitsForSpace) {
     g.play.lives.deathPhase = 2;
-    g.frame.frameKey = Key::none();
     f.host.pending = {Key::ch('Q'), Key::extended(72), Key::ch(' '), Key::ch('x')};
-    EXPECT_FALSE(testing_support::run(g.rt, play::showDeathPause(g.rt, g.cues, g.play.lives, g.stereo)));
+    EXPECT_FALSE(testing_support::run(g.rt, play::showDeathPause(g.rt, testing_support::servicesOf(g), g.play.lives, g.stereo)));
     EXPECT_EQ(g.play.lives.deathPhase, 0);
-    EXPECT_TRUE(g.frame.frameKey.empty());
     EXPECT_EQ(f.host.pending.size(), 1u);  // the keys after Space stay for the frames
     // Other preset: text columns 20 and 60.
     const std::string died = rowWith({{17, "YOU DIED"}, {57, "YOU DIED"}});
@@ -164,7 +163,7 @@ TEST_F(PlayLives, EscapeInThePauseReportsAQuit) {
     EXPECT_TRUE(seen.paused);
     EXPECT_TRUE(seen.quit);
     EXPECT_TRUE(seen.ended);
-    EXPECT_TRUE(g.frame.frameKey.is(platform::kEscape));
+    EXPECT_TRUE(frameKey.is(platform::kEscape));
     EXPECT_EQ(g.play.lives.deathCountdown, 0.0f);  // the game-over screen reads this as a quit
     EXPECT_EQ(g.play.lives.lives, 2);
 }
@@ -173,7 +172,7 @@ TEST_F(PlayLives, Kill60PlaysSpawnRateThenExtraLife) {
     g.play.scoring.Kills = 59;
     g.play.difficulty.SpawnP = 0.78f;
     putEnemy(1, 3, 2, 5);
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
     EXPECT_EQ(cuesSince(0), (std::vector<Cue>{Cue::shotCue, Cue::explosionCue, Cue::spawnRateCue, Cue::extraLifeCue}));
     EXPECT_EQ(g.play.lives.lives, 4);
     EXPECT_EQ(g.play.lives.spawnNoticeCount, 1.0f);
@@ -190,7 +189,7 @@ TEST_F(PlayLives, DifficultySequencesInSinglePrecision) {
         const std::uint64_t cues0 = g.cues.total;
         const float s0 = g.play.difficulty.SpawnP, m0 = g.play.difficulty.MoveP, t0 = g.play.difficulty.enemyUpdateTime;
         g.play.scoring.Kills = static_cast<float>(k);
-        play::applyKillRamp(g.rt, g.cues, g.play);
+        play::applyKillRamp(testing_support::servicesOf(g), g.play);
         if (g.play.difficulty.SpawnP != s0) { spawn.push_back(g.play.difficulty.SpawnP); spawnAt.push_back(k); }
         if (g.play.difficulty.MoveP != m0) { move.push_back(g.play.difficulty.MoveP); moveAt.push_back(k); }
         if (g.play.difficulty.enemyUpdateTime != t0) step.push_back(g.play.difficulty.enemyUpdateTime);

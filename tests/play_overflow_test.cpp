@@ -12,54 +12,54 @@ namespace {
 
 using platform::Key;
 
-std::unique_ptr<testing_support::Fixture> freshGame() {
-    auto f = std::make_unique<testing_support::Fixture>();
+std::unique_ptr<testing_support::WorldFixture<testing_support::PlayWorld>> freshGame() {
+    auto f = std::make_unique<testing_support::WorldFixture<testing_support::PlayWorld>>();
     testing_support::startPlay(f->g());
     return f;
 }
 
 using testing_support::putEnemy;
 
-void press(app::Game& g, char key) {
-    play::handlePlayKey(g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch(key));
+void press(testing_support::PlayWorld& g, char key) {
+    play::handlePlayKey(testing_support::servicesOf(g), g.play, g.lattice, g.colours, g.stereo, g.screen, Key::ch(key));
 }
 
 // The text shift that puts the right text column of the plain preset at `column`.
-void rightColumnAt(app::Game& g, int column) {
+void rightColumnAt(testing_support::PlayWorld& g, int column) {
     g.stereo.textShift = static_cast<float>(column - 60);
     ASSERT_TRUE(camera::updateTextColumns(g.stereo, g.screen));
     ASSERT_EQ(g.stereo.rightTextColumn, column);
 }
 
-void extraLifeKill(app::Game& g) {
+void extraLifeKill(testing_support::PlayWorld& g) {
     g.play.scoring.Kills = 12.0f;  // a multiple of 12 only: the extra life alone
-    play::applyKillRamp(g.rt, g.cues, g.play);
+    play::applyKillRamp(testing_support::servicesOf(g), g.play);
 }
 
-void hitOnTheStartCell(app::Game& g) {
+void hitOnTheStartCell(testing_support::PlayWorld& g) {
     const play::Player& p = g.play.player;
     putEnemy(g, 1, p.x, p.y, p.z);
-    play::checkPlayerHit(g.rt, g.cues, g.play, g.lattice);
+    play::checkPlayerHit(testing_support::servicesOf(g), g.play, g.lattice);
 }
 
 // A shot through three enemies in the player's column: each kill scores the value the one
 // before left.
-void shotThroughThree(app::Game& g) {
+void shotThroughThree(testing_support::PlayWorld& g) {
     putEnemy(g, 1, 3, 2, 4);
     putEnemy(g, 2, 3, 2, 6);
     putEnemy(g, 3, 3, 2, 8);
     g.play.scoring.score = 0.0f;
     g.play.scoring.Kills = 1.0f;
-    play::fireShot(g.rt, g.cues, g.play, g.lattice, g.colours);
+    play::fireShot(testing_support::servicesOf(g), g.play, g.lattice, g.colours);
 }
 
-using Step = void (*)(app::Game&);
-using Reading = double (*)(const app::Game&);
+using Step = void (*)(testing_support::PlayWorld&);
+using Reading = double (*)(const testing_support::PlayWorld&);
 
-double lives(const app::Game& g) { return g.play.lives.lives; }
-double fudge(const app::Game& g) { return g.stereo.RiftFudge; }
-double column(const app::Game& g) { return g.stereo.rightTextColumn; }
-double score(const app::Game& g) { return static_cast<double>(g.play.scoring.score); }
+double lives(const testing_support::PlayWorld& g) { return g.play.lives.lives; }
+double fudge(const testing_support::PlayWorld& g) { return g.stereo.RiftFudge; }
+double column(const testing_support::PlayWorld& g) { return g.stereo.rightTextColumn; }
+double score(const testing_support::PlayWorld& g) { return static_cast<double>(g.play.scoring.score); }
 
 struct OverflowCase {
     const char* name;
@@ -72,37 +72,37 @@ struct OverflowCase {
 
 TEST(PlayOverflow, EveryIntegerKeepsItsValueAndTrapsErrorSix) {
     const OverflowCase cases[] = {
-        {"extra life below the top", [](app::Game& g) { g.play.lives.lives = 32766; }, extraLifeKill, lives, 32767,
+        {"extra life below the top", [](testing_support::PlayWorld& g) { g.play.lives.lives = 32766; }, extraLifeKill, lives, 32767,
          false},
-        {"extra life at the top", [](app::Game& g) { g.play.lives.lives = 32767; }, extraLifeKill, lives, 32767, true},
-        {"hit", [](app::Game& g) { g.play.lives.lives = 3; }, hitOnTheStartCell, lives, 2, false},
-        {"hit at the bottom", [](app::Game& g) { g.play.lives.lives = -32768; }, hitOnTheStartCell, lives, -32768,
+        {"extra life at the top", [](testing_support::PlayWorld& g) { g.play.lives.lives = 32767; }, extraLifeKill, lives, 32767, true},
+        {"hit", [](testing_support::PlayWorld& g) { g.play.lives.lives = 3; }, hitOnTheStartCell, lives, 2, false},
+        {"hit at the bottom", [](testing_support::PlayWorld& g) { g.play.lives.lives = -32768; }, hitOnTheStartCell, lives, -32768,
          true},
-        {"fudge in below the top", [](app::Game& g) { g.stereo.RiftFudge = 32765; },
-         [](app::Game& g) { press(g, '('); }, fudge, 32767, false},
-        {"fudge in at the top", [](app::Game& g) { g.stereo.RiftFudge = 32766; },
-         [](app::Game& g) { press(g, '('); }, fudge, 32766, true},
-        {"fudge out above the bottom", [](app::Game& g) { g.stereo.RiftFudge = -32766; },
-         [](app::Game& g) { press(g, ')'); }, fudge, -32768, false},
-        {"fudge out at the bottom", [](app::Game& g) { g.stereo.RiftFudge = -32767; },
-         [](app::Game& g) { press(g, ')'); }, fudge, -32767, true},
-        {"shift right below the top", [](app::Game& g) { rightColumnAt(g, 32766); },
-         [](app::Game& g) { press(g, '0'); }, column, 32767, false},
-        {"shift right at the top", [](app::Game& g) { rightColumnAt(g, 32767); },
-         [](app::Game& g) { press(g, '0'); }, column, 32767, true},
-        {"shift left above the bottom", [](app::Game& g) { rightColumnAt(g, -32767); },
-         [](app::Game& g) { press(g, '7'); }, column, -32768, false},
-        {"shift left at the bottom", [](app::Game& g) { rightColumnAt(g, -32768); },
-         [](app::Game& g) { press(g, '7'); }, column, -32768, true},
-        {"kill value below the top", [](app::Game& g) { g.play.scoring.killValue = 1561; }, shotThroughThree, score,
+        {"fudge in below the top", [](testing_support::PlayWorld& g) { g.stereo.RiftFudge = 32765; },
+         [](testing_support::PlayWorld& g) { press(g, '('); }, fudge, 32767, false},
+        {"fudge in at the top", [](testing_support::PlayWorld& g) { g.stereo.RiftFudge = 32766; },
+         [](testing_support::PlayWorld& g) { press(g, '('); }, fudge, 32766, true},
+        {"fudge out above the bottom", [](testing_support::PlayWorld& g) { g.stereo.RiftFudge = -32766; },
+         [](testing_support::PlayWorld& g) { press(g, ')'); }, fudge, -32768, false},
+        {"fudge out at the bottom", [](testing_support::PlayWorld& g) { g.stereo.RiftFudge = -32767; },
+         [](testing_support::PlayWorld& g) { press(g, ')'); }, fudge, -32767, true},
+        {"shift right below the top", [](testing_support::PlayWorld& g) { rightColumnAt(g, 32766); },
+         [](testing_support::PlayWorld& g) { press(g, '0'); }, column, 32767, false},
+        {"shift right at the top", [](testing_support::PlayWorld& g) { rightColumnAt(g, 32767); },
+         [](testing_support::PlayWorld& g) { press(g, '0'); }, column, 32767, true},
+        {"shift left above the bottom", [](testing_support::PlayWorld& g) { rightColumnAt(g, -32767); },
+         [](testing_support::PlayWorld& g) { press(g, '7'); }, column, -32768, false},
+        {"shift left at the bottom", [](testing_support::PlayWorld& g) { rightColumnAt(g, -32768); },
+         [](testing_support::PlayWorld& g) { press(g, '7'); }, column, -32768, true},
+        {"kill value below the top", [](testing_support::PlayWorld& g) { g.play.scoring.killValue = 1561; }, shotThroughThree, score,
          1561 + 3902 + 9755, false},
-        {"kill value at the top", [](app::Game& g) { g.play.scoring.killValue = 9762; }, shotThroughThree, score,
+        {"kill value at the top", [](testing_support::PlayWorld& g) { g.play.scoring.killValue = 9762; }, shotThroughThree, score,
          9762 + 24405 + 24405, true},
     };
     for (const OverflowCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto f = freshGame();
-        app::Game& g = f->g();
+        testing_support::PlayWorld& g = f->g();
         c.prepare(g);
         g.rt.errorFlag = 0;
         c.act(g);
@@ -115,7 +115,7 @@ TEST(PlayOverflow, EveryIntegerKeepsItsValueAndTrapsErrorSix) {
 // notice, and a shift at the top still moves the picture, the left column and the shift.
 TEST(PlayOverflow, OnlyTheOverflowingStoreIsSkipped) {
     auto f = freshGame();
-    app::Game& g = f->g();
+    testing_support::PlayWorld& g = f->g();
     g.play.lives.lives = 32767;
     extraLifeKill(g);
     EXPECT_EQ(g.play.lives.extraLifeNoticeCount, 1.0f);

@@ -1,5 +1,6 @@
-// A fresh game set up for play tests: lattice, Other preset, player on its start cell, all
-// enemy slots free, lives and difficulty at their start values, a fine clock.
+// Play's own state for play tests, set up as a game starts it: lattice, Other preset, player
+// on its start cell, all enemy slots free, lives and difficulty at their start values, a
+// fine clock; draws scripted through play's services.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/game.hpp"
+#include "platform/machine/clock.hpp"
+#include "platform/machine/random.hpp"
+#include "platform/machine/runtime.hpp"
 #include "platform/machine/text.hpp"
 #include "play/play.hpp"
+#include "play/services.hpp"
+#include "play/state.hpp"
 #include "sound/cues.hpp"
 #include "test_host.hpp"
 #include "board/lattice.hpp"
@@ -19,9 +24,35 @@
 
 namespace testing_support {
 
+// What play works on, and nothing of the run around it: the machine, the lattice, the
+// camera, the colours, play's state and the cue log; draws handed out before the generator's.
+struct PlayWorld {
+    platform::Runtime rt;
+    camera::ScreenConstants screen;
+    board::Lattice lattice;
+    camera::Stereo stereo;
+    board::RendererColours colours;
+    play::PlayState play;
+    sound::CueLog cues;
+    ScriptedDraws draws;
+};
+
+inline float worldClock(void* world) { return platform::readClock(static_cast<PlayWorld*>(world)->rt); }
+inline float worldDraw(void* world) {
+    PlayWorld& w = *static_cast<PlayWorld*>(world);
+    return w.draws.next(w.rt.random);
+}
+
+// Play's services on the world: its clock, the scripted draws then its generator, its trap,
+// its music queue and cue log, its screen.
+inline play::Services servicesOf(PlayWorld& w) {
+    return play::Services{&w, &worldClock, &worldDraw, w.rt.errorFlag, sound::cueSinkOf(w.rt, w.cues),
+                          platform::TextOut(w.rt)};
+}
+
 // A game as play starts it: lattice, plain preset, the player on its start cell, lives and
 // difficulty at their start values.
-inline void startPlay(app::Game& g) {
+inline void startPlay(PlayWorld& g) {
     g.rt.clock.fine = true;
     board::resetLattice(g.lattice);
     camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
@@ -31,7 +62,7 @@ inline void startPlay(app::Game& g) {
 }
 
 // An active enemy in a slot, with its marks, as a spawn leaves it.
-inline void putEnemy(app::Game& g, int slot, float x, float y, float z) {
+inline void putEnemy(PlayWorld& g, int slot, float x, float y, float z) {
     g.play.enemies.slots[slot] = {x, y, z, true};
     board::codeAt(g.lattice, x, y, z) = board::code::enemy;
     board::codeAt(g.lattice, x, board::kFloorRowF, z) = board::code::shadow;
@@ -39,19 +70,18 @@ inline void putEnemy(app::Game& g, int slot, float x, float y, float z) {
 
 class PlayTest : public ::testing::Test {
 protected:
-    Fixture f;
-    app::Game& g = f.g();
-    ScriptedDraws draws;
+    WorldFixture<PlayWorld> f;
+    PlayWorld& g = f.g();
 
     void SetUp() override { startPlay(g); }
 
     // Draws handed out first by the random service, in order.
     void script(std::initializer_list<float> values) {
-        draws.values.assign(values);
-        draws.taken = 0;
-        g.rt.random.source = &draws;
+        g.draws.values.assign(values);
+        g.draws.taken = 0;
     }
-    std::size_t drawsTaken() const { return draws.taken; }
+    std::size_t drawsTaken() const { return g.draws.taken; }
+    play::Services sv() { return servicesOf(g); }
 
     std::int16_t& cell(float x, float y, float z) { return board::codeAt(g.lattice, x, y, z); }
 

@@ -140,15 +140,6 @@ TEST(ServicesRandom, LargestSeedStillDrawsBelowOne) {
     EXPECT_LT(v, 1.0f);
 }
 
-TEST(ServicesRandom, ScriptedDrawsComeFirst) {
-    auto rt = freshRuntime();
-    testing_support::ScriptedDraws draws{0.25f, 0.999f};
-    rt->random.source = &draws;
-    EXPECT_EQ(platform::rnd(*rt), 0.25f);
-    EXPECT_EQ(platform::rnd(*rt), 0.999f);
-    EXPECT_EQ(platform::rnd(*rt), 11837123.0f / 16777216.0f);
-}
-
 TEST(ServicesRandom, RandomizeDependsOnTheClockUnlessTheSeedIsFixed) {
     auto a = freshRuntime();
     auto b = freshRuntime();

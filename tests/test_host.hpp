@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/game.hpp"
 #include "platform/machine/clock.hpp"
 #include "platform/machine/keys.hpp"
+#include "platform/machine/random.hpp"
 #include "platform/machine/task.hpp"
 #include "play/play.hpp"
 #include "render/renderer.hpp"
@@ -77,36 +79,47 @@ T run(platform::Runtime& rt, platform::Task<T> task) {
     }
 }
 
-// Draws handed out before the generator's own, in order: attach with
-// rt.random.source = &draws.
-class ScriptedDraws : public platform::RandomSource {
-public:
+// Draws handed out before the generator's own, in order, where a test hands the draws in
+// (play's services, the jingle's choice).
+struct ScriptedDraws {
     ScriptedDraws() = default;
     ScriptedDraws(std::initializer_list<float> draws) : values(draws) {}
     std::vector<float> values;
     std::size_t taken = 0;
 
-    bool next(float& value) override {
-        if (taken >= values.size()) return false;
-        value = values[taken++];
-        return true;
+    float next(platform::RandomState& generator) {
+        if (taken < values.size()) return values[taken++];
+        return platform::rnd(generator);
     }
 };
 
-// A fresh game with a manual host attached; heap-allocated (the pages are large).
-struct Fixture {
-    std::unique_ptr<app::Game> game = std::make_unique<app::Game>();
+// The first n draws of the generator from a seed, as the game's own draws will give them.
+inline std::vector<float> drawsFrom(std::uint32_t seed, std::size_t n) {
+    platform::RandomState twin;
+    platform::seedRandom(twin, seed);
+    std::vector<float> out(n);
+    for (float& v : out) v = platform::rnd(twin);
+    return out;
+}
+
+// A fresh world (a whole game, or one layer's state with its run-time) with a manual host
+// attached; heap-allocated (the pages are large).
+template <typename World>
+struct WorldFixture {
+    std::unique_ptr<World> game = std::make_unique<World>();
     ManualHost host;
-    Fixture() { attach(game->rt, host); }
-    ~Fixture() { detach(game->rt); }
-    Fixture(const Fixture&) = delete;
-    Fixture& operator=(const Fixture&) = delete;
-    app::Game& g() { return *game; }
+    WorldFixture() { attach(game->rt, host); }
+    ~WorldFixture() { detach(game->rt); }
+    WorldFixture(const WorldFixture&) = delete;
+    WorldFixture& operator=(const WorldFixture&) = delete;
+    World& g() { return *game; }
 };
+using Fixture = WorldFixture<app::Game>;
 
 // The frame's drawing, then play's ageing of the cells the right half shows, as the frame
 // loop runs them.
-inline void drawFrame(app::Game& g) {
+template <typename World>
+void drawFrame(World& g) {
     render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
     play::ageCells(g.play, g.lattice, g.stereo, g.screen);
 }

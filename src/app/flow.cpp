@@ -75,7 +75,7 @@ void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
 namespace {
 
 play::GameParts partsOf(Game& g) {
-    return play::GameParts{g.rt, g.cues, g.play, g.lattice, g.colours, g.stereo, g.screen};
+    return play::GameParts{g.rt, play::machineServices(g.rt, g.cues), g.play, g.lattice, g.colours, g.stereo, g.screen};
 }
 
 // The renderer, handed to play's frame.
@@ -98,7 +98,7 @@ void setUpGame(Game& g) {
 
     g.frameRate.frameCount = 0;
     g.frameRate.gameStartTime = platform::readClock(rt);
-    play::startGameClocks(rt, g.play.timers);
+    play::startGameClocks(parts.services, g.play.timers);
 }
 
 platform::Task<bool> runFrame(Game& g) {

@@ -188,11 +188,11 @@ int leftColumn(const Stereo& s, int k) {
 }
 int rightColumn(const Stereo& s, int k) { return s.rightTextColumn + k; }
 
-void printStereo(platform::Runtime& rt, const Stereo& s, int row, int k, std::string_view text) {
-    platform::locate(rt, row, leftColumn(s, k));
-    platform::print(rt, text);
-    platform::locate(rt, row, rightColumn(s, k));
-    platform::print(rt, text);
+void printStereo(platform::TextOut out, const Stereo& s, int row, int k, std::string_view text) {
+    platform::locate(out, row, leftColumn(s, k));
+    platform::print(out, text);
+    platform::locate(out, row, rightColumn(s, k));
+    platform::print(out, text);
 }
 
 }  // namespace camera

@@ -8,7 +8,7 @@
 #include "platform/machine/screen.hpp"
 #include "board/lattice.hpp"
 
-namespace platform { struct Runtime; }
+namespace platform { struct TextOut; }
 
 namespace camera {
 
@@ -116,6 +116,6 @@ int leftColumn(const Stereo& s, int k);
 int rightColumn(const Stereo& s, int k);
 // Prints a text for both eyes on one row, the left copy first; each copy ends its line.
 // A column off the screen fails to place the cursor, and that copy prints where it stands.
-void printStereo(platform::Runtime& rt, const Stereo& s, int row, int k, std::string_view text);
+void printStereo(platform::TextOut out, const Stereo& s, int row, int k, std::string_view text);
 
 }  // namespace camera

@@ -1,10 +1,6 @@
 // Enemy slots, the timed enemy step (moves and spawns) and the hit on the player.
 #include <cmath>
 
-#include "platform/machine/clock.hpp"
-#include "platform/machine/int16.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/random.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "board/lattice.hpp"
@@ -20,7 +16,7 @@ constexpr float kColumnsF = static_cast<float>(board::kColumns);
 constexpr float kRowsAboveFloorF = static_cast<float>(board::kFloorRow - 1);
 
 // A lattice index from a draw: floor(r * n) + 1, 1..n.
-float drawIndex(platform::Runtime& rt, float n) { return std::floor(platform::rnd(rt) * n) + 1.0f; }
+float drawIndex(const Services& sv, float n) { return std::floor(draw(sv) * n) + 1.0f; }
 
 // Enemy code at its cell, shadow on the floor below.
 void markEnemy(board::Lattice& lattice, const EnemySlot& e) {
@@ -64,9 +60,9 @@ void moveEnemy(const PlayState& s, board::Lattice& lattice, EnemySlot& e, float 
     }
 }
 
-void trySpawn(platform::Runtime& rt, const Player& p, board::Lattice& lattice, EnemySlot& e) {
-    const float x = drawIndex(rt, kColumnsF);
-    const float y = drawIndex(rt, kRowsAboveFloorF);
+void trySpawn(const Services& sv, const Player& p, board::Lattice& lattice, EnemySlot& e) {
+    const float x = drawIndex(sv, kColumnsF);
+    const float y = drawIndex(sv, kRowsAboveFloorF);
     if (x == p.x && y == p.y && p.z == kBack) return;
     e.x = x;
     e.y = y;
@@ -85,11 +81,11 @@ void createEnemySlots(Enemies& enemies) {
 
 // Game set-up, after the lattice reset and the player: three enemies on the back plane
 // (they may share a cell), the other slots free.
-void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, board::Lattice& lattice) {
+void placeStartingEnemies(const Services& sv, Enemies& enemies, board::Lattice& lattice) {
     for (int i = 1; i <= 3; ++i) {
         EnemySlot& e = enemies.slots[i];
-        e.x = drawIndex(rt, kColumnsF);
-        e.y = drawIndex(rt, kRowsAboveFloorF);
+        e.x = drawIndex(sv, kColumnsF);
+        e.y = drawIndex(sv, kRowsAboveFloorF);
         e.z = kBack;
         e.active = true;
         markEnemy(lattice, e);
@@ -99,14 +95,14 @@ void placeStartingEnemies(platform::Runtime& rt, Enemies& enemies, board::Lattic
 
 // Every frame after the key handling: an enemy on the player's cell while the player is
 // alive starts a death. At most one hit per frame, since the countdown then stands at 1.
-void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, board::Lattice& lattice) {
+void checkPlayerHit(const Services& sv, PlayState& s, board::Lattice& lattice) {
     const Player& p = s.player;
     for (int i = 1; i <= kMaxEnemies; ++i) {
         const EnemySlot& e = s.enemies.slots[i];
         if (e.x != p.x || e.y != p.y || e.z != p.z || s.lives.deathCountdown != 0.0f) continue;
-        sound::playCue(rt, cues, sound::Cue::explosionCue);
+        sound::playCue(sv.cues, sound::Cue::explosionCue);
         s.lives.deathCountdown = 1.0f;
-        platform::storeInt16(rt, s.lives.lives, s.lives.lives - 1);
+        storeInt16(sv, s.lives.lives, s.lives.lives - 1);
         s.lives.deathPhase = 1;
         freeSlot(s.enemies, i);
         board::codeAt(lattice, p.x, p.y, p.z) = board::code::explosionFirst;
@@ -116,22 +112,22 @@ void checkPlayerHit(platform::Runtime& rt, sound::CueLog& cues, PlayState& s, bo
 // Every frame after checkPlayerHit. Runs a step when more than enemyUpdateTime has passed
 // between the last step and the frame's second clock reading; the step itself takes a fresh
 // reading. The run clock never restarts at midnight, so the steps never stop for good.
-void enemyStep(platform::Runtime& rt, PlayState& s, board::Lattice& lattice) {
+void enemyStep(const Services& sv, PlayState& s, board::Lattice& lattice) {
     Timers& t = s.timers;
     t.enemyStepRan = false;
     const float since = t.enemyStepClock - t.lastEnemyStepTime;
     if (!(since > s.difficulty.enemyUpdateTime)) return;
     t.enemyStepRan = true;
-    t.lastEnemyStepTime = platform::readClock(rt);
+    t.lastEnemyStepTime = readClock(sv);
 
     for (int i = 1; i <= kMaxEnemies; ++i) {
         EnemySlot& e = s.enemies.slots[i];
-        const float r = platform::rnd(rt);
+        const float r = draw(sv);
         if (e.active) {
             if (r < s.difficulty.MoveP) moveEnemy(s, lattice, e, r);
             markEnemy(lattice, e);
         } else if (!e.active && r > s.difficulty.SpawnP) {
-            trySpawn(rt, s.player, lattice, e);
+            trySpawn(sv, s.player, lattice, e);
         }
     }
 }

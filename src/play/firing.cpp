@@ -2,9 +2,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/machine/clock.hpp"
-#include "platform/machine/int16.hpp"
-#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "board/lattice.hpp"
@@ -18,9 +15,9 @@ constexpr float kChainFactor = 2.5f;
 
 // killValue = floor(killValue * 2.5) as a 16-bit integer.
 // QUIRK: the 7th kill of one shot overflows; killValue stays 24405 for the rest of the shot.
-void raiseKillValue(platform::Runtime& rt, Scoring& s) {
+void raiseKillValue(const Services& sv, Scoring& s) {
     const float next = std::floor(static_cast<float>(s.killValue) * kChainFactor);
-    platform::storeInt16(rt, s.killValue, next);
+    storeInt16(sv, s.killValue, next);
 }
 
 }  // namespace
@@ -28,11 +25,11 @@ void raiseKillValue(platform::Runtime& rt, Scoring& s) {
 // Called by the key dispatch for Space. Does nothing while the player is dying. Every
 // enemy whose x and y are the player's is destroyed, whatever its depth; each further kill
 // of the same shot is worth 2.5 times the one before, and the chain ends with the shot.
-void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, board::Lattice& l,
+void fireShot(const Services& sv, PlayState& state, board::Lattice& l,
               board::RendererColours& colours) {
     if (state.lives.deathCountdown != 0.0f) return;
-    sound::playCue(rt, cues, sound::Cue::shotCue);
-    state.timers.lastShotTime = platform::readClock(rt);
+    sound::playCue(sv.cues, sound::Cue::shotCue);
+    state.timers.lastShotTime = readClock(sv);
 
     Player& p = state.player;
     for (int z = 1; z <= board::kDepths; ++z) {
@@ -49,16 +46,16 @@ void fireShot(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, boar
         // Free slots hold 0 and never match: the player's indices are at least 1.
         if (e.x != p.x || e.y != p.y) continue;
         s.score = s.score + static_cast<float>(s.killValue);
-        raiseKillValue(rt, s);
+        raiseKillValue(sv, s);
         s.Kills = s.Kills + 1.0f;
         board::codeAt(l, e.x, e.y, e.z) = board::code::explosionFirst;
         board::codeAt(l, e.x, board::kFloorRowF, e.z) = board::code::hiddenFloor;
         freeSlot(state.enemies, i);
-        sound::playCue(rt, cues, sound::Cue::explosionCue);
-        applyKillRamp(rt, cues, state);
+        sound::playCue(sv.cues, sound::Cue::explosionCue);
+        applyKillRamp(sv, state);
     }
 
-    platform::storeInt16(rt, s.killValue, std::nearbyint(s.baseKillValue));
+    storeInt16(sv, s.killValue, std::nearbyint(s.baseKillValue));
 }
 
 }  // namespace play

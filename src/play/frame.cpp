@@ -1,7 +1,5 @@
 // Play's part of every frame: its clocks, the ageing of trails and explosions where the
 // right half shows them, the end of the flash and the player-cell guard.
-#include "platform/machine/clock.hpp"
-#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "board/lattice.hpp"
 #include "render/renderer.hpp"
@@ -39,18 +37,18 @@ bool ages(std::int16_t c) {
 
 }  // namespace
 
-void startGameClocks(platform::Runtime& rt, Timers& t) {
+void startGameClocks(const Services& sv, Timers& t) {
     t.trailExpired = false;
     t.enemyStepRan = false;
-    t.lastEnemyStepTime = platform::readClock(rt);
-    t.lastShotTime = platform::readClock(rt);
+    t.lastEnemyStepTime = readClock(sv);
+    t.lastShotTime = readClock(sv);
 }
 
-void startFrameClocks(platform::Runtime& rt, Timers& t, float frameStartTime) {
+void startFrameClocks(const Services& sv, Timers& t, float frameStartTime) {
     t.trailExpired = false;
     const float sinceShot = frameStartTime - t.lastShotTime;
     if (sinceShot > t.shotTrailTime) t.trailExpired = true;
-    t.enemyStepClock = platform::readClock(rt);
+    t.enemyStepClock = readClock(sv);
 }
 
 // Each cell ages on its own, from the code the frame drew, so the order does not matter.

@@ -1,7 +1,6 @@
 // One game of play: set-up and the frame's steps.
 #include "play/game.hpp"
 
-#include "platform/machine/clock.hpp"
 #include "platform/machine/graphics.hpp"
 #include "platform/machine/keys.hpp"
 #include "platform/machine/runtime.hpp"
@@ -17,7 +16,7 @@ void setUpGame(GameParts& g) {
     board::resetLattice(g.lattice);
     render::resetRendererColours(g.colours, g.lattice);
     placePlayer(g.play, g.lattice);
-    placeStartingEnemies(g.rt, g.play.enemies, g.lattice);
+    placeStartingEnemies(g.services, g.play.enemies, g.lattice);
 
     resetLivesAndDifficulty(g.play);
     Scoring& scoring = g.play.scoring;
@@ -28,13 +27,14 @@ void setUpGame(GameParts& g) {
     g.play.toggles.debugOverlayOn = false;
     g.play.toggles.showFpsAtEnd = false;
 
-    sound::jingleCue(g.rt, g.cues, sound::JingleFor::opening);
+    sound::playJingle(g.services.cues, sound::jingleOf(draw(g.services)), sound::JingleFor::opening);
 }
 
 platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime) {
     platform::Runtime& rt = g.rt;
+    const Services& sv = g.services;
     PlayState& s = g.play;
-    startFrameClocks(rt, s.timers, frameStartTime);
+    startFrameClocks(sv, s.timers, frameStartTime);
 
     if (s.timers.enemyStepRan) advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
@@ -42,23 +42,23 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
     imports.drawLattice(imports.context, s.lives.deathCountdown == 0.0f);
     ageCells(s, g.lattice, g.stereo, g.screen);
     afterDrawing(s, g.lattice, g.colours);
-    drawDebugOverlay(rt, s, g.stereo);
+    drawDebugOverlay(sv.text, s, g.stereo);
 
     // A pause left with Escape goes straight to the key handling with Escape as the key.
     // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
     FrameEnd end;
-    const bool leftWithEscape = co_await showDeathPause(rt, g.cues, s.lives, g.stereo);
+    const bool leftWithEscape = co_await showDeathPause(rt, sv, s.lives, g.stereo);
     if (leftWithEscape) {
         end.key = platform::Key::ch(platform::kEscape);
     } else {
-        drawPlayText(rt, s, g.stereo);
+        drawPlayText(sv, s, g.stereo);
         platform::flipPages(rt);
         end.key = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
     }
 
-    handlePlayKey(rt, g.cues, s, g.lattice, g.colours, g.stereo, g.screen, end.key);
-    checkPlayerHit(rt, g.cues, s, g.lattice);
-    enemyStep(rt, s, g.lattice);
+    handlePlayKey(sv, s, g.lattice, g.colours, g.stereo, g.screen, end.key);
+    checkPlayerHit(sv, s, g.lattice);
+    enemyStep(sv, s, g.lattice);
     camera::updateEyes(g.stereo);
 
     end.gameOver = end.key.is(platform::kEscape) || outOfLives(s.lives);

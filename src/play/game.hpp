@@ -3,10 +3,10 @@
 
 #include "platform/machine/key.hpp"
 #include "platform/machine/task.hpp"
+#include "play/services.hpp"
 #include "play/state.hpp"
 
 namespace platform { struct Runtime; }
-namespace sound { struct CueLog; }
 namespace board { struct Lattice; struct RendererColours; }
 namespace camera { struct ScreenConstants; struct Stereo; }
 
@@ -19,10 +19,11 @@ struct FrameImports {
     void* context = nullptr;
 };
 
-// The parts of a run one game plays on.
+// The parts of a run one game plays on: the machine's keys and pages for the frame's key
+// reads and page flips; play's services for everything else.
 struct GameParts {
     platform::Runtime& rt;
-    sound::CueLog& cues;
+    Services services;
     PlayState& play;
     board::Lattice& lattice;
     board::RendererColours& colours;

@@ -2,8 +2,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/machine/random.hpp"
-#include "platform/machine/runtime.hpp"
 #include "platform/machine/text.hpp"
 #include "play/play.hpp"
 #include "camera/stereo.hpp"
@@ -18,13 +16,13 @@ constexpr int kWhite = 15;
 constexpr float kNoticeEnd = 11.0f;  // a notice shows for ten enemy steps
 
 // A flashing notice colour from 1 to 14: never black, never white.
-void randomNoticeColour(platform::Runtime& rt) {
-    platform::setTextColour(rt, static_cast<int>(std::floor(platform::rnd(rt) * 14.0f)) + 1);
+void randomNoticeColour(const Services& sv) {
+    platform::setTextColour(sv.text, static_cast<int>(std::floor(draw(sv) * 14.0f)) + 1);
 }
 
 
 // A label and a number on one line, for both eyes.
-void printLabelled(platform::Runtime& rt, const camera::Stereo& stereo, int row, int offset, std::string_view label,
+void printLabelled(platform::TextOut rt, const camera::Stereo& stereo, int row, int offset, std::string_view label,
                    float value) {
     platform::locate(rt, row, camera::leftColumn(stereo, offset));
     platform::print(rt, label, false);
@@ -34,7 +32,7 @@ void printLabelled(platform::Runtime& rt, const camera::Stereo& stereo, int row,
     platform::printNumber(rt, value);
 }
 
-void labelled(platform::Runtime& rt, std::string_view label, float value, bool endLine = false) {
+void labelled(platform::TextOut rt, std::string_view label, float value, bool endLine = false) {
     platform::print(rt, label, false);
     platform::printNumber(rt, value, endLine);
 }
@@ -45,7 +43,8 @@ void labelled(platform::Runtime& rt, std::string_view label, float value, bool e
 // Escape). Notices replace the score or lives line; their counters advance, and their colour
 // changes, only in frames that follow an enemy step. Otherwise they print in the colour in
 // force. "Faster enemies!" takes precedence over "Extra life!", which waits.
-void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& stereo) {
+void drawPlayText(const Services& sv, PlayState& s, const camera::Stereo& stereo) {
+    const platform::TextOut rt = sv.text;
     Lives& lv = s.lives;
     const bool stepped = s.timers.enemyStepRan;
 
@@ -55,7 +54,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& ste
         printLabelled(rt, stereo, kScoreRow, -6, "Player 1 ", s.scoring.score);
     } else if (lv.spawnNoticeCount > 0.0f) {
         if (stepped) {
-            randomNoticeColour(rt);
+            randomNoticeColour(sv);
             lv.spawnNoticeCount = lv.spawnNoticeCount + 1.0f;
         }
         camera::printStereo(rt, stereo, kScoreRow, -10, "Spawn rate increased!");
@@ -67,7 +66,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& ste
         printLabelled(rt, stereo, kLivesRow, -3, "Lives ", static_cast<float>(lv.lives));
     } else if (lv.extraLifeNoticeCount > 0.0f && lv.fasterNoticeCount == 0.0f) {
         if (stepped) {
-            randomNoticeColour(rt);
+            randomNoticeColour(sv);
             lv.extraLifeNoticeCount = lv.extraLifeNoticeCount + 1.0f;
         }
         camera::printStereo(rt, stereo, kLivesRow, -4, "Extra life!");
@@ -76,7 +75,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& ste
         if (stepped) {
             // This notice counts before it draws its colour; the other two draw first.
             lv.fasterNoticeCount = lv.fasterNoticeCount + 1.0f;
-            randomNoticeColour(rt);
+            randomNoticeColour(sv);
         }
         camera::printStereo(rt, stereo, kLivesRow, -6, "Faster enemies!");
         if (lv.fasterNoticeCount == kNoticeEnd) lv.fasterNoticeCount = 0.0f;
@@ -86,7 +85,7 @@ void drawPlayText(platform::Runtime& rt, PlayState& s, const camera::Stereo& ste
 // Every frame after the drawing; prints only while the overlay is on. Printed once from
 // row 1, column 1 in white: the tuning and difficulty values, the step time and all ten
 // slots. Long lines wrap as the print service wraps them.
-void drawDebugOverlay(platform::Runtime& rt, const PlayState& state, const camera::Stereo& s) {
+void drawDebugOverlay(platform::TextOut rt, const PlayState& state, const camera::Stereo& s) {
     if (!state.toggles.debugOverlayOn) return;
     const Difficulty& d = state.difficulty;
     platform::setTextColour(rt, kWhite);

@@ -1,5 +1,4 @@
 // The play key dispatch: one key per frame, compared whole against a fixed table.
-#include "platform/machine/int16.hpp"
 #include "play/play.hpp"
 #include "camera/stereo.hpp"
 
@@ -8,7 +7,7 @@ namespace play {
 // Called by the frame loop once per frame with the upper-cased frame key (also with Escape
 // after a pause left with Escape). Never changes the key; keys outside the table do nothing.
 // The tuning keys and toggles act while dying; the moves and the shot check that themselves.
-void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state, board::Lattice& lattice,
+void handlePlayKey(const Services& sv, PlayState& state, board::Lattice& lattice,
                    board::RendererColours& colours, camera::Stereo& stereo, const camera::ScreenConstants& screen,
                    platform::Key frameKey) {
     camera::Stereo& s = stereo;
@@ -22,13 +21,13 @@ void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state,
     } else if (k.is(']')) {
         camera::spacingUp(s);
     } else if (k.is('(')) {
-        platform::trapOverflow(rt, camera::fudgeIn(s));
+        trapOverflow(sv, camera::fudgeIn(s));
     } else if (k.is(')')) {
-        platform::trapOverflow(rt, camera::fudgeOut(s));
+        trapOverflow(sv, camera::fudgeOut(s));
     } else if (k.is('7')) {
-        platform::trapOverflow(rt, camera::shiftLeft(s, screen));
+        trapOverflow(sv, camera::shiftLeft(s, screen));
     } else if (k.is('0')) {
-        platform::trapOverflow(rt, camera::shiftRight(s, screen));
+        trapOverflow(sv, camera::shiftRight(s, screen));
     } else if (k.is('9')) {
         camera::shiftUp(s);
     } else if (k.is('8')) {
@@ -50,7 +49,7 @@ void handlePlayKey(platform::Runtime& rt, sound::CueLog& cues, PlayState& state,
     } else if (k.is('Z')) {
         movePlayer(state, lattice, colours, stereo, Direction::out);
     } else if (k.is(platform::kSpace)) {
-        fireShot(rt, cues, state, lattice, colours);
+        fireShot(sv, state, lattice, colours);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/machine/graphics.hpp"
-#include "platform/machine/int16.hpp"
 #include "platform/machine/keys.hpp"
 #include "platform/machine/text.hpp"
 #include "play/play.hpp"
@@ -73,14 +72,15 @@ void respawnPlayer(PlayState& s, board::Lattice& l, board::RendererColours& colo
 // Text point of every frame; acts only when the player has just come back. Shows the two
 // lines, plays a jingle and waits for Space or Escape (other keys are dropped). Returns
 // true on Escape: the frame's key handling then gets Escape.
-platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, Lives& lives, const camera::Stereo& stereo) {
+platform::Task<bool> showDeathPause(platform::Runtime& rt, const Services& sv, Lives& lives,
+                                    const camera::Stereo& stereo) {
     if (lives.deathPhase != 2) co_return false;
     lives.deathPhase = 0;
-    platform::setTextColour(rt, 15);
-    camera::printStereo(rt, stereo, 12, -3, "YOU DIED");
-    camera::printStereo(rt, stereo, 13, -4, "PRESS SPACE");
+    platform::setTextColour(sv.text, 15);
+    camera::printStereo(sv.text, stereo, 12, -3, "YOU DIED");
+    camera::printStereo(sv.text, stereo, 13, -4, "PRESS SPACE");
     platform::showActivePage(rt);
-    sound::jingleCue(rt, cues, sound::JingleFor::pause);
+    sound::playJingle(sv.cues, sound::jingleOf(draw(sv)), sound::JingleFor::pause);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
         const platform::Key k = co_await platform::readKey(rt, platform::KeyWait::idle);
@@ -92,17 +92,17 @@ platform::Task<bool> showDeathPause(platform::Runtime& rt, sound::CueLog& cues, 
 // After each kill, with Kills already counted: spawn rate every 10th kill, an extra life
 // every 12th, faster enemies every 17th, each with its cue and notice. Single precision
 // throughout: SpawnP ends at 0.4999998, MoveP at 0.32, enemyUpdateTime at 0.02.
-void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s) {
+void applyKillRamp(const Services& sv, PlayState& s) {
     Difficulty& d = s.difficulty;
     Lives& lv = s.lives;
     if (killsMod(s.scoring, 10) == 0 && d.SpawnP > 0.5f) {
-        sound::playCue(rt, cues, sound::Cue::spawnRateCue);
+        sound::playCue(sv.cues, sound::Cue::spawnRateCue);
         lv.spawnNoticeCount = 1.0f;
         d.SpawnP = d.SpawnP - 0.04f;
     }
     if (killsMod(s.scoring, 12) == 0) {
-        sound::playCue(rt, cues, sound::Cue::extraLifeCue);
-        platform::storeInt16(rt, lv.lives, lv.lives + 1);
+        sound::playCue(sv.cues, sound::Cue::extraLifeCue);
+        storeInt16(sv, lv.lives, lv.lives + 1);
         lv.extraLifeNoticeCount = 1.0f;
     }
     if (killsMod(s.scoring, 17) == 0 && d.MoveP < 0.3f) {
@@ -110,7 +110,7 @@ void applyKillRamp(platform::Runtime& rt, sound::CueLog& cues, PlayState& s) {
         // QUIRK: in single precision the fifth step leaves 0.030000007, still above 0.03, so it ends at 0.02.
         if (d.enemyUpdateTime > 0.03f) d.enemyUpdateTime = d.enemyUpdateTime - 0.01f;
         lv.fasterNoticeCount = 1.0f;
-        sound::playCue(rt, cues, sound::Cue::fasterEnemiesCue);
+        sound::playCue(sv.cues, sound::Cue::fasterEnemiesCue);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/machine/music.hpp"
 #include "platform/machine/runtime.hpp"
-#include "platform/machine/random.hpp"
 
 namespace sound {
 
@@ -32,10 +31,10 @@ bool isJingle(Cue cue) { return cue == Cue::jingleA || cue == Cue::jingleB || cu
 
 // Logs the cue and queues its string. Either way the cue counts as started: the log is what
 // the game asked for, heard or not.
-void start(platform::Runtime& rt, CueLog& log, Cue cue, platform::Voice voice) {
-    log.recent[static_cast<std::size_t>(log.total % CueLog::kCapacity)] = cue;
-    ++log.total;
-    platform::playMusic(rt, cueString(cue), voice);
+void start(CueSink sink, Cue cue, platform::Voice voice) {
+    sink.log.recent[static_cast<std::size_t>(sink.log.total % CueLog::kCapacity)] = cue;
+    ++sink.log.total;
+    platform::playMusic(sink.music, sink.errorFlag, cueString(cue), voice);
 }
 
 }  // namespace
@@ -43,20 +42,25 @@ void start(platform::Runtime& rt, CueLog& log, Cue cue, platform::Voice voice) {
 // Called by the play events (shot, kill, hit, difficulty steps). Returns at once; the notes
 // queue behind any still waiting, unless they would start too late to be in step with
 // their event. Allocation-free.
-void playCue(platform::Runtime& rt, CueLog& log, Cue cue) {
-    start(rt, log, cue, isJingle(cue) ? platform::Voice::jingle : platform::Voice::effect);
+CueSink cueSinkOf(platform::Runtime& rt, CueLog& log) { return CueSink{rt.music, rt.errorFlag, log}; }
+
+void playCue(CueSink sink, Cue cue) {
+    start(sink, cue, isJingle(cue) ? platform::Voice::jingle : platform::Voice::effect);
 }
 
-// Called by the game set-up (opening) and the pause after a death. One draw r in [0, 1):
-// k = floor(r * 3) picks jingle A, B or C, equally likely.
-void jingleCue(platform::Runtime& rt, CueLog& log, JingleFor use) {
-    const float r = platform::rnd(rt);
-    const float scaled = r * 3.0f;
+// Called by the game set-up (opening) and the pause after a death with their one draw:
+// A, B or C, equally likely.
+Cue jingleOf(float draw) {
+    const float scaled = draw * 3.0f;
     int k = static_cast<int>(std::floor(scaled));
     if (k < 0) k = 0;  // only a draw outside [0, 1) could leave the range
     if (k > 2) k = 2;
     static constexpr Cue kJingles[] = {Cue::jingleA, Cue::jingleB, Cue::jingleC};
-    start(rt, log, kJingles[k], use == JingleFor::opening ? platform::Voice::opening : platform::Voice::jingle);
+    return kJingles[k];
+}
+
+void playJingle(CueSink sink, Cue jingle, JingleFor use) {
+    start(sink, jingle, use == JingleFor::opening ? platform::Voice::opening : platform::Voice::jingle);
 }
 
 }  // namespace sound

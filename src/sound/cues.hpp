@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform { struct Runtime; }
+namespace platform { struct Runtime; struct MusicQueue; }
 
 namespace sound {
 
@@ -26,10 +26,21 @@ struct CueLog {
 // opens it; nothing waits for the pause's jingle.
 enum class JingleFor : std::uint8_t { opening, pause };
 
+// Where cues go: the music queue (a string it cannot play records error 5 in the trap) and
+// the log of what was started.
+struct CueSink {
+    platform::MusicQueue& music;
+    std::int16_t& errorFlag;
+    CueLog& log;
+};
+CueSink cueSinkOf(platform::Runtime& rt, CueLog& log);
+
 // Starts the cue in the background. A cue that could not start within half a second of now
 // (platform::kMaxCueDelaySeconds) is not heard, but counts as started all the same.
-void playCue(platform::Runtime& rt, CueLog& log, Cue cue);
-// One of the three jingles, chosen by one draw: k = floor(r * 3).
-void jingleCue(platform::Runtime& rt, CueLog& log, JingleFor use);
+void playCue(CueSink sink, Cue cue);
+// One of the three jingles, chosen by a draw r in [0, 1): k = floor(r * 3).
+Cue jingleOf(float draw);
+// Starts that jingle where it is used (the opening's holds the effects behind it).
+void playJingle(CueSink sink, Cue jingle, JingleFor use);
 
 }  // namespace sound

@@ -163,12 +163,13 @@ bool parseMusic(std::string_view text, MusicSettings& settings, Note* out, std::
     return true;
 }
 
-void playMusic(Runtime& rt, std::string_view text, Voice voice) {
-    MusicQueue& q = rt.music;
+void playMusic(Runtime& rt, std::string_view text, Voice voice) { playMusic(rt.music, rt.errorFlag, text, voice); }
+
+void playMusic(MusicQueue& q, std::int16_t& errorFlag, std::string_view text, Voice voice) {
     std::array<Note, kMaxNotesPerString> notes;
     std::size_t n = 0;
     if (!parseMusic(text, q.settings, notes.data(), n)) {
-        trap(rt, err::illegalFunctionCall);
+        errorFlag = err::illegalFunctionCall;
         return;
     }
     if (n == 0) return;

@@ -81,6 +81,8 @@ constexpr double kMaxCueDelaySeconds = 0.5;
 // (either counted in droppedCues). A string that cannot be parsed records error 5.
 // Foreground strings (no MB) are queued the same way: the program never waits on music.
 // Game thread only; takes the queue lock briefly; never allocates.
+// The queue and the trap are all it uses: a caller without the whole run-time passes them.
+void playMusic(MusicQueue& q, std::int16_t& errorFlag, std::string_view text, Voice voice = Voice::music);
 void playMusic(Runtime& rt, std::string_view text, Voice voice = Voice::music);
 
 // Snapshot of the waiting notes, oldest first; returns how many were written.

@@ -13,9 +13,9 @@ constexpr std::uint32_t kSeedMask = 0xFFFFFFu;  // 24 bits
 constexpr float kTwoTo24 = 16777216.0f;
 }  // namespace
 
-float rnd(Runtime& rt) {
-    RandomState& r = rt.random;
-    if (float value = 0.0f; r.source && r.source->next(value)) return value;
+float rnd(Runtime& rt) { return rnd(rt.random); }
+
+float rnd(RandomState& r) {
     // Unsigned arithmetic wraps mod 2^32, a multiple of 2^24, so the mask gives the
     // exact mod 2^24 result.
     r.seed = (r.seed * 16598013u + 12820163u) & kSeedMask;

@@ -103,33 +103,31 @@ void scrollUp(Page& page) {
 }
 
 // Column 1 of the next row, scrolling past row 25. Clears a pending wrap.
-void newLine(Runtime& rt) {
-    Screen& s = rt.screen;
+void newLine(Screen& s) {
     s.cursorCol = 1;
     s.wrapPending = false;
     if (s.cursorRow < kTextRows)
         ++s.cursorRow;
     else
-        scrollUp(activePage(rt.screen));
+        scrollUp(activePage(s));
 }
 
 // One print item: moved to the next row first when it does not fit the rest of the row
 // (unless the cursor is at column 1), then written character by character with a
 // deferred wrap after column 80.
-void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
-    Screen& s = rt.screen;
+void printItem(Screen& s, const char* text, std::size_t n, bool endLine) {
     markChanged(s);
     const std::size_t rest = s.wrapPending ? 0 : static_cast<std::size_t>(kTextCols + 1 - s.cursorCol);
-    if (n > rest && (s.cursorCol != 1 || s.wrapPending)) newLine(rt);
+    if (n > rest && (s.cursorCol != 1 || s.wrapPending)) newLine(s);
     const auto colour = static_cast<std::uint8_t>(s.textColour);
     // Run by run: the characters that fit on the cursor's row, then the deferred wrap.
     std::size_t i = 0;
     while (i < n) {
-        if (s.wrapPending) newLine(rt);
+        if (s.wrapPending) newLine(s);
         const int col = s.cursorCol;
         const std::size_t room = static_cast<std::size_t>(kTextCols + 1 - col);
         const std::size_t run = n - i < room ? n - i : room;
-        paintRun(activePage(rt.screen), s.cursorRow, col, text + i, run, colour);
+        paintRun(activePage(s), s.cursorRow, col, text + i, run, colour);
         i += run;
         if (run == room) {
             s.cursorCol = kTextCols;  // the run ended in column 80, where the cursor stays
@@ -140,7 +138,7 @@ void printItem(Runtime& rt, const char* text, std::size_t n, bool endLine) {
     }
     // After a character in column 80 the end of the line is the pending wrap itself:
     // one step down, not two.
-    if (endLine) newLine(rt);
+    if (endLine) newLine(s);
 }
 
 // The 7 significant digits of a positive finite float, correctly rounded, and the
@@ -403,47 +401,47 @@ std::size_t formatUsing(std::string_view format, float value, char* out) {
     return w.n;
 }
 
-void locate(Runtime& rt, int row, int column) {
+void locate(TextOut out, int row, int column) {
     if (row < 1 || row > kTextRows || column < 1 || column > kTextCols) {
-        trap(rt, err::illegalFunctionCall);
+        out.errorFlag = err::illegalFunctionCall;
         return;
     }
-    rt.screen.cursorRow = row;
-    rt.screen.cursorCol = column;
-    rt.screen.wrapPending = false;
+    out.screen.cursorRow = row;
+    out.screen.cursorCol = column;
+    out.screen.wrapPending = false;
 }
 
-void setTextColour(Runtime& rt, int colour) {
+void setTextColour(TextOut out, int colour) {
     if (colour < 0 || colour > 15) {
-        trap(rt, err::illegalFunctionCall);
+        out.errorFlag = err::illegalFunctionCall;
         return;
     }
-    rt.screen.textColour = colour;
+    out.screen.textColour = colour;
 }
 
 // Every byte is a glyph of code page 437: control codes are not interpreted.
-void print(Runtime& rt, std::string_view text, bool endLine) {
-    printItem(rt, text.data(), text.size(), endLine);
+void print(TextOut out, std::string_view text, bool endLine) {
+    printItem(out.screen, text.data(), text.size(), endLine);
 }
 
-void printNumber(Runtime& rt, float value, bool endLine) {
+void printNumber(TextOut out, float value, bool endLine) {
     char buf[16];
-    printItem(rt, buf, formatNumber(value, buf), endLine);
+    printItem(out.screen, buf, formatNumber(value, buf), endLine);
 }
 
-void printLong(Runtime& rt, std::int32_t value, bool endLine) {
+void printLong(TextOut out, std::int32_t value, bool endLine) {
     char buf[16];
-    printItem(rt, buf, formatLong(value, buf), endLine);
+    printItem(out.screen, buf, formatLong(value, buf), endLine);
 }
 
 // A format without a numeric field fails (error 5) and prints nothing.
-void printUsing(Runtime& rt, std::string_view format, float value, bool endLine) {
+void printUsing(TextOut out, std::string_view format, float value, bool endLine) {
     if (!findField(format).found) {
-        trap(rt, err::illegalFunctionCall);
+        out.errorFlag = err::illegalFunctionCall;
         return;
     }
     char buf[64];
-    printItem(rt, buf, formatUsing(format, value, buf), endLine);
+    printItem(out.screen, buf, formatUsing(format, value, buf), endLine);
 }
 
 // Rows outside 1..25 give an empty string.

@@ -26,16 +26,25 @@ std::size_t formatLongBare(std::int32_t value, char* out);
 // (at most 64 bytes written).
 std::size_t formatUsing(std::string_view format, float value, char* out);
 
+// Where text goes: the screen with its cursor and colour, and the trap for its failures.
+// A run-time converts to it, so a caller with the whole machine passes it as it is.
+struct TextOut {
+    Screen& screen;
+    std::int16_t& errorFlag;
+    TextOut(Screen& s, std::int16_t& trapFlag) : screen(s), errorFlag(trapFlag) {}
+    TextOut(Runtime& rt) : screen(rt.screen), errorFlag(rt.errorFlag) {}  // NOLINT: implicit by design
+};
+
 // Row 1..25, column 1..80; outside: error 5, the cursor stays.
-void locate(Runtime& rt, int row, int column);
-void setTextColour(Runtime& rt, int colour);
+void locate(TextOut out, int row, int column);
+void setTextColour(TextOut out, int colour);
 
 // Each call prints one item; endLine moves to the start of the next row afterwards
 // (scrolling the active page's text area up a row past row 25).
-void print(Runtime& rt, std::string_view text, bool endLine = true);
-void printNumber(Runtime& rt, float value, bool endLine = true);
-void printLong(Runtime& rt, std::int32_t value, bool endLine = true);
-void printUsing(Runtime& rt, std::string_view format, float value, bool endLine = true);
+void print(TextOut out, std::string_view text, bool endLine = true);
+void printNumber(TextOut out, float value, bool endLine = true);
+void printLong(TextOut out, std::int32_t value, bool endLine = true);
+void printUsing(TextOut out, std::string_view format, float value, bool endLine = true);
 
 // Reading the screen as text (tests, headless host; allocates, never in the frame loop).
 // One row of a page, 80 characters, code page 437 turned into UTF-8, spaces where

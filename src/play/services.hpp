@@ -1,0 +1,35 @@
+// What play asks of the machine it runs on, handed in by its owner as one table: the clock,
+// the random draws, the error trap, the cue sink and the text page of the play text.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine/text.hpp"
+#include "sound/cues.hpp"
+
+namespace play {
+
+struct Services {
+    void* machine = nullptr;                      // handed back to the two entries below
+    float (*readClock)(void* machine) = nullptr;  // the game clock, as platform::readClock reads it
+    float (*draw)(void* machine) = nullptr;       // the next random number, 0 <= r < 1
+    std::int16_t& errorFlag;                      // the error trap: the last classic error
+    sound::CueSink cues;
+    platform::TextOut text;
+};
+
+// The table on a run-time: its clock, its generator, its trap, its music queue with the
+// cue log, its screen.
+Services machineServices(platform::Runtime& rt, sound::CueLog& cues);
+
+inline float readClock(const Services& sv) { return sv.readClock(sv.machine); }
+inline float draw(const Services& sv) { return sv.draw(sv.machine); }
+inline void trap(const Services& sv, std::int16_t errorNumber) { sv.errorFlag = errorNumber; }
+
+// A 16-bit store as the classic arithmetic makes it: an overflow keeps the old value and
+// records error 6.
+bool storeInt16(const Services& sv, std::int16_t& variable, double value);
+// Records error 6 for a layer's store that overflowed (stored false).
+void trapOverflow(const Services& sv, bool stored);
+
+}  // namespace play
