@@ -4,13 +4,21 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "test_host.hpp"
+#include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 
 namespace {
+
+// The camera's own state: the screen constants, the lattice it projects, its stereo pair.
+struct CameraWorld {
+    camera::ScreenConstants screen;
+    board::Lattice lattice;
+    camera::Stereo stereo;
+};
 
 struct Point {
     int X, Y, Z;
@@ -33,8 +41,8 @@ class StereoPresets : public testing::TestWithParam<PresetCase> {};
 
 TEST_P(StereoPresets, ValuesColumnsAndProjections) {
     const PresetCase& pc = GetParam();
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    auto world = std::make_unique<CameraWorld>();
+    CameraWorld& g = *world;
     board::resetLattice(g.lattice);
     camera::Stereo& s = g.stereo;
     camera::applyStereoPresets(s, g.screen, pc.kind);
@@ -83,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Each step of the projection is stored as a float; a double evaluation would differ in
 // the last bits for some cells and tunings.
 TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    auto world = std::make_unique<CameraWorld>();
+    CameraWorld& g = *world;
     board::resetLattice(g.lattice);
     for (camera::HeadsetKind kind : {camera::HeadsetKind::forteVfx1, camera::HeadsetKind::oculusDk1, camera::HeadsetKind::other}) {
         camera::Stereo& s = g.stereo;
@@ -122,8 +130,8 @@ TEST(Stereo, ProjectionIsSinglePrecisionStepByStep) {
 }
 
 TEST(Stereo, DivisorZeroLeavesTheCellUndefined) {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    auto world = std::make_unique<CameraWorld>();
+    CameraWorld& g = *world;
     board::resetLattice(g.lattice);
     camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
     for (int i = 0; i < 5; ++i) camera::zoomIn(g.stereo);
@@ -158,8 +166,8 @@ TEST(Stereo, PlaneProjectionIsEveryCellsOwn) {
         std::memcpy(&u, &v, sizeof u);
         return u;
     };
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    auto world = std::make_unique<CameraWorld>();
+    CameraWorld& g = *world;
     board::resetLattice(g.lattice);
     for (const Tuning& t : tunings) {
         SCOPED_TRACE(t.name);
@@ -259,8 +267,8 @@ TEST(Stereo, FudgeReachesTheTextOnlyAtTheNextHorizontalShift) {
 }
 
 TEST(Stereo, EyesFollowSpacingAndCamera) {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    auto world = std::make_unique<CameraWorld>();
+    CameraWorld& g = *world;
     board::resetLattice(g.lattice);
     camera::Stereo& s = g.stereo;
     camera::applyStereoPresets(s, g.screen, camera::HeadsetKind::other);

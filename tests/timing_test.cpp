@@ -12,10 +12,18 @@
 
 namespace {
 
+// The frame rate's own state: the machine it prints on and reads the clock of, the
+// counts, and play's toggles that ask for the rate.
+struct TimingWorld {
+    platform::Runtime rt;
+    render::FrameRate frameRate;
+    play::PlayState play;
+};
+
 // A game of `frames` frames lasting `seconds` on a fine clock.
 struct TimedGame {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    testing_support::WorldFixture<TimingWorld> f;
+    TimingWorld& g = f.g();
     TimedGame(std::uint64_t frames, double seconds) {
         g.rt.clock.fine = true;
         g.frameRate.gameStartTime = platform::readClock(g.rt);
