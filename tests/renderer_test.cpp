@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/machine/graphics.hpp"
-#include "test_host.hpp"
+#include "play_support.hpp"
 #include "render/renderer.hpp"
 
 namespace {
@@ -16,10 +16,11 @@ using platform::Page;
 
 constexpr std::int16_t kDrawsNothing = 19;
 
-// A fresh game with the plain preset, drawing on page 0 of the graphics mode.
+// The frame's own state (the renderer's, and play's ageing after it) with the plain preset,
+// drawing on page 0 of the graphics mode.
 struct Scene {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    testing_support::WorldFixture<testing_support::PlayWorld> f;
+    testing_support::PlayWorld& g = f.g();
     Scene() {
         platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
         board::resetLattice(g.lattice);
