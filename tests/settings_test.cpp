@@ -309,17 +309,18 @@ TEST_F(FolderTest, MissingFoldersArePrivateAndExistingOnesUntouched) {
     fs::create_directory(dir / "shared");
     fs::permissions(dir / "shared", fs::perms(0755));
     const mode_t old = ::umask(022);
-    std::string why;
-    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << why;
+    const platform::Status made = platform::makePrivateFolders((dir / "shared" / "a" / "b").string());
+    EXPECT_TRUE(made.ok()) << made.reason();
     ::umask(old);
     EXPECT_EQ(mode(dir / "shared"), 0755u);
     EXPECT_EQ(mode(dir / "shared" / "a"), 0700u);
     EXPECT_EQ(mode(dir / "shared" / "a" / "b"), 0700u);
-    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << "twice is fine";
+    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string()).ok()) << "twice is fine";
 
     std::ofstream(dir / "file") << "x";
-    EXPECT_FALSE(platform::makePrivateFolders((dir / "file" / "sub").string(), why));
-    EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+    const platform::Status underFile = platform::makePrivateFolders((dir / "file" / "sub").string());
+    EXPECT_FALSE(underFile.ok());
+    EXPECT_NE(underFile.reason().find("not a folder"), std::string::npos) << underFile.reason();
 }
 
 // A host port that only reports the window the player left (its size when resized).
