@@ -500,8 +500,9 @@ std::string checkSettings(std::string_view input) {
     }
     app::Options options;
     std::vector<std::string> warnings;
-    const std::string error = app::applySettings(s, kSettingsName, options, warnings);
-    v.expect(error.empty() || isFileLineError(error, kSettingsName, lineCount(input)), "bad value is not FILE:LINE");
+    const platform::Status applied = app::applySettings(s, kSettingsName, options, warnings);
+    v.expect(applied.ok() || isFileLineError(applied.reason(), kSettingsName, lineCount(input)),
+             "bad value is not FILE:LINE");
     for (const std::string& w : warnings) v.expect(isFileLineError(w, kSettingsName, lineCount(input)), "warning is not FILE:LINE");
     v.expect(options.window.volume >= 0 && options.window.volume <= 100, "volume out of range");
 

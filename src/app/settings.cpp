@@ -241,8 +241,8 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
-                          std::vector<std::string>& warnings) {
+platform::Status applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                               std::vector<std::string>& warnings) {
     for (const SettingsEntry& e : settings.entries) {
         const Setting* found = findSettingKey(e.key);
         if (!found) {
@@ -250,7 +250,7 @@ std::string applySettings(const SettingsText& settings, std::string_view fileNam
             continue;
         }
         const std::string reason = found->set(*found, options, e.value);
-        if (!reason.empty()) return located(fileName, e.line, e.key + ": " + reason);
+        if (!reason.empty()) return platform::failure(located(fileName, e.line, e.key + ": " + reason));
     }
     return {};
 }
@@ -337,9 +337,9 @@ ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) 
         const SettingsText settings = parseSettingsText(read.value().text, files.settingsPath);
         if (!settings.ok()) return failed(commandLine.options, settings.error);
         std::vector<std::string> warnings;
-        const std::string error = applySettings(settings, files.settingsPath, fromFile, warnings);
+        const platform::Status applied = applySettings(settings, files.settingsPath, fromFile, warnings);
         printWarnings(warnings);
-        if (!error.empty()) return failed(commandLine.options, error);
+        if (!applied.ok()) return failed(commandLine.options, applied.reason());
     }
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 

@@ -113,22 +113,15 @@ bool trustedIn(const struct stat& folder, uid_t owner) {
 // Whether a folder on the way may hold what the program reads and writes: the user's or
 // root's, and writable by nobody else (the user's own group aside), unless it is sticky, where
 // others may add names but never move or remove the user's.
-bool folderTrusted(const struct stat& st, std::string& reason) {
+Status folderTrusted(const struct stat& st) {
 #ifdef __linux__
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        reason = "owned by another user";
-        return false;
-    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return failure("owned by another user");
     const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
-    if (othersWrite && (st.st_mode & S_ISVTX) == 0) {
-        reason = "writable by other users";
-        return false;
-    }
+    if (othersWrite && (st.st_mode & S_ISVTX) == 0) return failure("writable by other users");
 #else
     (void)st;  // the browser's file system has one user
-    (void)reason;
 #endif
-    return true;
+    return {};
 }
 
 // The names of a path, in order ("." and empty names dropped).
@@ -170,8 +163,7 @@ bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& ou
     struct stat st {};
     if (current.get() < 0 || ::fstat(current.get(), &st) != 0) return fail.fromErrno("cannot reach the root folder");
     std::string shown = "/";
-    std::string reason;
-    if (!folderTrusted(st, reason)) return fail("the folder / is " + reason, EPERM);
+    if (const Status trusted = folderTrusted(st); !trusted.ok()) return fail("the folder / is " + trusted.reason(), EPERM);
     int links = 0;
     while (!pending.empty()) {
         const std::string name = std::move(pending.back());
@@ -210,7 +202,8 @@ bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& ou
             return fail("cannot reach the folder " + shownBytes(here) + ": " + reasonOf(e), e);
         }
         if (::fstat(next.get(), &st) != 0) return fail.fromErrno("cannot reach the folder " + shownBytes(here));
-        if (!folderTrusted(st, reason)) return fail("the folder " + shownBytes(here) + " is " + reason, EPERM);
+        if (const Status trusted = folderTrusted(st); !trusted.ok())
+            return fail("the folder " + shownBytes(here) + " is " + trusted.reason(), EPERM);
         current = std::move(next);
         shown = name == ".." ? folderOf(shown) : here;
     }
