@@ -447,12 +447,12 @@ std::string checkDemo(std::string_view input) {
     Verdict v;
     const std::string text(input);
     platform::Demo d;
-    std::string error;
-    if (!platform::parseDemo(text, std::string(kDemoName), d, error)) {
-        v.expect(isFileLineError(error, kDemoName, lineCount(input) + 1), "error is not FILE:LINE: reason");
+    const platform::Status parsed = platform::parseDemo(text, std::string(kDemoName), d);
+    if (!parsed.ok()) {
+        v.expect(isFileLineError(parsed.reason(), kDemoName, lineCount(input) + 1), "error is not FILE:LINE: reason");
         return v.failure;
     }
-    v.expect(error.empty(), "an accepted demo came with an error");
+    v.expect(parsed.reason().empty(), "an accepted demo came with an error");
     v.expect(std::isfinite(d.startTime) && d.startTime >= 0.0, "start time not finite and non-negative");
     const Streams streams = streamsOf(d);
     for (const platform::DemoRun& c : streams.clocks) {
@@ -466,10 +466,8 @@ std::string checkDemo(std::string_view input) {
 
     const std::string rewritten = writeDemo(d, streams);
     platform::Demo back;
-    std::string backError;
-    if (!v.expect(platform::parseDemo(rewritten, std::string(kDemoName), back, backError),
-                  "a re-written demo did not parse back"))
-        return v.failure + ": " + backError;
+    const platform::Status parsedBack = platform::parseDemo(rewritten, std::string(kDemoName), back);
+    if (!v.expect(parsedBack.ok(), "a re-written demo did not parse back")) return v.failure + ": " + parsedBack.reason();
     const Streams again = streamsOf(back);
     bool same = back.startTime == d.startTime && back.fineClock == d.fineClock && back.scores == d.scores &&
                 back.endedByExit == d.endedByExit && back.exitStatus == d.exitStatus &&
@@ -502,8 +500,9 @@ std::string checkSettings(std::string_view input) {
     }
     app::Options options;
     std::vector<std::string> warnings;
-    const std::string error = app::applySettings(s, kSettingsName, options, warnings);
-    v.expect(error.empty() || isFileLineError(error, kSettingsName, lineCount(input)), "bad value is not FILE:LINE");
+    const platform::Status applied = app::applySettings(s, kSettingsName, options, warnings);
+    v.expect(applied.ok() || isFileLineError(applied.reason(), kSettingsName, lineCount(input)),
+             "bad value is not FILE:LINE");
     for (const std::string& w : warnings) v.expect(isFileLineError(w, kSettingsName, lineCount(input)), "warning is not FILE:LINE");
     v.expect(options.window.volume >= 0 && options.window.volume <= 100, "volume out of range");
 

@@ -28,9 +28,9 @@ class DemoRefused : public testing::TestWithParam<BadCase> {};
 
 TEST_P(DemoRefused, WithFileLineAndReason) {
     platform::Demo demo;
-    std::string error;
-    EXPECT_FALSE(platform::parseDemo(GetParam().text, "d.demo", demo, error));
-    EXPECT_EQ(error, GetParam().error);
+    const platform::Status parsed = platform::parseDemo(GetParam().text, "d.demo", demo);
+    EXPECT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.reason(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,9 +67,9 @@ TEST(Demo, RecordingReplaysEveryValueInOrder) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "zarn3d_demo_test.demo";
     platform::Runtime live;
     platform::Demo rec;
-    std::string error;
     const std::int32_t scores[5] = {5, 4, 3, 2, -1};
-    ASSERT_TRUE(platform::startRecording(rec, path.string(), 43210.5, true, scores, 4660u, error)) << error;
+    const platform::Status started = platform::startRecording(rec, path.string(), 43210.5, true, scores, 4660u);
+    ASSERT_TRUE(started.ok()) << started.reason();
     live.demo = &rec;
     const float clocks[] = {43210.5f, 43210.5f, 43210.5f, 43211.0546875f, 43211.0546875f, 43212.0f};
     const platform::Key keys[] = {platform::Key::none(), platform::Key::none(), platform::Key::ch(' '),
@@ -83,7 +83,8 @@ TEST(Demo, RecordingReplaysEveryValueInOrder) {
     ASSERT_TRUE(platform::finishRecording(rec, 0));
 
     platform::Demo replay;
-    ASSERT_TRUE(platform::loadDemo(path.string(), replay, error)) << error;
+    const platform::Status loaded = platform::loadDemo(path.string(), replay);
+    ASSERT_TRUE(loaded.ok()) << loaded.reason();
     EXPECT_EQ(replay.startTime, 43210.5);
     EXPECT_TRUE(replay.fineClock);
     EXPECT_EQ(replay.scores[4], -1);
@@ -109,9 +110,8 @@ TEST(Demo, RunsAreCodedCompactly) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "zarn3d_demo_runs.demo";
     platform::Runtime live;
     platform::Demo rec;
-    std::string error;
     const std::int32_t scores[5] = {15000, 9000, 5000, 2000, 1000};
-    ASSERT_TRUE(platform::startRecording(rec, path.string(), 43200.0, false, scores, 0x50000u, error));
+    ASSERT_TRUE(platform::startRecording(rec, path.string(), 43200.0, false, scores, 0x50000u).ok());
     live.demo = &rec;
     for (int i = 0; i < 1000; ++i) platform::demoKey(live, platform::Key::none());
     platform::demoKey(live, platform::Key::extended(75));
@@ -146,9 +146,9 @@ TEST(Demo, TheRandomStateIsReadFromVersionTwo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         platform::Demo demo;
-        std::string error;
-        EXPECT_EQ(platform::parseDemo(c.text, "d.demo", demo, error), c.ok);
-        EXPECT_EQ(error, c.error);
+        const platform::Status parsed = platform::parseDemo(c.text, "d.demo", demo);
+        EXPECT_EQ(parsed.ok(), c.ok);
+        EXPECT_EQ(parsed.reason(), c.error);
         if (c.ok) {
             EXPECT_EQ(demo.hasRandomState, c.text.rfind("zarn3d-demo 2", 0) == 0);
             EXPECT_EQ(demo.randomState, c.state);
@@ -169,8 +169,8 @@ TEST(Demo, StreamsAreReadAsTheyAreUsed) {
     text += "end\n";
     std::ofstream(path, std::ios::binary) << text;
     platform::Demo replay;
-    std::string error;
-    ASSERT_TRUE(platform::loadDemo(path.string(), replay, error)) << error;
+    const platform::Status loaded = platform::loadDemo(path.string(), replay);
+    ASSERT_TRUE(loaded.ok()) << loaded.reason();
     std::filesystem::remove(path);  // the replay holds the file open
     platform::Runtime rt;
     rt.demo = &replay;

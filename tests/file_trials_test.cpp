@@ -64,15 +64,17 @@ void openToOthers(const fs::path& dir) {
 
 void own(const fs::path& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }
 
-bool setValue(const std::string& path, const std::string& key, const std::string& value, std::string& why) {
+platform::Status setValue(const std::string& path, const std::string& key, const std::string& value) {
     return platform::updateTextFile(
-        path, kCap, [&](std::string& text) { text = app::withSetting(text, key, value); }, nullptr, why);
+        path, kCap, [&](std::string& text) { text = app::withSetting(text, key, value); }, nullptr);
 }
 
 std::string textOf(const std::string& path) {
-    std::string text, why;
-    EXPECT_EQ(platform::readTextFile(path, kCap, text, why), platform::TextRead::read) << why;
-    return text;
+    const platform::Result<platform::TextFile> read = platform::readTextFile(path, kCap);
+    EXPECT_TRUE(read.ok()) << read.reason();
+    if (!read.ok()) return {};
+    EXPECT_EQ(read.value().state, platform::TextRead::read);
+    return read.value().text;
 }
 
 std::size_t entries(const fs::path& folder) {
@@ -131,15 +133,15 @@ TEST(FileTrials, FoldersOfAnotherUserOnTheWayAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " as " + std::to_string(c.as));
         const int status = inChild(c.as, [&] {
-            std::string why, text;
-            if (setValue(c.path, "view", "swap", why)) return 1;
-            if (why.find(c.reason) == std::string::npos) {
-                std::fprintf(stderr, "reason: %s\n", why.c_str());
+            const platform::Status set = setValue(c.path, "view", "swap");
+            if (set.ok()) return 1;
+            if (set.reason().find(c.reason) == std::string::npos) {
+                std::fprintf(stderr, "reason: %s\n", set.reason().c_str());
                 return 2;
             }
-            if (platform::readTextFile(c.path, kCap, text, why) != platform::TextRead::refused) return 3;
-            std::string made;
-            if (platform::makePrivateFolders(fs::path(c.path).parent_path().string(), made)) return 4;
+            const platform::Result<platform::TextFile> read = platform::readTextFile(c.path, kCap);
+            if (!read.ok() || read.value().state != platform::TextRead::refused) return 3;
+            if (platform::makePrivateFolders(fs::path(c.path).parent_path().string()).ok()) return 4;
             return 0;
         });
         EXPECT_EQ(status, 0);
@@ -149,8 +151,7 @@ TEST(FileTrials, FoldersOfAnotherUserOnTheWayAreRefused) {
     // The player's own folders in the same shared home are used.
     fs::remove_all(local);
     const int status = inChild(kPlayer, [&] {
-        std::string why;
-        return setValue(data + "/zarn3d.conf", "mute", "true", why) ? 0 : 1;
+        return setValue(data + "/zarn3d.conf", "mute", "true").ok() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(dir.read("shared/player/.local/share/zarn3d/zarn3d.conf"), "mute = true\n");
@@ -162,12 +163,13 @@ TEST(FileTrials, FoldersWritableByOthersAreRefused) {
     RunDir dir;
     fs::create_directory(dir / "open");
     ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
-    std::string why;
-    EXPECT_FALSE(setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap", why));
-    EXPECT_EQ(why, "the folder " + (dir / "open").string() + " is writable by other users");
+    const platform::Status refused = setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.reason(), "the folder " + (dir / "open").string() + " is writable by other users");
     EXPECT_EQ(entries(dir / "open"), 0u);
     ASSERT_EQ(::chmod((dir / "open").c_str(), 01777), 0);  // sticky, as /tmp: others cannot move ours
-    EXPECT_TRUE(setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap", why)) << why;
+    const platform::Status sticky = setValue((dir / "open" / "zarn3d.conf").string(), "view", "swap");
+    EXPECT_TRUE(sticky.ok()) << sticky.reason();
 }
 
 // --- trial 2: two programs writing back one settings file -----------------------------------
@@ -186,8 +188,7 @@ TEST(FileTrials, TwoWritersAtOnceKeepBothChanges) {
             for (const char* key : {"view", "mute"}) {
                 const pid_t pid = ::fork();
                 if (pid == 0) {
-                    std::string why;
-                    ::_exit(setValue(path, key, key == std::string("view") ? "swap" : "true", why) ? 0 : 1);
+                    ::_exit(setValue(path, key, key == std::string("view") ? "swap" : "true").ok() ? 0 : 1);
                 }
                 writers.push_back(pid);
             }
@@ -213,9 +214,9 @@ TEST(FileTrials, ALockHeldForEverEndsTheSaveWithAReason) {
     const int held = ::open((dir / "zarn3d.conf").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const int status = inChild(::geteuid(), [&] {
-        std::string why;
-        if (setValue((dir / "zarn3d.conf").string(), "view", "swap", why)) return 1;
-        return why == "the file is locked by another program" ? 0 : 2;
+        const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", "swap");
+        if (set.ok()) return 1;
+        return set.reason() == "the file is locked by another program" ? 0 : 2;
     });
     ::close(held);
     EXPECT_EQ(status, 0);
@@ -240,16 +241,17 @@ TEST(FileTrials, AKillDuringARewriteInPlaceLeavesAFileThatReads) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (int i = 0;; ++i) {
-                std::string why;
-                setValue(path, "view", i % 2 ? "swap" : "sbs", why);
-                setValue(path, "mute", i % 2 ? "true" : "false", why);
+                static_cast<void>(setValue(path, "view", i % 2 ? "swap" : "sbs"));
+                static_cast<void>(setValue(path, "mute", i % 2 ? "true" : "false"));
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        std::string text, why;
-        ASSERT_EQ(platform::readTextFile(path, kCap, text, why), platform::TextRead::read) << why;
+        const platform::Result<platform::TextFile> read = platform::readTextFile(path, kCap);
+        ASSERT_TRUE(read.ok()) << read.reason();
+        ASSERT_EQ(read.value().state, platform::TextRead::read);
+        const std::string& text = read.value().text;
         const app::SettingsText parsed = app::parseSettingsText(text, "zarn3d.conf");
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         ASSERT_EQ(text.substr(0, big.size()), big);
@@ -260,7 +262,8 @@ TEST(FileTrials, AKillDuringARewriteInPlaceLeavesAFileThatReads) {
         if (dir.read("zarn3d.conf").size() != text.size()) ++killedMidway;
         EXPECT_EQ(entries(dir.path()), 2u);
         // The next save finishes what the killed one began.
-        ASSERT_TRUE(setValue(path, "view", "sbs", why)) << why;
+        const platform::Status finished = setValue(path, "view", "sbs");
+        ASSERT_TRUE(finished.ok()) << finished.reason();
         EXPECT_EQ(dir.read("zarn3d.conf"), textOf(path));
     }
     std::printf("kills that left a rewrite half-way: %d of 60\n", killedMidway);
@@ -293,10 +296,10 @@ TEST(FileTrials, AFailedRewriteInPlaceReadsAsOldOrNew) {
             }
         } faults;
         faults.steps = c.steps;
-        std::string why;
-        EXPECT_FALSE(platform::updateTextFile(
-            path, kCap, [](std::string& t) { t = app::withSetting(t, "view", "swap"); }, &faults, why));
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        const platform::Status updated = platform::updateTextFile(
+            path, kCap, [](std::string& t) { t = app::withSetting(t, "view", "swap"); }, &faults);
+        EXPECT_FALSE(updated.ok());
+        EXPECT_NE(updated.reason().find(c.reason), std::string::npos) << updated.reason();
         EXPECT_EQ(textOf(path), c.reads);
         EXPECT_EQ(entries(dir.path()), 1u);
     }
@@ -326,8 +329,10 @@ TEST(FileTrials, StaleTemporaryFilesNeitherBlockNorStay) {
         own(dir / "zarn3d.conf.7.7.tmp", kOther);
         ASSERT_EQ(::utimes((dir / "zarn3d.conf.7.7.tmp").c_str(), old), 0);
     }
-    std::string why;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(setValue((dir / "zarn3d.conf").string(), "view", i % 2 ? "sbs" : "swap", why)) << why;
+    for (int i = 0; i < 3; ++i) {
+        const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", i % 2 ? "sbs" : "swap");
+        ASSERT_TRUE(set.ok()) << set.reason();
+    }
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const auto& name : kept) EXPECT_EQ(dir.read(name), "mine") << name;
     if (root()) {
@@ -354,18 +359,18 @@ TEST(FileTrials, NothingIsWrittenFromAPartialReadOrPastTheLimit) {
         text += std::string(c.size - text.size() - 1, '#');
         text += '\n';
         dir.write("zarn3d.conf", text);
-        std::string why;
-        EXPECT_FALSE(platform::updateTextFile(
-            path, kCap, [](std::string& t) { t = app::withSetting(t, "window", "1280x960"); }, nullptr, why));
-        EXPECT_EQ(why, c.reason);
+        const platform::Status updated = platform::updateTextFile(
+            path, kCap, [](std::string& t) { t = app::withSetting(t, "window", "1280x960"); }, nullptr);
+        EXPECT_FALSE(updated.ok());
+        EXPECT_EQ(updated.reason(), c.reason);
         EXPECT_EQ(dir.read("zarn3d.conf"), text);
     }
     // A folder where a file was: nothing written, nothing made.
     fs::remove(path);
     fs::create_directory(path);
-    std::string why;
-    EXPECT_FALSE(setValue(path, "view", "swap", why));
-    EXPECT_EQ(why, "a folder, not a plain file");
+    const platform::Status intoFolder = setValue(path, "view", "swap");
+    EXPECT_FALSE(intoFolder.ok());
+    EXPECT_EQ(intoFolder.reason(), "a folder, not a plain file");
 }
 
 }  // namespace

@@ -479,43 +479,45 @@ TEST_F(Files, ASignalDuringTheSaveRemovesTheTemporaryFile) {
 // --- other outputs ------------------------------------------------------------------------
 
 TEST_F(Files, StreamsNeverFollowALinkAndRemoveOnlyWhatTheyMade) {
-    std::string why;
     const std::string victim = (dir / "victim").string();
     spit(victim, "precious");
     const std::string link = (dir / "out.demo").string();
     fs::create_symlink(victim, link);
     platform::OutputStream out;
-    EXPECT_FALSE(platform::openOutputStream(out, link, why));
-    EXPECT_EQ(why, "a link, not a plain file");
+    const platform::Status toLink = platform::openOutputStream(out, link);
+    EXPECT_FALSE(toLink.ok());
+    EXPECT_EQ(toLink.reason(), "a link, not a plain file");
     EXPECT_EQ(slurp(victim), "precious");
 
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(platform::openOutputStream(out, (dir / "fifo").string(), why));  // and does not block
-    EXPECT_EQ(why, "a FIFO, not a plain file");
+    const platform::Status toFifo = platform::openOutputStream(out, (dir / "fifo").string());  // and does not block
+    EXPECT_FALSE(toFifo.ok());
+    EXPECT_EQ(toFifo.reason(), "a FIFO, not a plain file");
 
     // A failed stream removes the file it made, and leaves a file it found (emptied).
     const std::string made = (dir / "made.wav").string();
-    ASSERT_TRUE(platform::openOutputStream(out, made, why)) << why;
+    const platform::Status toMade = platform::openOutputStream(out, made);
+    ASSERT_TRUE(toMade.ok()) << toMade.reason();
     EXPECT_TRUE(out.created);
     std::fputs("half", out.file);
     EXPECT_TRUE(platform::closeOutputStream(out, false));
     EXPECT_FALSE(fs::exists(made));
-    ASSERT_TRUE(platform::openOutputStream(out, victim, why)) << why;
+    const platform::Status toVictim = platform::openOutputStream(out, victim);
+    ASSERT_TRUE(toVictim.ok()) << toVictim.reason();
     EXPECT_FALSE(out.created);
     EXPECT_TRUE(platform::closeOutputStream(out, false));
     EXPECT_TRUE(fs::exists(victim));
 }
 
 TEST_F(Files, ANewFileIsNeverAnExistingName) {
-    std::string why;
     const std::string name = (dir / "zarn3d-0001.png").string();
     fs::create_symlink(dir / "elsewhere", name);  // dangling, planted
-    EXPECT_EQ(platform::writeNewFile(name, "png", why), platform::NewFile::exists);
+    EXPECT_EQ(platform::writeNewFile(name, "png").value(), platform::NewFile::exists);
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     const std::string fresh = (dir / "zarn3d-0002.png").string();
-    EXPECT_EQ(platform::writeNewFile(fresh, "png", why), platform::NewFile::written);
+    EXPECT_EQ(platform::writeNewFile(fresh, "png").value(), platform::NewFile::written);
     EXPECT_EQ(slurp(fresh), "png");
-    EXPECT_EQ(platform::writeNewFile(fresh, "again", why), platform::NewFile::exists);
+    EXPECT_EQ(platform::writeNewFile(fresh, "again").value(), platform::NewFile::exists);
     EXPECT_EQ(slurp(fresh), "png");
 }
 
@@ -526,25 +528,26 @@ TEST_F(Files, LinesAreReadWithinTheirBound) {
     const std::string longest(platform::kMaxInputLine, 'a');
     spit(path, "one\r\n\n" + longest + "\nlast");
     platform::LineReader reader;
-    std::string why;
-    ASSERT_TRUE(reader.open(path, 1 << 20, why)) << why;
+    const platform::Status opened = reader.open(path, 1 << 20);
+    ASSERT_TRUE(opened.ok()) << opened.reason();
     std::vector<std::string> got;
     std::string_view line;
-    while (reader.next(line, why)) got.emplace_back(line);
-    EXPECT_FALSE(reader.failed()) << why;
+    while (reader.next(line)) got.emplace_back(line);
+    EXPECT_TRUE(reader.state().ok()) << reader.state().reason();
     EXPECT_EQ(got, (std::vector<std::string>{"one\r", "", longest, "last"}));
 
     spit(path, "ok\n" + longest + "b\nnever\n");
     platform::LineReader tooLong;
-    ASSERT_TRUE(tooLong.open(path, 1 << 20, why));
-    ASSERT_TRUE(tooLong.next(line, why));
-    EXPECT_FALSE(tooLong.next(line, why));
-    EXPECT_TRUE(tooLong.failed());
-    EXPECT_EQ(why, "line longer than 4096 bytes");
+    ASSERT_TRUE(tooLong.open(path, 1 << 20).ok());
+    ASSERT_TRUE(tooLong.next(line));
+    EXPECT_FALSE(tooLong.next(line));
+    EXPECT_FALSE(tooLong.state().ok());
+    EXPECT_EQ(tooLong.state().reason(), "line longer than 4096 bytes");
 
     platform::LineReader big;
-    EXPECT_FALSE(big.open(path, 1000, why));
-    EXPECT_EQ(why, "larger than 1000 bytes");
+    const platform::Status bigOpened = big.open(path, 1000);
+    EXPECT_FALSE(bigOpened.ok());
+    EXPECT_EQ(bigOpened.reason(), "larger than 1000 bytes");
 }
 
 TEST(ShownBytes, EscapesControlAndHighBytes) {

@@ -143,13 +143,13 @@ TEST(FuzzInputs, FindingsStayRefused) {
     };
     for (const Case& c : cases) {
         platform::Demo demo;
-        std::string error;
-        EXPECT_FALSE(platform::parseDemo(c.text, "d", demo, error)) << escaped(c.text);
-        EXPECT_EQ(error, c.error);
+        const platform::Status parsed = platform::parseDemo(c.text, "d", demo);
+        EXPECT_FALSE(parsed.ok()) << escaped(c.text);
+        EXPECT_EQ(parsed.reason(), c.error);
     }
     platform::Demo demo;
-    std::string error;
-    EXPECT_TRUE(platform::parseDemo(header + "c 3.4e38\nend\n", "d", demo, error)) << error;
+    const platform::Status parsed = platform::parseDemo(header + "c 3.4e38\nend\n", "d", demo);
+    EXPECT_TRUE(parsed.ok()) << parsed.reason();
 }
 
 }  // namespace

@@ -171,9 +171,10 @@ TEST_F(HeadlessHost, QueueDrainsTheSameWithoutTheWav) {
     unheard.h = std::make_unique<Headless>(*unheard.rt, o);
     platform::HeadlessHost& recordedHost = recorded.h->host;
     platform::HeadlessHost& unheardHost = unheard.h->host;
-    std::string error;
-    ASSERT_TRUE(recordedHost.start(error)) << error;
-    ASSERT_TRUE(unheardHost.start(error)) << error;
+    const platform::Status recordedStart = recordedHost.start();
+    ASSERT_TRUE(recordedStart.ok()) << recordedStart.reason();
+    const platform::Status unheardStart = unheardHost.start();
+    ASSERT_TRUE(unheardStart.ok()) << unheardStart.reason();
 
     const char* cues[] = {"mb o5 l64 t240 c<gc<gc<gc", "mb o2 l64 t150 c<c<cl32c", "mb o1l16t150 c<c>gp16 c<c>gl4c"};
     bool drained = false;
@@ -207,8 +208,8 @@ TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
     o.wavPath = wav;
     {
         Headless h(*rt, o);
-        std::string error;
-        ASSERT_TRUE(h.host.start(error)) << error;
+        const platform::Status started = h.host.start();
+        ASSERT_TRUE(started.ok()) << started.reason();
         for (int i = 0; i < 4; ++i) ASSERT_TRUE(h.turns.read());
         EXPECT_EQ(h.host.framesRendered(), 48000u);
         EXPECT_TRUE(h.host.finish());
@@ -219,9 +220,9 @@ TEST_F(HeadlessHost, MusicIsRenderedOnVirtualTimeIntoTheWav) {
     platform::HeadlessOptions bad;
     bad.wavPath = (dir / "no-dir" / "m.wav").string();
     platform::HeadlessHost host(*rt, bad);
-    std::string error;
-    EXPECT_FALSE(host.start(error));
-    EXPECT_NE(error.find("m.wav"), std::string::npos);
+    const platform::Status started = host.start();
+    EXPECT_FALSE(started.ok());
+    EXPECT_NE(started.reason().find("m.wav"), std::string::npos);
 }
 
 }  // namespace

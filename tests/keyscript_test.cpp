@@ -72,9 +72,9 @@ TEST(KeyScript, BadLinesAreRefusedWithFileAndLine) {
         EXPECT_TRUE(s.events.empty());
         // A script read as it is used is refused the same way, before any event.
         platform::ScriptStream stream;
-        std::string error;
-        EXPECT_FALSE(stream.openText(c.text, "k.txt", error));
-        EXPECT_EQ(error, s.error);
+        const platform::Status opened = stream.openText(c.text, "k.txt");
+        EXPECT_FALSE(opened.ok());
+        EXPECT_EQ(opened.reason(), s.error);
     }
 }
 
@@ -96,8 +96,8 @@ TEST(KeyScript, AStreamGivesTheEventsOfTheWholeParse) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "zarn3d_stream.keys";
     std::ofstream(path, std::ios::binary) << text;
     platform::ScriptStream stream;
-    std::string error;
-    ASSERT_TRUE(stream.open(path.string(), error)) << error;
+    const platform::Status opened = stream.open(path.string());
+    ASSERT_TRUE(opened.ok()) << opened.reason();
     platform::ScriptEvent ev;
     for (const platform::ScriptEvent& expected : whole.events) {
         ASSERT_TRUE(stream.next(ev));
@@ -112,7 +112,8 @@ TEST(KeyScript, AStreamGivesTheEventsOfTheWholeParse) {
     EXPECT_FALSE(stream.next(ev));
 
     platform::ScriptStream changed;
-    ASSERT_TRUE(changed.open(path.string(), error)) << error;
+    const platform::Status reopened = changed.open(path.string());
+    ASSERT_TRUE(reopened.ok()) << reopened.reason();
     std::ofstream(path, std::ios::binary) << "0 space\n0.5 nonsense\n";  // the same file, rewritten
     ASSERT_TRUE(changed.next(ev));
     EXPECT_EQ(ev.key, Key::ch(platform::kSpace));

@@ -421,7 +421,7 @@ TEST_F(MusicQueueTest, NoClicksAtNoteEdges) {
 TEST(Wav, WritesHeaderAndClampedSamples) {
     const std::string path = (std::filesystem::temp_directory_path() / "zarn3d_music_test.wav").string();
     platform::WavWriter wav;
-    ASSERT_TRUE(platform::wavOpen(wav, path, 22050));
+    ASSERT_TRUE(platform::wavOpen(wav, path, 22050).ok());
     const float samples[] = {0.0f, 1.0f, -2.0f, NAN, 0.5f};
     ASSERT_TRUE(platform::wavAppend(wav, samples, 5));
     ASSERT_TRUE(platform::wavClose(wav));
@@ -452,6 +452,6 @@ TEST(Wav, WritesHeaderAndClampedSamples) {
 TEST(Wav, OpenFailureIsReported) {
     platform::WavWriter wav;
     const auto dir = std::filesystem::temp_directory_path() / "zarn3d_no_such_dir" / "x.wav";
-    EXPECT_FALSE(platform::wavOpen(wav, dir.string()));
+    EXPECT_FALSE(platform::wavOpen(wav, dir.string()).ok());
     EXPECT_FALSE(platform::wavAppend(wav, nullptr, 0));
 }

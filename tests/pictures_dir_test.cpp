@@ -82,13 +82,15 @@ TEST_F(PicturesFolder, FromTheEnvironmentTheDataFolderIsCreated) {
     const std::string dataHome = std::getenv("XDG_DATA_HOME");  // the test process's own
     folder("shots");
     ::setenv("XDG_PICTURES_DIR", at("shots").c_str(), 1);
-    std::string chosen, why;
-    ASSERT_TRUE(platform::picturesFolder(chosen, why)) << why;
-    EXPECT_EQ(chosen, at("shots"));
+    const platform::Result<std::string> shots = platform::picturesFolder();
+    ASSERT_TRUE(shots.ok()) << shots.reason();
+    EXPECT_EQ(shots.value(), at("shots"));
 
     ::unsetenv("XDG_PICTURES_DIR");
     ::setenv("XDG_DATA_HOME", at("data").c_str(), 1);
-    ASSERT_TRUE(platform::picturesFolder(chosen, why)) << why;
+    const platform::Result<std::string> data = platform::picturesFolder();
+    ASSERT_TRUE(data.ok()) << data.reason();
+    const std::string& chosen = data.value();
     EXPECT_EQ(chosen, at("data") + "/zarn3d");
     struct stat st {};
     ASSERT_EQ(::stat(chosen.c_str(), &st), 0);

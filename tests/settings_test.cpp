@@ -109,8 +109,10 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         SCOPED_TRACE(c.line);
         app::Options o;
         std::vector<std::string> warnings;
-        const std::string error = app::applySettings(app::parseSettingsText(c.line, "s.conf"), "s.conf", o, warnings);
-        EXPECT_EQ(error, c.error);
+        const platform::Status applied =
+            app::applySettings(app::parseSettingsText(c.line, "s.conf"), "s.conf", o, warnings);
+        EXPECT_EQ(applied.ok(), std::string(c.error).empty());
+        EXPECT_EQ(applied.reason(), c.error);
         EXPECT_TRUE(warnings.empty());
         if (c.check) {
             EXPECT_TRUE(c.check(o));
@@ -123,7 +125,8 @@ TEST(SettingsValues, AKeyBoundTwiceIsRefused) {
     app::Options o;
     std::vector<std::string> warnings;
     const auto text = app::parseSettingsText("keys.fire = x\nkeys.jump = y\nkeys.in = X\n", "s.conf");
-    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "s.conf:3: keys.in: 'X' is already the key of fire");
+    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings).reason(),
+              "s.conf:3: keys.in: 'X' is already the key of fire");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'keys.jump' ignored");
 }
@@ -132,7 +135,8 @@ TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
     app::Options o;
     std::vector<std::string> warnings;
     const auto text = app::parseSettingsText("volume = 10\ncolour = pink\nvolume = 20\n", "s.conf");
-    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings), "");
+    const platform::Status applied = app::applySettings(text, "s.conf", o, warnings);
+    EXPECT_TRUE(applied.ok()) << applied.reason();
     EXPECT_EQ(o.window.volume, 20);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' ignored");
@@ -142,7 +146,8 @@ TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
 TEST(SettingsValues, CommandLineOverridesTheFile) {
     app::Options fromFile;
     std::vector<std::string> warnings;
-    app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile, warnings);
+    ASSERT_TRUE(app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile,
+                                   warnings).ok());
     const std::vector<std::string_view> args = {"--volume", "20"};
     const app::ParseResult r = app::parseOptions(args, fromFile);
     ASSERT_TRUE(r.ok()) << r.error;
@@ -309,17 +314,18 @@ TEST_F(FolderTest, MissingFoldersArePrivateAndExistingOnesUntouched) {
     fs::create_directory(dir / "shared");
     fs::permissions(dir / "shared", fs::perms(0755));
     const mode_t old = ::umask(022);
-    std::string why;
-    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << why;
+    const platform::Status made = platform::makePrivateFolders((dir / "shared" / "a" / "b").string());
+    EXPECT_TRUE(made.ok()) << made.reason();
     ::umask(old);
     EXPECT_EQ(mode(dir / "shared"), 0755u);
     EXPECT_EQ(mode(dir / "shared" / "a"), 0700u);
     EXPECT_EQ(mode(dir / "shared" / "a" / "b"), 0700u);
-    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string(), why)) << "twice is fine";
+    EXPECT_TRUE(platform::makePrivateFolders((dir / "shared" / "a" / "b").string()).ok()) << "twice is fine";
 
     std::ofstream(dir / "file") << "x";
-    EXPECT_FALSE(platform::makePrivateFolders((dir / "file" / "sub").string(), why));
-    EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+    const platform::Status underFile = platform::makePrivateFolders((dir / "file" / "sub").string());
+    EXPECT_FALSE(underFile.ok());
+    EXPECT_NE(underFile.reason().find("not a folder"), std::string::npos) << underFile.reason();
 }
 
 // A host port that only reports the window the player left (its size when resized).

@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zarn3d_settings_js FILE\n");
         return 2;
     }
-    std::string why;
-    if (!platform::replaceFile(argv[1], app::settingsTableScript(), why)) {
-        std::fprintf(stderr, "zarn3d_settings_js: %s: %s\n", platform::shownBytes(argv[1]).c_str(), why.c_str());
+    if (const platform::Status written = platform::replaceFile(argv[1], app::settingsTableScript()); !written.ok()) {
+        std::fprintf(stderr, "zarn3d_settings_js: %s: %s\n", platform::shownBytes(argv[1]).c_str(),
+                     written.reason().c_str());
         return 1;
     }
     return 0;

@@ -145,18 +145,16 @@ struct Session {
 bool readInputs(Session& s, int& status) {
     if (s.options.headless && !s.options.keysFile.empty()) {
         s.script = std::make_shared<platform::ScriptStream>();
-        std::string error;
-        if (!s.script->open(s.options.keysFile, error)) {
-            std::fprintf(s.io.err, "%s\n", error.c_str());
+        if (const platform::Status opened = s.script->open(s.options.keysFile); !opened.ok()) {
+            std::fprintf(s.io.err, "%s\n", opened.reason().c_str());
             status = status::badInput;
             return false;
         }
     }
     s.replaying = !s.options.replayFile.empty();
     if (s.replaying) {
-        std::string error;
-        if (!platform::loadDemo(s.options.replayFile, s.replay, error)) {
-            std::fprintf(s.io.err, "%s\n", error.c_str());
+        if (const platform::Status loaded = platform::loadDemo(s.options.replayFile, s.replay); !loaded.ok()) {
+            std::fprintf(s.io.err, "%s\n", loaded.reason().c_str());
             status = status::badInput;
             return false;
         }
@@ -169,9 +167,8 @@ std::unique_ptr<platform::HostPort> makeHeadless(Session& s) {
     h.script = std::move(s.script);
     if (s.replaying) h.startTime = s.replay.startTime;
     auto made = std::make_unique<platform::HeadlessHost>(s.game->rt, std::move(h));
-    std::string error;
-    if (!made->start(error)) {
-        std::fprintf(s.io.err, "zarn3d: %s\n", error.c_str());
+    if (const platform::Status started = made->start(); !started.ok()) {
+        std::fprintf(s.io.err, "zarn3d: %s\n", started.reason().c_str());
         return nullptr;
     }
     s.headless = made.get();
@@ -236,10 +233,11 @@ bool startDemos(Session& s) {
             screens::loadHighScores(g.rt, g.scores);
             g.scores.load = false;
         }
-        std::string error;
-        if (!platform::startRecording(s.recording, s.options.recordFile, g.rt.clock.startSecondsSinceMidnight,
-                                      g.rt.clock.fine, g.scores.highScores, g.rt.random.seed, error)) {
-            std::fprintf(s.io.err, "zarn3d: %s\n", error.c_str());
+        const platform::Status started =
+            platform::startRecording(s.recording, s.options.recordFile, g.rt.clock.startSecondsSinceMidnight,
+                                     g.rt.clock.fine, g.scores.highScores, g.rt.random.seed);
+        if (!started.ok()) {
+            std::fprintf(s.io.err, "zarn3d: %s\n", started.reason().c_str());
             return false;
         }
         if (s.replaying) s.replay.recordTo = &s.recording;

@@ -151,38 +151,29 @@ camera::HeadsetKind kindOfPreset(int preset) {
 
 // --- files ----------------------------------------------------------------------------
 
-// The file's text; a missing file is empty, and so is one the checks on its way refuse
-// (refused then says why). False with "FILE: reason" for a file that cannot be read.
-bool readSettingsFile(const std::string& path, std::string& text, std::string& error, std::string* refused = nullptr) {
-    std::string why;
-    switch (platform::readTextFile(path, kMaxSettingsBytes, text, why)) {
-    case platform::TextRead::read:
-        // A byte-order mark, as some editors write at the start of UTF-8, is no part of a line.
-        if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
-        return true;
-    case platform::TextRead::missing:
-        return true;
-    case platform::TextRead::refused:
-        if (refused) *refused = platform::shownBytes(path) + ": " + why + "; the file is not used";
-        text.clear();
-        return true;
-    case platform::TextRead::failed:
-        break;
-    }
-    error = platform::shownBytes(path) + ": " + why;
-    return false;
+// The file's text; a missing file is empty, and so is one the checks on its way refuse (its
+// refusal then the line to show). Fails with "FILE: reason" for a file that cannot be read.
+platform::Result<platform::TextFile> readSettingsFile(const std::string& path) {
+    platform::Result<platform::TextFile> read = platform::readTextFile(path, kMaxSettingsBytes);
+    if (!read.ok()) return platform::failure(platform::shownBytes(path) + ": " + read.reason());
+    platform::TextFile& file = read.value();
+    // A byte-order mark, as some editors write at the start of UTF-8, is no part of a line.
+    if (file.text.starts_with(kByteOrderMark)) file.text.erase(0, kByteOrderMark.size());
+    if (file.state == platform::TextRead::refused)
+        file.refusal = platform::shownBytes(path) + ": " + file.refusal + "; the file is not used";
+    return read;
 }
 
 // Changes the file under its lock, read again whole so that what others wrote meanwhile is
 // kept; nothing is written when it cannot be read whole. Missing folders are made (0700).
-bool updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change, std::string& why) {
+platform::Status updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change) {
     const auto edit = [&change](std::string& text) {
         const bool marked = text.starts_with(kByteOrderMark);  // kept where the file has one
         if (marked) text.erase(0, kByteOrderMark.size());
         change(text);
         if (marked) text.insert(0, kByteOrderMark);
     };
-    return platform::updateTextFile(path, kMaxSettingsBytes, edit, nullptr, why);
+    return platform::updateTextFile(path, kMaxSettingsBytes, edit, nullptr);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
@@ -250,8 +241,8 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
-                          std::vector<std::string>& warnings) {
+platform::Status applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                               std::vector<std::string>& warnings) {
     for (const SettingsEntry& e : settings.entries) {
         const Setting* found = findSettingKey(e.key);
         if (!found) {
@@ -259,7 +250,7 @@ std::string applySettings(const SettingsText& settings, std::string_view fileNam
             continue;
         }
         const std::string reason = found->set(*found, options, e.value);
-        if (!reason.empty()) return located(fileName, e.line, e.key + ": " + reason);
+        if (!reason.empty()) return platform::failure(located(fileName, e.line, e.key + ": " + reason));
     }
     return {};
 }
@@ -339,15 +330,16 @@ ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) 
 
     Options fromFile;
     if (!files.settingsPath.empty()) {
-        std::string text, error, refused;
-        if (!readSettingsFile(files.settingsPath, text, error, &refused)) return failed(commandLine.options, error);
+        const platform::Result<platform::TextFile> read = readSettingsFile(files.settingsPath);
+        if (!read.ok()) return failed(commandLine.options, read.reason());
+        const std::string& refused = read.value().refusal;
         if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
-        const SettingsText settings = parseSettingsText(text, files.settingsPath);
+        const SettingsText settings = parseSettingsText(read.value().text, files.settingsPath);
         if (!settings.ok()) return failed(commandLine.options, settings.error);
         std::vector<std::string> warnings;
-        error = applySettings(settings, files.settingsPath, fromFile, warnings);
+        const platform::Status applied = applySettings(settings, files.settingsPath, fromFile, warnings);
         printWarnings(warnings);
-        if (!error.empty()) return failed(commandLine.options, error);
+        if (!applied.ok()) return failed(commandLine.options, applied.reason());
     }
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 
@@ -364,13 +356,14 @@ bool keepsTuning(const Options& options) {
 
 void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
     if (!keepsTuning(options) || options.resetTuning || files.tuningPath.empty()) return;
-    std::string text, error, refused;
-    if (!readSettingsFile(files.tuningPath, text, error, &refused)) {
-        std::fprintf(stderr, "zarn3d: %s\n", error.c_str());
+    const platform::Result<platform::TextFile> read = readSettingsFile(files.tuningPath);
+    if (!read.ok()) {
+        std::fprintf(stderr, "zarn3d: %s\n", read.reason().c_str());
         return;
     }
+    const std::string& refused = read.value().refusal;
     if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
-    const SettingsText parsed = parseSettingsText(text, files.tuningPath);
+    const SettingsText parsed = parseSettingsText(read.value().text, files.tuningPath);
     if (!parsed.ok()) {
         std::fprintf(stderr, "zarn3d: %s; the presets start as they are\n", parsed.error.c_str());
         return;
@@ -387,14 +380,13 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     const auto changed = changedSettings(files.windowAtStart, end);
     if (changed.empty()) return;
     // Only the keys this run changed: lines the user or another run wrote meanwhile are kept.
-    std::string why;
     const auto change = [&changed](std::string& text) {
         for (const auto& [key, value] : changed) text = withSetting(text, key, value);
     };
-    if (updateSettingsFile(files.settingsPath, change, why)) {
+    if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
         files.windowAtStart = end;
     } else {
-        std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), why.c_str());
+        std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), saved.reason().c_str());
     }
 }
 
@@ -415,13 +407,12 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
     const camera::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
     const camera::Tuning reached = camera::tuningOf(g.stereo);
     if (reached == start && !options.resetTuning) return;
-    std::string why;
     const auto change = [preset, &reached](std::string& text) {
         if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
         text = withKeptTuning(text, preset, reached);
     };
-    if (!updateSettingsFile(files.tuningPath, change, why))
-        std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), why.c_str());
+    if (const platform::Status saved = updateSettingsFile(files.tuningPath, change); !saved.ok())
+        std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), saved.reason().c_str());
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "app/options.hpp"
 #include "app/settings_table.hpp"
 #include "camera/stereo.hpp"
+#include "platform/machine/result.hpp"
 
 namespace platform { class HostCore; }
 
@@ -46,10 +47,10 @@ SettingsText parseSettingsText(std::string_view text, std::string_view fileName)
 // else on a `key = value` line added at the end. Every other line stays as it was.
 std::string withSetting(std::string_view text, std::string_view key, std::string_view value);
 
-// Applies the entries in order onto options. Returns "" or "FILE:LINE: reason" for the
-// first bad value. An unknown key adds one warning line "FILE:LINE: ..." and is ignored.
-std::string applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
-                          std::vector<std::string>& warnings);
+// Applies the entries in order onto options. Fails with "FILE:LINE: reason" for the first
+// bad value. An unknown key adds one warning line "FILE:LINE: ..." and is ignored.
+platform::Status applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                               std::vector<std::string>& warnings);
 
 // The settings a host key changes (the table's hostChanges), with the values to write for
 // them: those of `end` that differ from `start`, as the file writes them.

@@ -33,29 +33,30 @@ bool adoptCurrentFolderTable(const HighScoreTable& table) {
     const std::string source(kDefaultScoreFile);
     if (!nameTaken(source)) return false;
 
-    std::string text, why;
     std::int32_t scores[kScoreEntries] = {};
-    if (!platform::readPlainFile(source, kMaxTableBytes, text, why)) {
-        std::fprintf(stderr, "zarn3d: %s in the current folder is not copied: %s\n", source.c_str(), why.c_str());
+    const platform::Result<std::string> read = platform::readPlainFile(source, kMaxTableBytes);
+    if (!read.ok()) {
+        std::fprintf(stderr, "zarn3d: %s in the current folder is not copied: %s\n", source.c_str(),
+                     read.reason().c_str());
         return false;
     }
+    const std::string& text = read.value();
     if (!parseHighScoreText(text, scores)) {
         std::fprintf(stderr, "zarn3d: %s in the current folder is not a score table; not copied\n", source.c_str());
         return false;
     }
     const std::string shownTarget = platform::shownBytes(table.path);
-    if (!platform::makePrivateFolders(table.folder, why)) {
+    const auto notCopied = [&](const std::string& why) {
         std::fprintf(stderr, "zarn3d: cannot copy %s to %s: %s\n", source.c_str(), shownTarget.c_str(), why.c_str());
         return false;
-    }
-    platform::SaveTarget target;
-    int error = 0;
-    if (!platform::resolveSaveTarget(table.path, target, why, error) ||
-        (!target.exists && !platform::commitFile(target, text, nullptr, why, error))) {
-        std::fprintf(stderr, "zarn3d: cannot copy %s to %s: %s\n", source.c_str(), shownTarget.c_str(), why.c_str());
-        return false;
-    }
-    if (target.exists) return false;  // a table appeared meanwhile: it stays
+    };
+    if (const platform::Status made = platform::makePrivateFolders(table.folder); !made.ok())
+        return notCopied(made.reason());
+    const platform::Result<platform::SaveTarget> target = platform::resolveSaveTarget(table.path);
+    if (!target.ok()) return notCopied(target.reason());
+    if (target.value().exists) return false;  // a table appeared meanwhile: it stays
+    if (const platform::Status written = platform::commitFile(target.value(), text, nullptr); !written.ok())
+        return notCopied(written.reason());
     std::fprintf(stderr, "zarn3d: found the high scores in %s in the current folder; copied them to %s\n",
                  source.c_str(), shownTarget.c_str());
     return true;

@@ -160,10 +160,11 @@ void drawHighScoreTable(platform::Runtime& rt, const HighScoreTable& table, cons
 bool saveHighScores(platform::Runtime& rt, const HighScoreTable& table) {
     if (!table.save) return true;
     rt.errorFlag = 0;
-    std::string why;
-    if (!table.folder.empty() && !platform::makePrivateFolders(table.folder, why)) {
-        std::fprintf(stderr, "zarn3d: cannot save the high scores: %s\n", why.c_str());
-        return false;
+    if (!table.folder.empty()) {
+        if (const platform::Status made = platform::makePrivateFolders(table.folder); !made.ok()) {
+            std::fprintf(stderr, "zarn3d: cannot save the high scores: %s\n", made.reason().c_str());
+            return false;
+        }
     }
     bool ok = platform::openForOutput(rt, table.path) && rt.errorFlag == 0;
     if (ok) {

@@ -72,7 +72,9 @@ private:
     int fd_;
 };
 
-struct Failure {
+// Where a step inside this file puts its reason and the errno behind it (0 when a rule
+// refused): the channel's classic error numbers come from the errno.
+struct Fault {
     std::string& why;
     int& errnoOut;
     bool operator()(std::string reason, int e = 0) const {
@@ -111,22 +113,15 @@ bool trustedIn(const struct stat& folder, uid_t owner) {
 // Whether a folder on the way may hold what the program reads and writes: the user's or
 // root's, and writable by nobody else (the user's own group aside), unless it is sticky, where
 // others may add names but never move or remove the user's.
-bool folderTrusted(const struct stat& st, std::string& reason) {
+Status folderTrusted(const struct stat& st) {
 #ifdef __linux__
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        reason = "owned by another user";
-        return false;
-    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return failure("owned by another user");
     const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
-    if (othersWrite && (st.st_mode & S_ISVTX) == 0) {
-        reason = "writable by other users";
-        return false;
-    }
+    if (othersWrite && (st.st_mode & S_ISVTX) == 0) return failure("writable by other users");
 #else
     (void)st;  // the browser's file system has one user
-    (void)reason;
 #endif
-    return true;
+    return {};
 }
 
 // The names of a path, in order ("." and empty names dropped).
@@ -151,7 +146,7 @@ std::string joined(const std::string& folder, std::string_view name) {
 // Opens the folder at path from the root, checking every folder on the way; missing folders
 // are made (0700) when create is set. The result is an O_PATH descriptor and the folder's
 // state.
-bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& outSt, const Failure& fail) {
+bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& outSt, const Fault& fail) {
     if (path.empty()) return fail("the folder name is empty", ENOENT);
     std::string start;
     if (path[0] != '/') {
@@ -168,8 +163,7 @@ bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& ou
     struct stat st {};
     if (current.get() < 0 || ::fstat(current.get(), &st) != 0) return fail.fromErrno("cannot reach the root folder");
     std::string shown = "/";
-    std::string reason;
-    if (!folderTrusted(st, reason)) return fail("the folder / is " + reason, EPERM);
+    if (const Status trusted = folderTrusted(st); !trusted.ok()) return fail("the folder / is " + trusted.reason(), EPERM);
     int links = 0;
     while (!pending.empty()) {
         const std::string name = std::move(pending.back());
@@ -208,7 +202,8 @@ bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& ou
             return fail("cannot reach the folder " + shownBytes(here) + ": " + reasonOf(e), e);
         }
         if (::fstat(next.get(), &st) != 0) return fail.fromErrno("cannot reach the folder " + shownBytes(here));
-        if (!folderTrusted(st, reason)) return fail("the folder " + shownBytes(here) + " is " + reason, EPERM);
+        if (const Status trusted = folderTrusted(st); !trusted.ok())
+            return fail("the folder " + shownBytes(here) + " is " + trusted.reason(), EPERM);
         current = std::move(next);
         shown = name == ".." ? folderOf(shown) : here;
     }
@@ -490,7 +485,7 @@ private:
 };
 
 // Rewrites fd's content in place; on failure puts the old content back.
-bool rewriteInPlace(int fd, const struct stat& st, std::string_view bytes, FileFaults* faults, const Failure& fail) {
+bool rewriteInPlace(int fd, const struct stat& st, std::string_view bytes, FileFaults* faults, const Fault& fail) {
     if (st.st_size > kMaxRewriteBytes) return fail("too large to rewrite in place", EFBIG);
     std::string old(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
@@ -534,7 +529,7 @@ bool rewriteInPlace(int fd, const struct stat& st, std::string_view bytes, FileF
 // the folder refused the new file, it could not take the target's owner and group, or the
 // target cannot be renamed over (a mount point): the caller then rewrites in place.
 bool replaceByRename(int folder, const std::string& name, const struct stat* existing, std::string_view bytes,
-                     FileFaults* faults, const Failure& fail, bool& fellBack) {
+                     FileFaults* faults, const Fault& fail, bool& fellBack) {
     fellBack = false;
     removeStaleTemps(folder, name);
     TempFile temp(folder, name);
@@ -590,7 +585,7 @@ struct Place {
     struct stat state {};  // the file's, when it exists
 };
 
-bool findPlace(const std::string& path, bool createFolders, Place& place, const Failure& fail) {
+bool findPlace(const std::string& path, bool createFolders, Place& place, const Fault& fail) {
     if (path.empty()) return fail("the file name is empty", ENOENT);
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
@@ -626,17 +621,7 @@ bool findPlace(const std::string& path, bool createFolders, Place& place, const 
     return fail("too many links", ELOOP);
 }
 
-}  // namespace
-
-bool reachFolder(const std::string& path, bool create, std::string& why) {
-    int e = 0;
-    Fd folder;
-    struct stat st {};
-    return walkToFolder(path, create, folder, st, Failure{why, e});
-}
-
-bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string& why, int& errnoOut) {
-    const Failure fail{why, errnoOut};
+bool resolveTarget(const std::string& path, SaveTarget& target, const Fault& fail) {
     Place place;
     if (!findPlace(path, false, place, fail)) return false;
     target.path = place.path;
@@ -644,9 +629,7 @@ bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string&
     return true;
 }
 
-bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults, std::string& why,
-                int& errnoOut) {
-    const Failure fail{why, errnoOut};
+bool commit(const SaveTarget& target, std::string_view bytes, FileFaults* faults, const Fault& fail) {
     const std::string name = nameOf(target.path);
     Fd folder;
     struct stat folderState {};
@@ -672,10 +655,39 @@ bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* fa
     return true;
 }
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::string& why) {
-    SaveTarget target;
+}  // namespace
+
+Status reachFolder(const std::string& path, bool create) {
+    std::string why;
     int e = 0;
-    return resolveSaveTarget(path, target, why, e) && commitFile(target, bytes, nullptr, why, e);
+    Fd folder;
+    struct stat st {};
+    if (!walkToFolder(path, create, folder, st, Fault{why, e})) return failure(std::move(why));
+    return {};
+}
+
+Result<SaveTarget> resolveSaveTarget(const std::string& path) {
+    std::string why;
+    int e = 0;
+    SaveTarget target;
+    if (!resolveTarget(path, target, Fault{why, e})) return failure(std::move(why));
+    return target;
+}
+
+Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults) {
+    std::string why;
+    int e = 0;
+    if (!commit(target, bytes, faults, Fault{why, e})) return failure(std::move(why));
+    return {};
+}
+
+Status replaceFile(const std::string& path, std::string_view bytes) {
+    std::string why;
+    int e = 0;
+    const Fault fail{why, e};
+    SaveTarget target;
+    if (!resolveTarget(path, target, fail) || !commit(target, bytes, nullptr, fail)) return failure(std::move(why));
+    return {};
 }
 
 // --- small text files read and changed whole ----------------------------------------------
@@ -774,7 +786,7 @@ std::string sizeLimitText(std::uintmax_t bytes) {
 }
 
 // The whole raw content of an open file: at most a journal's worth beyond maxBytes.
-bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Failure& fail) {
+bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Fault& fail) {
     const std::uintmax_t limit = 3 * maxBytes + kMarkerRoom;
     raw.clear();
     char chunk[8192];
@@ -791,7 +803,7 @@ bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Failure& f
 }
 
 // The text of raw as its reader takes it; false when it is more than maxBytes.
-bool textOf(std::string raw, std::uintmax_t maxBytes, Recovered& out, const Failure& fail) {
+bool textOf(std::string raw, std::uintmax_t maxBytes, Recovered& out, const Fault& fail) {
     const bool tooBig = raw.size() > maxBytes;
     out = recover(std::move(raw));
     if ((tooBig && out.journalAt == std::string::npos) || out.text.size() > maxBytes ||
@@ -805,7 +817,7 @@ bool cutTo(int fd, std::size_t size) { return ::ftruncate(fd, static_cast<off_t>
 
 // Rewrites the locked file in place through a journal (above). first: its recovered content.
 bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::string_view bytes,
-                      std::uintmax_t maxBytes, FileFaults* faults, const Failure& fail) {
+                      std::uintmax_t maxBytes, FileFaults* faults, const Fault& fail) {
     // An earlier rewrite cut short is finished (or its broken journal dropped) first.
     if (first.journalAt != std::string::npos) {
         const bool done = first.whole ? syncedAt(fd, first.text, 0) && cutTo(fd, first.text.size())
@@ -855,7 +867,7 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
 
 // Takes an exclusive advisory lock on the open file, waiting for another program's for at most
 // five seconds in all (waited: the milliseconds spent so far).
-bool lockFile(int fd, long& waited, const Failure& fail) {
+bool lockFile(int fd, long& waited, const Fault& fail) {
 #ifdef __linux__
     constexpr long kLockWaitMs = 5000;
     constexpr long kLockPollMs = 5;
@@ -877,7 +889,7 @@ bool lockFile(int fd, long& waited, const Failure& fail) {
 
 // Takes an exclusive lock on the file at place, made empty when missing, and checks the name
 // still names the locked file once the lock is held.
-bool lockPlace(Place& place, Fd& file, const Failure& fail) {
+bool lockPlace(Place& place, Fd& file, const Fault& fail) {
     long waited = 0;
     for (int tries = 0; tries < 100; ++tries) {
         const int common = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -906,36 +918,41 @@ bool lockPlace(Place& place, Fd& file, const Failure& fail) {
 
 }  // namespace
 
-TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why) {
-    text.clear();
+Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes) {
+    std::string why;
     int e = 0;
-    const Failure fail{why, e};
+    const Fault fail{why, e};
+    TextFile found;
     Place place;
-    if (!findPlace(path, false, place, fail))
-        return e == ENOENT ? TextRead::missing : e == EPERM ? TextRead::refused : TextRead::failed;
-    if (!place.exists) return TextRead::missing;
+    if (!findPlace(path, false, place, fail)) {
+        if (e == ENOENT) return found;
+        if (e != EPERM) return failure(std::move(why));
+        found.state = TextRead::refused;
+        found.refusal = std::move(why);
+        return found;
+    }
+    if (!place.exists) return found;
     Fd file(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0) {
-        if (errno == ENOENT) return TextRead::missing;
+        if (errno == ENOENT) return found;
         fail.fromErrno("cannot open the file");
-        return TextRead::failed;
+        return failure(std::move(why));
     }
-    if (!S_ISREG(st.st_mode)) {
-        fail(kindOf(st.st_mode), EPERM);
-        return TextRead::failed;
-    }
+    if (!S_ISREG(st.st_mode)) return failure(kindOf(st.st_mode));
     std::string raw;
     Recovered got;
-    if (!readRaw(file.get(), maxBytes, raw, fail) || !textOf(std::move(raw), maxBytes, got, fail)) return TextRead::failed;
-    text = std::move(got.text);
-    return TextRead::read;
+    if (!readRaw(file.get(), maxBytes, raw, fail) || !textOf(std::move(raw), maxBytes, got, fail))
+        return failure(std::move(why));
+    found.state = TextRead::read;
+    found.text = std::move(got.text);
+    return found;
 }
 
-bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
-                    FileFaults* faults, std::string& why) {
-    int e = 0;
-    const Failure fail{why, e};
+namespace {
+
+bool updateText(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                FileFaults* faults, const Fault& fail) {
     Place place;
     Fd file;
     if (!findPlace(path, true, place, fail) || !lockPlace(place, file, fail)) return false;
@@ -960,36 +977,45 @@ bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std:
     return true;
 }
 
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& why) {
+}  // namespace
+
+Status updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                      FileFaults* faults) {
+    std::string why;
     int e = 0;
-    const Failure fail{why, e};
+    if (!updateText(path, maxBytes, change, faults, Fault{why, e})) return failure(std::move(why));
+    return {};
+}
+
+Result<NewFile> writeNewFile(const std::string& path, std::string_view bytes) {
+    std::string why;
+    int e = 0;
     Fd folder;
     struct stat folderState {};
     const std::string name = nameOf(path);
-    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return NewFile::failed;
+    if (!walkToFolder(folderOf(path), false, folder, folderState, Fault{why, e})) return failure(std::move(why));
     Fd fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         if (errno == EEXIST) return NewFile::exists;
-        why = reasonOf(errno);
-        return NewFile::failed;
+        return failure(reasonOf(errno));
     }
     if (writeAllAt(fd.get(), bytes, 0) && fd.closeChecked()) return NewFile::written;
-    why = reasonOf(errno);
+    Failure failed = failure(reasonOf(errno));
     ::unlinkat(folder.get(), name.c_str(), 0);  // this run made it a moment ago
-    return NewFile::failed;
+    return failed;
 }
 
 // --- streamed outputs ---------------------------------------------------------------
 
-bool openOutputStream(OutputStream& out, const std::string& path, std::string& why) {
+Status openOutputStream(OutputStream& out, const std::string& path) {
     closeOutputStream(out, true);
+    std::string why;
     int e = 0;
-    const Failure fail{why, e};
     Fd folder;
     struct stat folderState {};
     const std::string name = nameOf(path);
-    if (path.empty() || name.empty()) return fail("the file name is empty");
-    if (!walkToFolder(folderOf(path), false, folder, folderState, fail)) return false;
+    if (path.empty() || name.empty()) return failure("the file name is empty");
+    if (!walkToFolder(folderOf(path), false, folder, folderState, Fault{why, e})) return failure(std::move(why));
     const int common = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = true;
     Fd fd(::openat(folder.get(), name.c_str(), common | O_CREAT | O_EXCL, 0666));
@@ -1000,17 +1026,13 @@ bool openOutputStream(OutputStream& out, const std::string& path, std::string& w
     if (fd.get() < 0) {
         const int openErrno = errno;
         struct stat there {};
-        if (::fstatat(folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-            why = S_ISLNK(there.st_mode) ? "a link, not a plain file" : kindOf(there.st_mode);
-        } else {
-            why = reasonOf(openErrno);
-        }
-        return false;
+        if (::fstatat(folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode))
+            return failure(S_ISLNK(there.st_mode) ? "a link, not a plain file" : kindOf(there.st_mode));
+        return failure(reasonOf(openErrno));
     }
     auto refuse = [&](std::string reason) {
-        why = std::move(reason);
         if (created) ::unlinkat(folder.get(), name.c_str(), 0);  // made a moment ago by this run
-        return false;
+        return failure(std::move(reason));
     };
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return refuse(reasonOf(errno));
@@ -1027,7 +1049,7 @@ bool openOutputStream(OutputStream& out, const std::string& path, std::string& w
     out.created = created;
     out.device = st.st_dev;
     out.inode = st.st_ino;
-    return true;
+    return {};
 }
 
 bool closeOutputStream(OutputStream& out, bool keep) {
@@ -1054,29 +1076,17 @@ LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool LineReader::open(const std::string& path, std::uintmax_t maxBytes, std::string& why) {
+Status LineReader::open(const std::string& path, std::uintmax_t maxBytes) {
     // Non-blocking, so a FIFO named by mistake is refused rather than waited on.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) {
-        why = reasonOf(errno);
-        return false;
-    }
+    if (fd_ < 0) return failure(reasonOf(errno));
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        why = reasonOf(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = "not a plain file";
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        why = "larger than " + sizeLimitText(maxBytes);
-        return false;
-    }
+    if (::fstat(fd_, &st) != 0) return failure(reasonOf(errno));
+    if (!S_ISREG(st.st_mode)) return failure("not a plain file");
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return failure("larger than " + sizeLimitText(maxBytes));
     maxBytes_ = maxBytes;
     rewind();
-    return true;
+    return {};
 }
 
 void LineReader::openMemory(std::string_view text) {
@@ -1085,23 +1095,20 @@ void LineReader::openMemory(std::string_view text) {
     rewind();
 }
 
-bool LineReader::openCopy(const LineReader& other, std::string& why) {
+Status LineReader::openCopy(const LineReader& other) {
     inMemory_ = other.inMemory_;
     memory_ = other.memory_;
     maxBytes_ = other.maxBytes_;
     if (other.fd_ >= 0) {
         fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0) {
-            why = reasonOf(errno);
-            return false;
-        }
+        if (fd_ < 0) return failure(reasonOf(errno));
     }
     rewind();
-    return true;
+    return {};
 }
 
 void LineReader::rewind() {
-    failed_ = false;
+    state_ = Status{};
     atEnd_ = false;
     remaining_ = maxBytes_;
     offset_ = 0;
@@ -1122,14 +1129,12 @@ bool LineReader::refill() {
         n = ::pread(fd_, buffer_ + end_, want, static_cast<off_t>(offset_));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-        failed_ = true;
-        why_ = "read error: " + reasonOf(errno);
+        state_ = failure("read error: " + reasonOf(errno));
         return false;
     }
     if (n == 0) return false;
     if (static_cast<std::uintmax_t>(n) > remaining_) {  // the file grew past the limit while read
-        failed_ = true;
-        why_ = "grew larger than the limit while read";
+        state_ = failure("grew larger than the limit while read");
         return false;
     }
     end_ += static_cast<std::size_t>(n);
@@ -1138,7 +1143,7 @@ bool LineReader::refill() {
     return true;
 }
 
-bool LineReader::next(std::string_view& line, std::string& why) {
+bool LineReader::next(std::string_view& line) {
     if (inMemory_) {
         if (offset_ >= memory_.size()) return false;
         const std::size_t from = static_cast<std::size_t>(offset_);
@@ -1147,7 +1152,7 @@ bool LineReader::next(std::string_view& line, std::string& why) {
         offset_ = eol + 1;
         return true;
     }
-    if (fd_ < 0 || failed_) return false;
+    if (fd_ < 0 || !state_.ok()) return false;
     std::size_t scanned = start_;
     for (;;) {
         const void* nl = std::memchr(buffer_ + scanned, '\n', end_ - scanned);
@@ -1167,46 +1172,31 @@ bool LineReader::next(std::string_view& line, std::string& why) {
         }
         scanned = end_ - start_;  // after the move to the front
         if (!refill()) {
-            if (failed_) {
-                why = why_;
-                return false;
-            }
+            if (!state_.ok()) return false;
             atEnd_ = true;
             scanned = start_;
         } else {
             scanned = start_ + scanned;
         }
     }
-    failed_ = true;
-    why = "line longer than " + std::to_string(kMaxInputLine) + " bytes";
+    state_ = failure("line longer than " + std::to_string(kMaxInputLine) + " bytes");
     return false;
 }
 
-bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why) {
-    text.clear();
+Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        why = reasonOf(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = "not a plain file";
-        return false;
-    }
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return failure(reasonOf(errno));
+    if (!S_ISREG(st.st_mode)) return failure("not a plain file");
+    std::string text;
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = "read error: " + reasonOf(errno);
-            return false;
-        }
-        if (n == 0) return true;
-        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-            why = "larger than " + std::to_string(maxBytes) + " bytes";
-            return false;
-        }
+        if (n < 0) return failure("read error: " + reasonOf(errno));
+        if (n == 0) return text;
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes)
+            return failure("larger than " + std::to_string(maxBytes) + " bytes");
         text.append(chunk, static_cast<std::size_t>(n));
     }
 }
@@ -1271,7 +1261,7 @@ bool openForInput(Runtime& rt, const std::string& path) {
     std::string why;
     int e = 0;
     Place place;
-    if (!findPlace(path, false, place, Failure{why, e}) || !place.exists) {
+    if (!findPlace(path, false, place, Fault{why, e}) || !place.exists) {
         trap(rt, (e == ENOENT || (e == 0 && !place.exists)) ? err::fileNotFound : err::pathFileAccess);
         return false;
     }
@@ -1304,7 +1294,7 @@ bool openForOutput(Runtime& rt, const std::string& path) {
     }
     SaveTarget target;
     int e = 0;
-    if (!resolveSaveTarget(path, target, f.why, e)) {
+    if (!resolveTarget(path, target, Fault{f.why, e})) {
         trap(rt, errorFromErrno(e));
         return false;
     }
@@ -1389,7 +1379,7 @@ bool closeFile(Runtime& rt) {
     if (!f.failed) {
         std::string why;
         int e = 0;
-        if (!commitFile(f.target, f.pending, f.faults, why, e)) failOutput(rt, errorFromErrno(e), std::move(why));
+        if (!commit(f.target, f.pending, f.faults, Fault{why, e})) failOutput(rt, errorFromErrno(e), std::move(why));
     }
     const bool ok = !f.failed;
     resetFile(f);

@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include "platform/machine/result.hpp"
+
 namespace platform {
 
 struct Runtime;
@@ -46,8 +48,8 @@ public:
 // writable by nobody else (the user's own group aside) unless it is sticky, as /tmp is; a link
 // is followed only where the kernel's rule for sticky folders would follow it. A file is then
 // opened relative to the checked folder, never through a link at its name.
-// Reaches the folder (making missing ones 0700 when create is set). False with the reason.
-bool reachFolder(const std::string& path, bool create, std::string& why);
+// Reaches the folder (making missing ones 0700 when create is set).
+Status reachFolder(const std::string& path, bool create);
 
 // --- whole files replaced safely ------------------------------------------------
 // Only a plain file or a name that does not exist yet is written. A link is followed only
@@ -58,8 +60,7 @@ struct SaveTarget {
     std::string path;     // the file itself, links resolved
     bool exists = false;  // false: a new file is made (0666 less the umask)
 };
-// False with the reason in why (and errnoOut the errno behind it, 0 when a rule refused).
-bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string& why, int& errnoOut);
+Result<SaveTarget> resolveSaveTarget(const std::string& path);
 
 // Replaces the target's whole content with bytes. Where writing a new file beside it and
 // renaming keeps the file's owner, group and links, that is done (the mode is kept,
@@ -67,10 +68,9 @@ bool resolveSaveTarget(const std::string& path, SaveTarget& target, std::string&
 // an owner the rename would change) the file is rewritten in place and, when that fails,
 // its old content is put back. Afterwards the file holds its old content or the new,
 // whole; the new file beside it never survives (not even SIGINT, SIGTERM or SIGHUP).
-bool commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults, std::string& why,
-                int& errnoOut);
+Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults);
 // resolveSaveTarget then commitFile.
-bool replaceFile(const std::string& path, std::string_view bytes, std::string& why);
+Status replaceFile(const std::string& path, std::string_view bytes);
 
 // --- small text files read and changed whole (the settings and the tuning) ---------------
 // Both find the file as the saves do (every folder on the way checked, links only where the
@@ -79,23 +79,27 @@ enum class TextRead : std::uint8_t {
     read,     // text holds the file
     missing,  // no such file or folder: text is empty
     refused,  // a folder on the way or a link is not to be trusted: the file is not touched
-    failed,   // not a plain file, unreadable or too large
 };
-// Reads the whole text; why says why it was not read.
-TextRead readTextFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+struct TextFile {
+    TextRead state = TextRead::missing;
+    std::string text;
+    std::string refusal;  // refused: why
+};
+// Reads the whole text. Fails when the file is not a plain file, unreadable or too large.
+Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes);
 // Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
 // folders made 0700), lets change edit the text, and writes the result under the same lock
 // when it differs: by rename where commitFile would, else in place so that every state a kill
 // can leave reads back as the old text or the new. Another program's lock is waited on for at
 // most five seconds. Nothing is written when the file cannot be read whole or the result would
-// be larger than maxBytes. False with the reason in why.
-bool updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
-                    FileFaults* faults, std::string& why);
+// be larger than maxBytes.
+Status updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
+                      FileFaults* faults);
 
 // A file that must be new (a numbered screenshot): created exclusively, never through a
 // link; on a failed write it is removed again. exists: the name was taken, nothing done.
-enum class NewFile : std::uint8_t { written, exists, failed };
-NewFile writeNewFile(const std::string& path, std::string_view bytes, std::string& why);
+enum class NewFile : std::uint8_t { written, exists };
+Result<NewFile> writeNewFile(const std::string& path, std::string_view bytes);
 
 // --- streamed outputs (demo recording, WAV) -------------------------------------------
 // Opened without following a link planted at the name, only as a plain file (an existing
@@ -109,7 +113,7 @@ struct OutputStream {
     dev_t device = 0;
     ino_t inode = 0;
 };
-bool openOutputStream(OutputStream& out, const std::string& path, std::string& why);
+Status openOutputStream(OutputStream& out, const std::string& path);
 // Closes the stream. keep false (the output failed): a file this run created is removed.
 // Returns false when the close itself failed.
 bool closeOutputStream(OutputStream& out, bool keep);
@@ -127,18 +131,17 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // False with the reason in why.
-    bool open(const std::string& path, std::uintmax_t maxBytes, std::string& why);
+    Status open(const std::string& path, std::uintmax_t maxBytes);
     // Lines of text in memory (which must outlive the reader), from its start.
     void openMemory(std::string_view text);
     // The same file or text as other, read from its start with a place of its own.
-    bool openCopy(const LineReader& other, std::string& why);
+    Status openCopy(const LineReader& other);
     // Back to the start of the file or text.
     void rewind();
-    // The next line without its LF; false at the end of the file or on an error (why set,
-    // and failed() true).
-    bool next(std::string_view& line, std::string& why);
-    bool failed() const { return failed_; }
+    // The next line without its LF; false at the end of the file or on an error (then
+    // state() holds the reason).
+    bool next(std::string_view& line);
+    const Status& state() const { return state_; }
 
 private:
     bool refill();
@@ -146,19 +149,18 @@ private:
     int fd_ = -1;
     std::string_view memory_;
     bool inMemory_ = false;
-    bool failed_ = false;
+    Status state_;  // failed: a read or a line too long ended the reading
     bool atEnd_ = false;
     std::uintmax_t maxBytes_ = 0;
     std::uintmax_t remaining_ = 0;  // bytes still allowed
     std::uintmax_t offset_ = 0;     // of the next read
-    std::string why_;               // why refill failed
     std::size_t start_ = 0, end_ = 0;
     char buffer_[2 * kMaxInputLine + 2] = {};
 };
 
 // A whole small input file (the settings): only a plain file of at most maxBytes, checked on
-// the open file. False with the reason in why.
-bool readPlainFile(const std::string& path, std::uintmax_t maxBytes, std::string& text, std::string& why);
+// the open file.
+Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes);
 
 // Input bytes as they may be shown in a message: control characters, DEL and bytes of 0x80
 // and above as \xHH, a backslash as \\.

@@ -149,45 +149,40 @@ std::vector<std::string_view> keyNames() {
 
 namespace {
 
-// One line of a script: what it holds, checked.
-enum class LineKind : std::uint8_t { none, event, bad };
+// One line of a script: what it holds.
+enum class LineKind : std::uint8_t { none, event };
 
 // Parses one line without its LF (line: its number, from 1; lastTime: the previous event's
 // time). An event's file name (shot, frame, text) is left in file, a view into text.
-LineKind parseLine(std::string_view text, int line, double lastTime, ScriptEvent& ev, std::string_view& file,
-                   std::string& reason) {
+Result<LineKind> parseLine(std::string_view text, int line, double lastTime, ScriptEvent& ev, std::string_view& file) {
     std::string_view rest = trim(text);
     if (rest.empty() || rest.front() == '#') return LineKind::none;
-    auto bad = [&reason](std::string why) {
-        reason = std::move(why);
-        return LineKind::bad;
-    };
-    if (rest.find('\0') != std::string_view::npos) return bad("bad character in the line");
+    if (rest.find('\0') != std::string_view::npos) return failure("bad character in the line");
 
     ev = ScriptEvent{};
     ev.line = line;
     file = {};
     const std::string_view timeWord = nextWord(rest);
     const std::optional<double> time = parseTime(timeWord);
-    if (!time) return bad("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
-    if (*time < lastTime) return bad("time " + quoted(timeWord) + " is before the previous event's");
+    if (!time) return failure("bad time " + quoted(timeWord) + " (expected seconds, e.g. 1.5)");
+    if (*time < lastTime) return failure("time " + quoted(timeWord) + " is before the previous event's");
     ev.time = *time;
 
     const std::string_view word = nextWord(rest);
     const bool shot = equalsIgnoringCase(word, "shot");
     const bool frame = equalsIgnoringCase(word, "frame");
-    if (word.empty()) return bad("missing key after the time");
+    if (word.empty()) return failure("missing key after the time");
     if (shot || frame || equalsIgnoringCase(word, "text")) {
         ev.action = shot ? ScriptAction::shot : (frame ? ScriptAction::frame : ScriptAction::text);
-        if (rest.empty()) return bad("missing file name after " + quoted(word));
+        if (rest.empty()) return failure("missing file name after " + quoted(word));
         file = rest;
     } else if (const std::optional<ScriptAction> event = eventNamed(word)) {
         ev.action = *event;
-        if (!rest.empty()) return bad("unexpected text after " + quoted(word) + ": " + quoted(rest));
+        if (!rest.empty()) return failure("unexpected text after " + quoted(word) + ": " + quoted(rest));
     } else {
         const std::optional<Key> key = keyFromName(word);
-        if (!key) return bad("unknown key " + quoted(word));
-        if (!rest.empty()) return bad("unexpected text after the key: " + quoted(rest));
+        if (!key) return failure("unknown key " + quoted(word));
+        if (!rest.empty()) return failure("unexpected text after the key: " + quoted(rest));
         ev.action = ScriptAction::key;
         ev.key = *key;
     }
@@ -204,15 +199,9 @@ public:
         ++lineNumber_;
         ScriptEvent ev;
         std::string_view file;
-        std::string reason;
-        switch (parseLine(text, lineNumber_, lastTime_, ev, file, reason)) {
-        case LineKind::none:
-            return true;
-        case LineKind::bad:
-            return fail(reason);
-        case LineKind::event:
-            break;
-        }
+        const Result<LineKind> kind = parseLine(text, lineNumber_, lastTime_, ev, file);
+        if (!kind.ok()) return fail(kind.reason());
+        if (kind.value() == LineKind::none) return true;
         if (ev.action == ScriptAction::shot || ev.action == ScriptAction::frame || ev.action == ScriptAction::text) {
             ev.file = static_cast<std::uint32_t>(script_.files.size());
             script_.files.emplace_back(file);
@@ -255,81 +244,67 @@ KeyScript parseKeyScript(std::string_view text, std::string_view fileName) {
 
 KeyScript loadKeyScript(const std::string& path) {
     LineReader reader;
-    std::string why;
-    if (!reader.open(path, kMaxScriptBytes, why)) {
+    if (const Status opened = reader.open(path, kMaxScriptBytes); !opened.ok()) {
         KeyScript script;
-        script.error = shownBytes(path) + ":0: cannot read the key script: " + why;  // line 0: the whole file
+        script.error = shownBytes(path) + ":0: cannot read the key script: " + opened.reason();  // line 0: the whole file
         return script;
     }
     ScriptParser parser(path);
     std::string_view line;
     bool ok = true;
-    while (ok && reader.next(line, why)) ok = parser.line(line);
-    if (ok && reader.failed()) {
+    while (ok && reader.next(line)) ok = parser.line(line);
+    if (ok && !reader.state().ok()) {
         parser.skipLine();
-        parser.fail(why);
+        parser.fail(reader.state().reason());
     }
     return parser.take();
 }
 
 // --- a script read as it is used ---------------------------------------------------------
 
-bool ScriptStream::open(const std::string& path, std::string& error) {
-    std::string why;
-    if (!reader_.open(path, kMaxScriptBytes, why)) {
-        error = shownBytes(path) + ":0: cannot read the key script: " + why;
-        return false;
-    }
-    return check(shownBytes(path), error);
+Status ScriptStream::open(const std::string& path) {
+    if (const Status opened = reader_.open(path, kMaxScriptBytes); !opened.ok())
+        return failure(shownBytes(path) + ":0: cannot read the key script: " + opened.reason());
+    return check(shownBytes(path));
 }
 
-bool ScriptStream::openText(std::string_view text, std::string_view fileName, std::string& error) {
+Status ScriptStream::openText(std::string_view text, std::string_view fileName) {
     text_.assign(text);
     reader_.openMemory(text_);
-    return check(shownBytes(fileName), error);
+    return check(shownBytes(fileName));
 }
 
-bool ScriptStream::check(const std::string& shown, std::string& error) {
+Status ScriptStream::check(const std::string& shown) {
     int line = 0;
     double lastTime = 0.0;
     std::string_view text, file;
-    std::string why;
     ScriptEvent ev;
-    auto fail = [&](const std::string& reason) {
-        error = shown + ":" + std::to_string(line) + ": " + reason;
-        return false;
-    };
-    while (reader_.next(text, why)) {
+    auto fail = [&](const std::string& reason) { return failure(shown + ":" + std::to_string(line) + ": " + reason); };
+    while (reader_.next(text)) {
         ++line;
-        const LineKind kind = parseLine(text, line, lastTime, ev, file, why);
-        if (kind == LineKind::bad) return fail(why);
-        if (kind == LineKind::event) lastTime = ev.time;
+        const Result<LineKind> kind = parseLine(text, line, lastTime, ev, file);
+        if (!kind.ok()) return fail(kind.reason());
+        if (kind.value() == LineKind::event) lastTime = ev.time;
     }
-    if (reader_.failed()) {
+    if (!reader_.state().ok()) {
         ++line;
-        return fail(why);
+        return fail(reader_.state().reason());
     }
     reader_.rewind();
     file_.reserve(kMaxInputLine);
-    return true;
+    return {};
 }
 
 bool ScriptStream::next(ScriptEvent& event) {
     std::string_view text, file;
-    std::string why;  // set only on a bad line, which the check has ruled out
-    while (!ended_ && reader_.next(text, why)) {
+    while (!ended_ && reader_.next(text)) {
         ++line_;
-        switch (parseLine(text, line_, lastTime_, event, file, why)) {
-        case LineKind::none:
-            continue;
-        case LineKind::bad:  // the file changed since it was checked: the script ends here
-            ended_ = true;
-            return false;
-        case LineKind::event:
-            lastTime_ = event.time;
-            file_.assign(file);
-            return true;
-        }
+        const Result<LineKind> kind = parseLine(text, line_, lastTime_, event, file);
+        if (!kind.ok()) break;  // the file changed since it was checked: the script ends here
+        if (kind.value() == LineKind::none) continue;
+        lastTime_ = event.time;
+        file_.assign(file);
+        return true;
     }
     ended_ = true;
     return false;

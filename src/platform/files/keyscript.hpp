@@ -52,16 +52,16 @@ KeyScript loadKeyScript(const std::string& path);
 // fixed buffer, so memory does not grow with the script and reading allocates nothing.
 class ScriptStream {
 public:
-    // The file (a plain file of at most 16 MiB). False with "FILE:LINE: reason" in error.
-    bool open(const std::string& path, std::string& error);
+    // The file (a plain file of at most 16 MiB). Fails with "FILE:LINE: reason".
+    Status open(const std::string& path);
     // A script in memory, fileName labelling the errors.
-    bool openText(std::string_view text, std::string_view fileName, std::string& error);
+    Status openText(std::string_view text, std::string_view fileName);
     // The next event; the name of its file (shot, frame, text) in file(). False at the end.
     bool next(ScriptEvent& event);
     const std::string& file() const { return file_; }
 
 private:
-    bool check(const std::string& shown, std::string& error);
+    Status check(const std::string& shown);
 
     LineReader reader_;
     std::string text_;  // openText's copy

@@ -63,10 +63,10 @@ std::string fromUserDirs(const char* home, const char* xdgConfigHome) {
     } else {
         return {};
     }
-    std::string text, why;
-    if (!readPlainFile(file, kMaxUserDirsBytes, text, why)) return {};
+    const Result<std::string> text = readPlainFile(file, kMaxUserDirsBytes);
+    if (!text.ok()) return {};
     std::string found;
-    std::string_view rest = text;
+    std::string_view rest = text.value();
     while (!rest.empty()) {
         const std::size_t eol = rest.find('\n');
         const std::string_view line = trimmed(rest.substr(0, eol));
@@ -95,12 +95,13 @@ std::string choosePicturesFolder(const char* xdgPicturesDir, const char* home, c
     return dataFolder;
 }
 
-bool picturesFolder(std::string& folder, std::string& why) {
+Result<std::string> picturesFolder() {
     const std::string data = dataFolder();
-    folder = choosePicturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"),
-                                  data);
-    if (folder.empty() || folder != data) return true;
-    return makePrivateFolders(folder, why);
+    std::string folder = choosePicturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"),
+                                              std::getenv("XDG_CONFIG_HOME"), data);
+    if (folder.empty() || folder != data) return folder;
+    if (const Status made = makePrivateFolders(folder); !made.ok()) return failure(made.reason());
+    return folder;
 }
 
 }  // namespace platform

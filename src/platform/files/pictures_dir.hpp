@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/machine/result.hpp"
+
 namespace platform {
 
 // The pictures folder from these places, the first that is a folder (links followed):
@@ -20,7 +22,7 @@ std::string choosePicturesFolder(const char* xdgPicturesDir, const char* home, c
 
 // choosePicturesFolder from the environment and the data folder, made ready to save into:
 // the data folder is created (private, as every folder of the program's own) when it is the
-// one chosen and missing. False with the reason in why; folder is "" for the current folder.
-bool picturesFolder(std::string& folder, std::string& why);
+// one chosen and missing. The folder is "" for the current folder.
+Result<std::string> picturesFolder();
 
 }  // namespace platform

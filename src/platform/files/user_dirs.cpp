@@ -41,12 +41,9 @@ std::string dataFolder() {
     return userFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ".local/share");
 }
 
-bool makePrivateFolders(const std::string& folder, std::string& why) {
-    if (folder.empty()) {
-        why = "no folder named";
-        return false;
-    }
-    return reachFolder(folder, true, why);
+Status makePrivateFolders(const std::string& folder) {
+    if (folder.empty()) return failure("no folder named");
+    return reachFolder(folder, true);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/result.hpp"
+
 namespace platform {
 
 // The program's folder below a base folder: the XDG variable's value when it is an
@@ -21,7 +23,7 @@ std::string dataFolder();
 
 // Creates the folder and any missing folder above it, each with mode 0700 (the umask may
 // only narrow it); folders that exist are left as they are, and every folder on the way is
-// checked as the saves check it. False with the reason in why.
-bool makePrivateFolders(const std::string& folder, std::string& why);
+// checked as the saves check it.
+Status makePrivateFolders(const std::string& folder);
 
 }  // namespace platform

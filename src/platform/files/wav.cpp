@@ -43,24 +43,20 @@ std::array<std::uint8_t, kHeaderBytes> header(std::uint32_t rate, std::uint32_t 
 
 WavWriter::~WavWriter() { wavClose(*this); }
 
-bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate) {
+Status wavOpen(WavWriter& wav, const std::string& path, int sampleRate) {
     wavClose(wav);
-    if (sampleRate <= 0) {
-        wav.why = "bad sample rate";
-        return false;
-    }
-    if (!openOutputStream(wav.stream, path, wav.why)) return false;
+    if (sampleRate <= 0) return failure("bad sample rate");
+    if (Status opened = openOutputStream(wav.stream, path); !opened.ok()) return opened;
     wav.sampleRate = sampleRate;
     wav.frames = 0;
     wav.failed = false;
     const auto h = header(static_cast<std::uint32_t>(sampleRate), 0);
     if (std::fwrite(h.data(), 1, h.size(), wav.stream.file) != h.size()) {
-        wav.why = "cannot write the header";
         wav.failed = true;
         wavClose(wav);
-        return false;
+        return failure("cannot write the header");
     }
-    return true;
+    return {};
 }
 
 bool wavAppend(WavWriter& wav, const float* samples, std::size_t count) {

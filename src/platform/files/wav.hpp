@@ -19,7 +19,6 @@ struct WavWriter {
     int sampleRate = kSampleRate;
     std::uint32_t frames = 0;  // samples written so far
     bool failed = false;       // a write failed; close reports it
-    std::string why;           // why the last open failed
 
     WavWriter() = default;
     WavWriter(const WavWriter&) = delete;
@@ -28,9 +27,9 @@ struct WavWriter {
 };
 
 // Creates (or truncates a plain file at) path, as openOutputStream does, and writes a header
-// for an empty recording. False (why set) when the file cannot be created or the rate is not
-// positive. A writer already open is closed first.
-bool wavOpen(WavWriter& wav, const std::string& path, int sampleRate = kSampleRate);
+// for an empty recording. Fails when the file cannot be created or the rate is not positive.
+// A writer already open is closed first.
+Status wavOpen(WavWriter& wav, const std::string& path, int sampleRate = kSampleRate);
 // Appends samples: clamped to [-1, 1] (NaN as 0), scaled to 16 bits, rounded to nearest.
 // False when the writer is not open, a write fails, or the file would pass 4 GiB.
 bool wavAppend(WavWriter& wav, const float* samples, std::size_t count);

@@ -39,13 +39,11 @@ HeadlessHost::HeadlessHost(Runtime& rt, HeadlessOptions options)
 
 HeadlessHost::~HeadlessHost() { finish(); }
 
-bool HeadlessHost::start(std::string& error) {
-    if (options_.wavPath.empty()) return true;
-    if (!wavOpen(wav_, options_.wavPath, kSampleRate)) {
-        error = shownBytes(options_.wavPath) + ": cannot create the WAV file: " + wav_.why;
-        return false;
-    }
-    return true;
+Status HeadlessHost::start() {
+    if (options_.wavPath.empty()) return {};
+    if (const Status opened = wavOpen(wav_, options_.wavPath, kSampleRate); !opened.ok())
+        return failure(shownBytes(options_.wavPath) + ": cannot create the WAV file: " + opened.reason());
+    return {};
 }
 
 bool HeadlessHost::finish() {
@@ -125,20 +123,19 @@ void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std:
     case ScriptAction::shot:
     case ScriptAction::frame:
     case ScriptAction::text: {
-        std::string why;
-        bool written = false;
+        Status written;
         if (event.action == ScriptAction::shot) {
-            written = writePagePng(visible, file, why);
+            written = writePagePng(visible, file);
         } else if (event.action == ScriptAction::frame) {
             // What the window would show: the page as the calm takes it, what is over it.
             presentPage(core.shownPage(), shownViewMode(rt_.screen.mode, core.view()), core.pauseSignShown(), *picture_);
-            written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file, why);
+            written = writePicturePng(picture_->pixels.data(), picture_->width, picture_->height, file);
         } else {
-            written = replaceFile(file, pageText(visible), why);
+            written = replaceFile(file, pageText(visible));
         }
-        if (!written) {
+        if (!written.ok()) {
             std::fprintf(stderr, "zarn3d: %s: cannot write the %s: %s\n", shownBytes(file).c_str(),
-                         event.action == ScriptAction::text ? "text" : "picture", why.c_str());
+                         event.action == ScriptAction::text ? "text" : "picture", written.reason().c_str());
             outputFailed_ = true;
         }
         break;

@@ -64,8 +64,8 @@ public:
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-    // Opens the WAV file when one was asked for. False with a message in error.
-    bool start(std::string& error);
+    // Opens the WAV file when one was asked for. Fails with the message to show.
+    Status start();
     // True when a picture, a text dump or the WAV file could not be written (each said so
     // on stderr); the run then ends with status 1.
     bool outputFailed() const { return outputFailed_; }

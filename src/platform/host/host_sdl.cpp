@@ -276,12 +276,16 @@ public:
         shownSize(pictureWidth(view), aspect, width, height);
         scalePage(page, view, paused, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
         SavedPicture result;
-        std::string folder;
-        if (!picturesFolder(folder, result.why)) {
+        const Result<std::string> folder = picturesFolder();
+        if (!folder.ok()) {
+            result.why = folder.reason();
             std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", result.why.c_str());
             return result;
         }
-        result.saved = writeNumberedPicturePng(shotPixels_.data(), width, height, folder, result.name, result.why);
+        const Status written =
+            writeNumberedPicturePng(shotPixels_.data(), width, height, folder.value(), result.name);
+        result.saved = written.ok();
+        result.why = written.reason();
         if (result.saved) {
             std::fprintf(stderr, "zarn3d: saved %s\n", result.name.c_str());
         } else {

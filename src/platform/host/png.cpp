@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #ifdef ZARN3D_HAVE_PNG
 #include <png.h>
@@ -112,29 +113,27 @@ Image pictureImage(const std::uint32_t* pixels, int width, int height) {
 }
 
 // The first free name from zarn3d-0001.png on in folder ("": the current one), created new.
-bool writeNumbered(const std::string& bytes, const std::string& folder, std::string& name, std::string& why) {
+Status writeNumbered(const std::string& bytes, const std::string& folder, std::string& name) {
     char text[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(text, sizeof text, "zarn3d-%04d.png", n);
         name = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
         name += text;
-        switch (writeNewFile(name, bytes, why)) {
-            case NewFile::written: return true;
-            case NewFile::failed: return false;
-            case NewFile::exists: break;
-        }
+        const Result<NewFile> made = writeNewFile(name, bytes);
+        if (!made.ok()) return failure(made.reason());
+        if (made.value() == NewFile::written) return {};
     }
-    why = "no free screenshot name";
-    return false;
+    return failure("no free screenshot name");
 }
 
-// The picture's bytes, or false with the reason in why.
-bool encodeShown(const std::uint32_t* pixels, int width, int height, std::string& bytes, std::string& why) {
-    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes)) {
-        why = "cannot encode the picture";
-        return false;
-    }
-    return true;
+constexpr std::string_view kNotEncoded = "cannot encode the picture";
+
+// The picture's bytes.
+Result<std::string> encodeShown(const std::uint32_t* pixels, int width, int height) {
+    std::string bytes;
+    if (width <= 0 || height <= 0 || width > kMaxShownWidth || !encode(pictureImage(pixels, width, height), bytes))
+        return failure(std::string(kNotEncoded));
+    return bytes;
 }
 
 }  // namespace
@@ -145,34 +144,29 @@ bool encodePagePng(const Page& page, std::string& bytes) {
     return encode(image, bytes);
 }
 
-bool writePagePng(const Page& page, const std::string& path, std::string& why) {
+Status writePagePng(const Page& page, const std::string& path) {
     std::string bytes;
-    if (!encodePagePng(page, bytes)) {
-        why = "cannot encode the picture";
-        return false;
-    }
-    return replaceFile(path, bytes, why);
+    if (!encodePagePng(page, bytes)) return failure(std::string(kNotEncoded));
+    return replaceFile(path, bytes);
 }
 
-bool writeNumberedPng(const Page& page, std::string& name, std::string& why) {
+Status writeNumberedPng(const Page& page, std::string& name) {
     std::string bytes;
-    if (!encodePagePng(page, bytes)) {
-        why = "cannot encode the picture";
-        return false;
-    }
-    return writeNumbered(bytes, std::string(), name, why);
+    if (!encodePagePng(page, bytes)) return failure(std::string(kNotEncoded));
+    return writeNumbered(bytes, std::string(), name);
 }
 
-bool writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path,
-                     std::string& why) {
-    std::string bytes;
-    return encodeShown(pixels, width, height, bytes, why) && replaceFile(path, bytes, why);
+Status writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path) {
+    const Result<std::string> bytes = encodeShown(pixels, width, height);
+    if (!bytes.ok()) return failure(bytes.reason());
+    return replaceFile(path, bytes.value());
 }
 
-bool writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
-                             std::string& name, std::string& why) {
-    std::string bytes;
-    return encodeShown(pixels, width, height, bytes, why) && writeNumbered(bytes, folder, name, why);
+Status writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
+                               std::string& name) {
+    const Result<std::string> bytes = encodeShown(pixels, width, height);
+    if (!bytes.ok()) return failure(bytes.reason());
+    return writeNumbered(bytes.value(), folder, name);
 }
 
 }  // namespace platform

@@ -92,8 +92,8 @@ bool parseFloat(std::string_view word, double& v) {
 
 }  // namespace
 
-bool startRecording(Demo& d, const std::string& path, double startTime, bool fineClock,
-                    const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState, std::string& error) {
+Status startRecording(Demo& d, const std::string& path, double startTime, bool fineClock,
+                      const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState) {
     d.mode = Demo::Mode::record;
     d.path = path;
     d.startTime = startTime;
@@ -101,16 +101,13 @@ bool startRecording(Demo& d, const std::string& path, double startTime, bool fin
     d.hasRandomState = true;
     d.randomState = randomState;
     for (int i = 0; i < kScoreEntries; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
-    std::string why;
-    if (!openOutputStream(d.stream, path, why)) {
-        error = shownBytes(path) + ": cannot write the demo: " + why;
-        return false;
-    }
+    if (const Status opened = openOutputStream(d.stream, path); !opened.ok())
+        return failure(shownBytes(path) + ": cannot write the demo: " + opened.reason());
     d.out = d.stream.file;
     std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\nrandom %" PRIu32 "\n",
                  kDemoVersion, startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4],
                  randomState);
-    return true;
+    return {};
 }
 
 bool finishRecording(Demo& d, int exitStatus) {
@@ -177,7 +174,7 @@ bool parseRun(std::string_view tag, const Words& w, std::size_t n, DemoRun& run)
 // Checks every line; the streams' records are read again as the replay uses them.
 class DemoParser {
 public:
-    DemoParser(const std::string& fileName, Demo& d, std::string& error) : fileName_(fileName), d_(d), error_(error) {
+    DemoParser(const std::string& fileName, Demo& d) : fileName_(fileName), d_(d) {
         d_.mode = Demo::Mode::replay;
         d_.path = fileName;
         d_.startTime = kDefaultStartSeconds;
@@ -193,8 +190,8 @@ public:
         d_.recordTo = nullptr;
     }
 
-    // One line without its LF. False (error set) when the line is refused.
-    bool line(std::string_view text) {
+    // One line without its LF, or why it is refused.
+    Status line(std::string_view text) {
         ++lineNo_;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         // A NUL would end the number parsers early and let a damaged line through.
@@ -211,7 +208,7 @@ public:
             if (version > kDemoVersion)
                 return fail("demo version " + shownBytes(w[1]) + " is newer than this program reads");
             version_ = static_cast<int>(version);
-            return true;
+            return {};
         }
         if (n == 0) return fail("empty line");
         const std::string_view tag = w[0];
@@ -266,10 +263,10 @@ public:
         } else {
             return fail("unknown record '" + shownBytes(tag) + "'");
         }
-        return true;
+        return {};
     }
 
-    bool finish() {
+    Status finish() {
         if (lineNo_ == 0) {
             lineNo_ = 1;
             return fail("empty file");
@@ -279,14 +276,11 @@ public:
             return fail("truncated: no end line");
         }
         if (!headerComplete()) return fail("header incomplete");
-        return true;
+        return {};
     }
 
     // A reason about the line just read (or the one the reader could not read).
-    bool fail(const std::string& why) {
-        error_ = fileName_ + ":" + std::to_string(lineNo_) + ": " + why;
-        return false;
-    }
+    Failure fail(const std::string& why) const { return failure(fileName_ + ":" + std::to_string(lineNo_) + ": " + why); }
     void skipLine() { ++lineNo_; }
 
 private:
@@ -294,7 +288,6 @@ private:
 
     const std::string& fileName_;
     Demo& d_;
-    std::string& error_;
     int lineNo_ = 0;
     int version_ = 1;
     bool sawEnd_ = false, sawStart_ = false, sawFine_ = false, sawScores_ = false;
@@ -321,8 +314,7 @@ Demo::Streams::Stream& streamOf(Demo& d, DemoStream s) { return d.streams->strea
 // replayed) ends the stream, as its end would.
 void advance(Demo::Streams::Stream& s) {
     std::string_view text;
-    std::string why;
-    while (s.reader.next(text, why)) {
+    while (s.reader.next(text)) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         Words w;
         std::size_t n = 0;
@@ -337,61 +329,55 @@ void advance(Demo::Streams::Stream& s) {
 }
 
 // Opens the three streams on the reader that checked the demo.
-bool openStreams(Demo& d, const LineReader& checked, std::string& why) {
+Status openStreams(Demo& d, const LineReader& checked) {
     auto streams = std::make_shared<Demo::Streams>();
     const std::string_view tags[3] = {"c", "k", "s"};
     for (std::size_t i = 0; i < 3; ++i) {
         Demo::Streams::Stream& s = streams->streams[i];
-        if (!s.reader.openCopy(checked, why)) return false;
+        if (Status opened = s.reader.openCopy(checked); !opened.ok()) return opened;
         s.tag = tags[i];
         advance(s);
     }
     d.streams = std::move(streams);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error) {
+Status parseDemo(std::string_view text, const std::string& fileName, Demo& demo) {
     demo.text.assign(text);
     LineReader reader;
     reader.openMemory(demo.text);
-    DemoParser parser(fileName, demo, error);
+    DemoParser parser(fileName, demo);
     std::string_view line;
-    std::string why;
-    while (reader.next(line, why)) {
-        if (!parser.line(line)) return false;
+    while (reader.next(line)) {
+        if (Status read = parser.line(line); !read.ok()) return read;
     }
-    if (!parser.finish()) return false;
-    if (!openStreams(demo, reader, why)) return parser.fail(why);
-    return true;
+    if (Status finished = parser.finish(); !finished.ok()) return finished;
+    if (const Status opened = openStreams(demo, reader); !opened.ok()) return parser.fail(opened.reason());
+    return {};
 }
 
-bool loadDemo(const std::string& path, Demo& demo, std::string& error) {
+Status loadDemo(const std::string& path, Demo& demo) {
     constexpr std::uintmax_t kMaxDemoBytes = 256u << 20;
     LineReader reader;
-    std::string why;
-    if (!reader.open(path, kMaxDemoBytes, why)) {
-        error = shownBytes(path) + ":0: cannot read the demo: " + why;
-        return false;
-    }
+    if (const Status opened = reader.open(path, kMaxDemoBytes); !opened.ok())
+        return failure(shownBytes(path) + ":0: cannot read the demo: " + opened.reason());
     const std::string shown = shownBytes(path);
     demo.text.clear();
-    DemoParser parser(shown, demo, error);
+    DemoParser parser(shown, demo);
     std::string_view line;
-    while (reader.next(line, why)) {
-        if (!parser.line(line)) return false;
+    while (reader.next(line)) {
+        if (Status read = parser.line(line); !read.ok()) return read;
     }
-    if (reader.failed()) {
+    if (!reader.state().ok()) {
         parser.skipLine();
-        return parser.fail(why);
+        return parser.fail(reader.state().reason());
     }
-    if (!parser.finish()) return false;
-    if (!openStreams(demo, reader, why)) {
-        error = shown + ":0: cannot read the demo: " + why;
-        return false;
-    }
-    return true;
+    if (Status finished = parser.finish(); !finished.ok()) return finished;
+    if (const Status opened = openStreams(demo, reader); !opened.ok())
+        return failure(shown + ":0: cannot read the demo: " + opened.reason());
+    return {};
 }
 
 bool demoUsedUp(const Demo& demo) {

@@ -31,6 +31,7 @@
 #include "platform/machine/clock.hpp"
 #include "platform/files/files.hpp"
 #include "platform/machine/key.hpp"
+#include "platform/machine/result.hpp"
 
 namespace platform {
 
@@ -89,18 +90,18 @@ struct Demo {
 // Thrown when a replay runs past the end of its recording (the program changed).
 struct DemoExhausted {};
 
-// Recording: opens the file and writes the header. False (and a message) on failure.
-bool startRecording(Demo& demo, const std::string& path, double startTime, bool fineClock,
-                    const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState, std::string& error);
+// Recording: opens the file and writes the header. Fails with the message to show.
+Status startRecording(Demo& demo, const std::string& path, double startTime, bool fineClock,
+                      const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState);
 // Writes the runs still open and the end line (exitStatus < 0: the session ended by
 // itself); closes the file. False when writing failed.
 bool finishRecording(Demo& demo, int exitStatus);
 
-// Replay: parses a demo from text. False with error "FILE:LINE: reason".
-bool parseDemo(std::string_view text, const std::string& fileName, Demo& demo, std::string& error);
+// Replay: parses a demo from text. Fails with "FILE:LINE: reason".
+Status parseDemo(std::string_view text, const std::string& fileName, Demo& demo);
 // Checks the file line by line (a plain file of at most 256 MiB) and keeps it open for the
 // replay's streams.
-bool loadDemo(const std::string& path, Demo& demo, std::string& error);
+Status loadDemo(const std::string& path, Demo& demo);
 // True when every stream of a replay has been used to its end.
 bool demoUsedUp(const Demo& demo);
 // A replay's stream: the run it hands out next (false when the stream has ended), and the

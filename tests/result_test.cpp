@@ -1,0 +1,72 @@
+// The result type: a value or a reason, never both; a Status done or not.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "platform/machine/result.hpp"
+
+namespace {
+
+platform::Result<int> half(int n) {
+    if (n % 2 != 0) return platform::failure(std::to_string(n) + " is odd");
+    return n / 2;
+}
+
+platform::Status even(int n) {
+    if (const platform::Result<int> h = half(n); !h.ok()) return platform::failure(h.reason());
+    return {};
+}
+
+TEST(Result, HoldsAValueOrAReason) {
+    struct Case {
+        int n;
+        bool ok;
+        int value;
+        const char* reason;
+    };
+    const Case cases[] = {{4, true, 2, ""}, {0, true, 0, ""}, {7, false, 0, "7 is odd"}, {-3, false, 0, "-3 is odd"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const platform::Result<int> r = half(c.n);
+        EXPECT_EQ(r.ok(), c.ok);
+        EXPECT_EQ(r.reason(), c.reason);
+        if (c.ok) {
+            EXPECT_EQ(r.value(), c.value);
+        } else {
+            EXPECT_THROW(static_cast<void>(r.value()), std::bad_variant_access);
+        }
+        const platform::Status s = even(c.n);
+        EXPECT_EQ(s.ok(), c.ok);
+        EXPECT_EQ(s.reason(), c.reason);
+    }
+}
+
+// A string value is a value, not a reason; an empty reason still fails.
+TEST(Result, AStringValueAndAnEmptyReasonAreTold) {
+    const platform::Result<std::string> value = std::string("a reason-like text");
+    EXPECT_TRUE(value.ok());
+    EXPECT_EQ(value.value(), "a reason-like text");
+    EXPECT_EQ(value.reason(), "");
+    const platform::Result<std::string> failed = platform::failure("");
+    EXPECT_FALSE(failed.ok());
+    const platform::Status status = platform::failure("");
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(platform::Status{}.ok());
+}
+
+// A value that can only move (a file's handle) moves in and out.
+TEST(Result, MovesItsValue) {
+    static_assert(std::is_nothrow_move_constructible_v<platform::Result<std::string>>);
+    static_assert(std::is_nothrow_move_constructible_v<platform::Status>);
+    platform::Result<std::unique_ptr<int>> r = std::make_unique<int>(5);
+    ASSERT_TRUE(r.ok());
+    const std::unique_ptr<int> taken = std::move(r).value();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(*taken, 5);
+}
+
+}  // namespace
