@@ -8,6 +8,7 @@
 
 #include "platform/host/bindings.hpp"
 #include "platform/files/keyscript.hpp"
+#include "support/status_check.hpp"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(Bindings, DefaultsLeaveEveryKeyAsItIs) {
 
 TEST(Bindings, ABoundKeyStandsForItsActionAndTheOldKeyForNothing) {
     platform::Bindings b = platform::defaultBindings();
-    ASSERT_EQ(platform::bindKeys(b, Action::fire, "x, enter"), "");
-    ASSERT_EQ(platform::bindKeys(b, Action::in, " Q "), "");
-    ASSERT_EQ(platform::bindKeys(b, Action::zoomOut, "comma, hash"), "");
-    ASSERT_EQ(platform::bindKeys(b, Action::left, "a"), "") << "a key bound wins over another action's default";
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, "x, enter")));
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::in, " Q ")));
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::zoomOut, "comma, hash")));
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::left, "a"))) << "a key bound wins over another action's default";
     struct Case {
         Key pressed;
         Key read;
@@ -92,16 +93,18 @@ TEST(Bindings, BadListsAreRefusedWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         platform::Bindings b = platform::defaultBindings();
-        ASSERT_EQ(platform::bindKeys(b, Action::escape, "w"), "");
+        ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::escape, "w")));
         const platform::Bindings before = b;
-        EXPECT_EQ(platform::bindKeys(b, c.action, c.list), c.reason);
+        const platform::Status bound = platform::bindKeys(b, c.action, c.list);
+        EXPECT_FALSE(bound.ok());
+        EXPECT_EQ(bound.reason(), c.reason);
         EXPECT_EQ(platform::boundKeysText(b, c.action), platform::boundKeysText(before, c.action));
         EXPECT_EQ(b.chosen, before.chosen);
     }
     platform::Bindings b = platform::defaultBindings();
-    EXPECT_EQ(platform::bindKeys(b, Action::fire, "x, X, x"), "") << "the same key twice is once";
+    EXPECT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, "x, X, x"))) << "the same key twice is once";
     EXPECT_EQ(platform::boundKeysText(b, Action::fire), "x");
-    EXPECT_EQ(platform::bindKeys(b, Action::fire, "y"), "") << "a later binding of the same action replaces it";
+    EXPECT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, "y"))) << "a later binding of the same action replaces it";
     EXPECT_EQ(platform::mapKey(b, Key::ch('x')), Key::ch('x'));
 }
 
@@ -126,7 +129,7 @@ TEST(Bindings, KeysHaveNamesAndLabels) {
     // Every name a binding may use reads back as its key.
     for (std::string_view name : platform::bindingKeyNames()) {
         platform::Bindings b = platform::defaultBindings();
-        ASSERT_EQ(platform::bindKeys(b, Action::fire, name), "") << name;
+        ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, name))) << name;
         EXPECT_EQ(platform::boundKeysText(b, Action::fire), name);
     }
 }

@@ -9,15 +9,15 @@
 
 namespace {
 
-app::ParseResult parse(std::initializer_list<std::string_view> args) {
+platform::Result<app::Options> parse(std::initializer_list<std::string_view> args) {
     const std::vector<std::string_view> v(args);
     return app::parseOptions(std::span<const std::string_view>(v));
 }
 
 TEST(Options, Defaults) {
-    const app::ParseResult r = parse({});
+    const platform::Result<app::Options> r = parse({});
     ASSERT_TRUE(r.ok());
-    const app::Options& o = r.options;
+    const app::Options& o = r.value();
     EXPECT_FALSE(o.headless);
     EXPECT_TRUE(o.keysFile.empty());
     EXPECT_FALSE(o.startTime);
@@ -37,14 +37,14 @@ TEST(Options, Defaults) {
 }
 
 TEST(Options, EveryOptionIsRead) {
-    const app::ParseResult r =
+    const platform::Result<app::Options> r =
         parse({"--headless", "--keys", "k.txt", "--start-time", "86399.5", "--step=0.02", "--max-time", "10",
                "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
                "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60",
                "--view", "anaglyph", "--window", "800x600", "--config", "my.conf", "--reset-tuning",
                "--no-focus-pause"});
-    ASSERT_TRUE(r.ok()) << r.error;
-    const app::Options& o = r.options;
+    ASSERT_TRUE(r.ok()) << r.reason();
+    const app::Options& o = r.value();
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.keysFile, "k.txt");
     EXPECT_EQ(o.startTime, 86399.5);
@@ -69,9 +69,9 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_FALSE(o.window.pauseOnFocusLoss);
     EXPECT_FALSE(app::windowOptions(o).pauseOnFocusLoss);
 
-    EXPECT_TRUE(parse({"--help"}).options.help);
-    EXPECT_TRUE(parse({"--version"}).options.version);
-    EXPECT_EQ(parse({"--filter", "nearest"}).options.window.filter, platform::ScaleFilter::nearest);
+    EXPECT_TRUE(parse({"--help"}).value().help);
+    EXPECT_TRUE(parse({"--version"}).value().version);
+    EXPECT_EQ(parse({"--filter", "nearest"}).value().window.filter, platform::ScaleFilter::nearest);
 }
 
 TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
@@ -86,12 +86,12 @@ TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
         {"--keys", "k.txt"},  // a script needs --headless
     };
     for (const auto& args : bad) {
-        const app::ParseResult r = app::parseOptions(std::span<const std::string_view>(args));
-        EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_FALSE(r.error.empty()) << args[0];
-        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        const platform::Result<app::Options> r = app::parseOptions(std::span<const std::string_view>(args));
+        EXPECT_FALSE(r.ok()) << args[0];
+        EXPECT_FALSE(r.reason().empty()) << args[0];
+        EXPECT_EQ(r.reason().find('\n'), std::string::npos) << r.reason();
     }
-    EXPECT_NE(parse({"--volume", "101"}).error.find("--volume"), std::string::npos);
+    EXPECT_NE(parse({"--volume", "101"}).reason().find("--volume"), std::string::npos);
 }
 
 TEST(Options, UsageListsTheOptionsAndVersionIsOneLine) {
@@ -104,8 +104,8 @@ TEST(Options, UsageListsTheOptionsAndVersionIsOneLine) {
 
 TEST(Options, ApplyingSetsClockSeedAndScoreFile) {
     testing_support::Fixture f;
-    app::ParseResult r = parse({"--seed", "42", "--fine-clock", "--scores", "X.HI"});
-    app::applyOptions(r.options, f.g(), 1234.5);
+    const platform::Result<app::Options> r = parse({"--seed", "42", "--fine-clock", "--scores", "X.HI"});
+    app::applyOptions(r.value(), f.g(), 1234.5);
     EXPECT_EQ(f.g().rt.clock.startSecondsSinceMidnight, 1234.5);  // windowed: the wall clock
     EXPECT_TRUE(f.g().rt.clock.fine);
     EXPECT_TRUE(f.g().rt.random.fixedSeed);
@@ -113,9 +113,9 @@ TEST(Options, ApplyingSetsClockSeedAndScoreFile) {
     EXPECT_EQ(f.g().scores.path, "X.HI");
 
     testing_support::Fixture h;
-    app::applyOptions(parse({"--headless"}).options, h.g(), 1234.5);
+    app::applyOptions(parse({"--headless"}).value(), h.g(), 1234.5);
     EXPECT_EQ(h.g().rt.clock.startSecondsSinceMidnight, 43200.0);
-    EXPECT_EQ(app::headlessOptions(parse({"--headless", "--start-time", "5"}).options).startTime, 5.0);
+    EXPECT_EQ(app::headlessOptions(parse({"--headless", "--start-time", "5"}).value()).startTime, 5.0);
 }
 
 }  // namespace

@@ -58,6 +58,24 @@ TEST(Result, AStringValueAndAnEmptyReasonAreTold) {
     EXPECT_TRUE(platform::Status{}.ok());
 }
 
+// A failure may carry more than its reason, for a caller that acts on what it tells.
+TEST(Result, AFailureCarriesWhatItTells) {
+    struct Refusal {
+        std::string reason;
+        bool retry = false;
+    };
+    const platform::Result<int, Refusal> refused = Refusal{"busy", true};
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.reason(), "busy");
+    EXPECT_TRUE(refused.failure().retry);
+    EXPECT_THROW(static_cast<void>(refused.value()), std::bad_variant_access);
+    const platform::Result<int, Refusal> value = 3;
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ(value.value(), 3);
+    EXPECT_EQ(value.reason(), "");
+    EXPECT_THROW(static_cast<void>(value.failure()), std::bad_variant_access);
+}
+
 // A value that can only move (a file's handle) moves in and out.
 TEST(Result, MovesItsValue) {
     static_assert(std::is_nothrow_move_constructible_v<platform::Result<std::string>>);

@@ -35,6 +35,7 @@
 #include "screens/screens.hpp"
 #include "support/host_turns.hpp"
 #include "support/sdl_events.hpp"
+#include "support/status_check.hpp"
 
 namespace {
 
@@ -454,8 +455,8 @@ class SdlHostBound : public SdlHostTest {
 protected:
     platform::WindowOptions options() const override {
         platform::WindowOptions o;
-        EXPECT_EQ(platform::bindKeys(o.bindings, platform::Action::fire, "x, enter"), "");
-        EXPECT_EQ(platform::bindKeys(o.bindings, platform::Action::in, "q"), "");
+        EXPECT_TRUE(testing_support::done(platform::bindKeys(o.bindings, platform::Action::fire, "x, enter")));
+        EXPECT_TRUE(testing_support::done(platform::bindKeys(o.bindings, platform::Action::in, "q")));
         return o;
     }
 };

@@ -14,6 +14,7 @@
 #include "app/settings.hpp"
 #include "app/settings_table.hpp"
 #include "run_binary.hpp"
+#include "support/status_check.hpp"
 
 namespace {
 
@@ -83,13 +84,13 @@ TEST(SettingsTable, EachEntryIsWholeAndItsDefaultReadsBack) {
             app::Options o;
             const std::string value = s.get(s, defaults);
             if (value.empty()) continue;
-            EXPECT_EQ(s.set(s, o, value), "");
+            EXPECT_TRUE(testing_support::done(s.set(s, o, value)));
             EXPECT_EQ(s.get(s, o), value);
         }
     }
     // The flags an option turns on or off without a value.
     app::Options o;
-    EXPECT_EQ(app::findOption("--no-focus-pause")->set(*app::findOption("--no-focus-pause"), o, "false"), "");
+    EXPECT_TRUE(testing_support::done(app::findOption("--no-focus-pause")->set(*app::findOption("--no-focus-pause"), o, "false")));
     EXPECT_FALSE(o.window.pauseOnFocusLoss);
 }
 

@@ -149,10 +149,10 @@ TEST(SettingsValues, CommandLineOverridesTheFile) {
     ASSERT_TRUE(app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile,
                                    warnings).ok());
     const std::vector<std::string_view> args = {"--volume", "20"};
-    const app::ParseResult r = app::parseOptions(args, fromFile);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.options.window.volume, 20);
-    EXPECT_EQ(r.options.window.filter, platform::ScaleFilter::smooth);
+    const platform::Result<app::Options> r = app::parseOptions(args, fromFile);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().window.volume, 20);
+    EXPECT_EQ(r.value().window.filter, platform::ScaleFilter::smooth);
 }
 
 TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {

@@ -24,17 +24,10 @@ namespace {
 // name and its help stay apart for a reader and for help2man.
 constexpr std::size_t kHelpColumn = 36;
 
-ParseResult failure(ParseResult r, std::string reason) {
-    r.status = 2;
-    r.error = std::move(reason);
-    return r;
-}
-
 }  // namespace
 
-ParseResult parseOptions(std::span<const std::string_view> args, const Options& start) {
-    ParseResult result;
-    result.options = start;
+platform::Result<Options> parseOptions(std::span<const std::string_view> args, const Options& start) {
+    Options o = start;
     std::string_view headlessOnlyGiven;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -47,36 +40,34 @@ ParseResult parseOptions(std::span<const std::string_view> args, const Options& 
         }
         const Setting* entry = findOption(arg);
         if (!entry) {
-            if (arg.starts_with("-"))
-                return failure(std::move(result), "unknown option '" + platform::shownBytes(arg) + "'");
-            return failure(std::move(result), "unexpected argument '" + platform::shownBytes(arg) + "'");
+            if (arg.starts_with("-")) return platform::failure("unknown option '" + platform::shownBytes(arg) + "'");
+            return platform::failure("unexpected argument '" + platform::shownBytes(arg) + "'");
         }
         const bool takesValue = !entry->valueName.empty();
         if (takesValue && !inlineValue) {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-                return failure(std::move(result), std::string(arg) + " needs a value (" + entry->valueName + ")");
+                return platform::failure(std::string(arg) + " needs a value (" + entry->valueName + ")");
             }
             value = args[++i];
         } else if (!takesValue && inlineValue) {
-            return failure(std::move(result), std::string(arg) + " takes no value");
+            return platform::failure(std::string(arg) + " takes no value");
         }
         if (!takesValue) value = entry->flagValue;
-        std::string reason = entry->set(*entry, result.options, value);
-        if (!reason.empty()) return failure(std::move(result), std::string(arg) + ": " + reason);
+        if (const platform::Status set = entry->set(*entry, o, value); !set.ok())
+            return platform::failure(std::string(arg) + ": " + set.reason());
         if (entry->headlessOnly) headlessOnlyGiven = entry->option;
     }
-    const Options& o = result.options;
     if (!o.help && !o.version && !o.headless && !headlessOnlyGiven.empty()) {
-        return failure(std::move(result), std::string(headlessOnlyGiven) + " is for headless runs (add --headless)");
+        return platform::failure(std::string(headlessOnlyGiven) + " is for headless runs (add --headless)");
     }
     if (!o.help && !o.version && o.benchmark && o.replayFile.empty())
-        return failure(std::move(result), "--benchmark needs --replay FILE");
+        return platform::failure("--benchmark needs --replay FILE");
     if (!o.help && !o.version && !o.replayFile.empty() && !o.keysFile.empty())
-        return failure(std::move(result), "--keys and --replay exclude each other: a demo brings its own keys");
-    return result;
+        return platform::failure("--keys and --replay exclude each other: a demo brings its own keys");
+    return o;
 }
 
-ParseResult parseOptions(int argc, const char* const* argv) {
+platform::Result<Options> parseOptions(int argc, const char* const* argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return parseOptions(std::span<const std::string_view>(args));

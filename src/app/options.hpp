@@ -10,6 +10,7 @@
 
 #include "platform/host/host_headless.hpp"
 #include "platform/host/window_options.hpp"
+#include "platform/machine/result.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -44,18 +45,11 @@ struct Options {
     bool version = false;
 };
 
-struct ParseResult {
-    Options options;
-    int status = 0;       // 0: parsed; 2: bad command line or settings file
-    std::string error;    // one line, without the program name, when status is 2
-    bool inSettingsFile = false;  // the error is the settings file's ("FILE:LINE: reason")
-    bool ok() const { return status == 0; }
-};
-
 // args excludes the program name. Later options override earlier ones, and all of them
-// override the start values (the settings file's).
-ParseResult parseOptions(std::span<const std::string_view> args, const Options& start = Options{});
-ParseResult parseOptions(int argc, const char* const* argv);
+// override the start values (the settings file's). Fails with one line without the program
+// name (the run then exits with status 2).
+platform::Result<Options> parseOptions(std::span<const std::string_view> args, const Options& start = Options{});
+platform::Result<Options> parseOptions(int argc, const char* const* argv);
 
 // The usage text, from the settings table (several lines, each ended by a newline).
 std::string usageText();

@@ -100,24 +100,26 @@ double wallClockSecondsSinceMidnight() {
 
 int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     RunFiles files;
-    const ParseResult parsed = parseRunOptions(argc, argv, files);
+    const platform::Result<Options, ParseFailure> parsed = parseRunOptions(argc, argv, files);
     if (!parsed.ok()) {
+        const ParseFailure& refused = parsed.failure();
         // A bad settings file is named in its message; only a bad command line shows the usage.
-        std::fprintf(io.err, "zarn3d: %s\n%s", parsed.error.c_str(), parsed.inSettingsFile ? "" : usageText().c_str());
+        std::fprintf(io.err, "zarn3d: %s\n%s", refused.reason.c_str(), refused.inSettingsFile ? "" : usageText().c_str());
         // Started from a desktop menu nobody reads standard error: a window says it too.
-        if (parsed.inSettingsFile && !parsed.options.headless && !io.errIsTerminal && io.showError)
-            io.showError(parsed.error);
+        if (refused.inSettingsFile && !refused.headless && !io.errIsTerminal && io.showError)
+            io.showError(refused.reason);
         return status::badInput;
     }
-    if (parsed.options.help) {
+    const Options& options = parsed.value();
+    if (options.help) {
         std::fputs(usageText().c_str(), io.out);
         return status::ok;
     }
-    if (parsed.options.version) {
+    if (options.version) {
         std::fputs(versionText().c_str(), io.out);
         return status::ok;
     }
-    return runSession(parsed.options, files, io);
+    return runSession(options, files, io);
 }
 
 namespace {

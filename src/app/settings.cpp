@@ -180,14 +180,9 @@ void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) std::fprintf(stderr, "zarn3d: %s\n", w.c_str());
 }
 
-// A settings file refused: the command line's options, and the file's reason.
-ParseResult failed(const Options& commandLine, std::string error) {
-    ParseResult r;
-    r.options = commandLine;
-    r.status = 2;
-    r.error = std::move(error);
-    r.inSettingsFile = true;
-    return r;
+// A settings file refused, for the run the command line asks for.
+ParseFailure fileRefused(const Options& commandLine, std::string reason) {
+    return ParseFailure{.reason = std::move(reason), .inSettingsFile = true, .headless = commandLine.headless};
 }
 
 }  // namespace
@@ -249,8 +244,8 @@ platform::Status applySettings(const SettingsText& settings, std::string_view fi
             warnings.push_back(located(fileName, e.line, "unknown setting '" + e.key + "' ignored"));
             continue;
         }
-        const std::string reason = found->set(*found, options, e.value);
-        if (!reason.empty()) return platform::failure(located(fileName, e.line, e.key + ": " + reason));
+        const platform::Status set = found->set(*found, options, e.value);
+        if (!set.ok()) return platform::failure(located(fileName, e.line, e.key + ": " + set.reason()));
     }
     return {};
 }
@@ -315,39 +310,42 @@ std::string withKeptTuning(std::string_view text, int preset, const camera::Tuni
     return out;
 }
 
-ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files) {
-    ParseResult commandLine = parseOptions(argc, argv);
-    if (!commandLine.ok() || commandLine.options.help || commandLine.options.version) return commandLine;
+platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* const* argv, RunFiles& files) {
+    platform::Result<Options> parsed = parseOptions(argc, argv);
+    if (!parsed.ok()) return ParseFailure{.reason = parsed.reason()};
+    const Options& commandLine = parsed.value();
+    if (commandLine.help || commandLine.version) return commandLine;
 
     const std::string configFolder = platform::configFolder();
     const std::string dataFolder = platform::dataFolder();
     // A headless run reads a settings file only when it is named: scripted runs do not
     // follow what a player set for the window.
-    files.settingsPath = commandLine.options.configFile;
-    if (files.settingsPath.empty() && !configFolder.empty() && !commandLine.options.headless)
+    files.settingsPath = commandLine.configFile;
+    if (files.settingsPath.empty() && !configFolder.empty() && !commandLine.headless)
         files.settingsPath = configFolder + "/" + std::string(kSettingsFileName);
     if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
 
     Options fromFile;
     if (!files.settingsPath.empty()) {
         const platform::Result<platform::TextFile> read = readSettingsFile(files.settingsPath);
-        if (!read.ok()) return failed(commandLine.options, read.reason());
+        if (!read.ok()) return fileRefused(commandLine, read.reason());
         const std::string& refused = read.value().refusal;
         if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
         const SettingsText settings = parseSettingsText(read.value().text, files.settingsPath);
-        if (!settings.ok()) return failed(commandLine.options, settings.error);
+        if (!settings.ok()) return fileRefused(commandLine, settings.error);
         std::vector<std::string> warnings;
         const platform::Status applied = applySettings(settings, files.settingsPath, fromFile, warnings);
         printWarnings(warnings);
-        if (!applied.ok()) return failed(commandLine.options, applied.reason());
+        if (!applied.ok()) return fileRefused(commandLine, applied.reason());
     }
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    ParseResult result = parseOptions(std::span<const std::string_view>(args), fromFile);
-    if (result.ok()) files.windowAtStart = windowOptions(result.options);
-    return result;
+    platform::Result<Options> result = parseOptions(std::span<const std::string_view>(args), fromFile);
+    if (!result.ok()) return ParseFailure{.reason = result.reason()};
+    files.windowAtStart = windowOptions(result.value());
+    return std::move(result).value();
 }
 
 bool keepsTuning(const Options& options) {

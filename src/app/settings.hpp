@@ -75,13 +75,18 @@ struct RunFiles {
     platform::WindowOptions windowAtStart;
 };
 
+// Why a run is refused before it starts (it exits with status 2).
+struct ParseFailure {
+    std::string reason;           // one line, without the program name
+    bool inSettingsFile = false;  // the settings file's: "FILE:LINE: reason" or "FILE: reason"
+    bool headless = false;        // the command line asks for a headless run (inSettingsFile only)
+};
+
 // The command line over the settings file: the command line is parsed alone first (so
 // --help works whatever the file holds), then the file it names (--config) or, in a
 // windowed run, the user's is read and the command line parsed again over the file's values. Also points the score
 // file at the user's data folder unless --scores is given. Warnings go to standard error.
-// A bad file gives status 2 with "FILE:LINE: reason" (or "FILE: reason") as the error,
-// inSettingsFile set and the command line's options.
-ParseResult parseRunOptions(int argc, const char* const* argv, RunFiles& files);
+platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* const* argv, RunFiles& files);
 
 // Whether the kept tuning is used by this run: asked for, and the run neither records nor
 // replays a demo (a demo must replay as recorded, from the preset).

@@ -56,18 +56,18 @@ std::optional<long long> toInteger(std::string_view s) {
     return v;
 }
 
-std::string badValue(const Setting& s, std::string_view value) {
+platform::Failure badValue(const Setting& s, std::string_view value) {
     std::string text = "bad value '";
     text.append(platform::shownBytes(value));
     text += "' (expected ";
     text.append(s.expected);
     text += ')';
-    return text;
+    return platform::failure(std::move(text));
 }
 
 std::string flagText(bool b) { return b ? "true" : "false"; }
 
-std::string setFlag(const Setting& s, bool& field, std::string_view value) {
+platform::Status setFlag(const Setting& s, bool& field, std::string_view value) {
     const auto flag = settingFlag(value);
     if (!flag) return badValue(s, value);
     field = *flag;
@@ -83,7 +83,7 @@ std::optional<std::size_t> choiceIndex(const Setting& s, std::string_view value)
 }
 
 template <typename Enum>
-std::string setChoice(const Setting& s, Enum& field, std::string_view value) {
+platform::Status setChoice(const Setting& s, Enum& field, std::string_view value) {
     const auto i = choiceIndex(s, value);
     if (!i) return badValue(s, value);
     field = static_cast<Enum>(*i);
@@ -95,20 +95,20 @@ std::string choiceText(const Setting& s, Enum value) {
     return s.choices.at(static_cast<std::size_t>(value));
 }
 
-std::string setInteger(const Setting& s, int& field, std::string_view value) {
+platform::Status setInteger(const Setting& s, int& field, std::string_view value) {
     const auto n = toInteger(trimmed(value));
     if (!n || *n < s.min || *n > s.max) return badValue(s, value);
     field = static_cast<int>(*n);
     return {};
 }
 
-std::string setFile(std::string& field, std::string_view value) {
-    if (value.empty()) return "the file name is empty";
+platform::Status setFile(std::string& field, std::string_view value) {
+    if (value.empty()) return platform::failure("the file name is empty");
     field = std::string(value);
     return {};
 }
 
-std::string setSize(const Setting& s, Options& o, std::string_view value) {
+platform::Status setSize(const Setting& s, Options& o, std::string_view value) {
     std::size_t x = value.find('x');
     if (x == std::string_view::npos) x = value.find('X');
     const auto w = toInteger(trimmed(value.substr(0, x)));
@@ -123,7 +123,7 @@ std::string setSize(const Setting& s, Options& o, std::string_view value) {
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-std::string setKeys(const Setting& s, Options& o, std::string_view value) {
+platform::Status setKeys(const Setting& s, Options& o, std::string_view value) {
     return platform::bindKeys(o.window.bindings, s.action, value);
 }
 
@@ -182,32 +182,32 @@ std::vector<Setting> makeTable() {
         t.push_back({.option = "--start-time", .kind = SettingKind::real, .valueName = "S",
                      .help = "clock at the start, seconds since midnight", .note = note,
                      .expected = std::string(platform::kStartTimeRange),
-                     .set = [](const Setting& s, Options& o, std::string_view v) {
+                     .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                          const auto x = toReal(v);
                          if (!x || !platform::validStartTime(*x)) return badValue(s, v);
                          o.startTime = *x;
-                         return std::string();
+                         return {};
                      }});
     }
     t.push_back({.option = "--step", .kind = SettingKind::real, .valueName = "S",
                  .help = "virtual seconds added at every key read",
                  .expected = "seconds from " + plainNumber(platform::kMinStep) + " to " + plainNumber(platform::kMaxStep),
                  .headlessOnly = true,
-                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                      const auto x = toReal(v);
                      if (!x || *x < platform::kMinStep || *x > platform::kMaxStep) return badValue(s, v);
                      o.step = *x;
-                     return std::string();
+                     return {};
                  },
                  .get = [](const Setting&, const Options& o) { return plainNumber(o.step); }});
     t.push_back({.option = "--max-time", .kind = SettingKind::real, .valueName = "S",
                  .help = "end the headless run with status 3 after S virtual seconds; a replay counts its demo's clock",
                  .expected = "seconds above 0", .headlessOnly = true,
-                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                      const auto x = toReal(v);
                      if (!x || *x <= 0.0) return badValue(s, v);
                      o.maxTime = *x;
-                     return std::string();
+                     return {};
                  },
                  .get = [](const Setting&, const Options& o) { return plainNumber(o.maxTime); }});
     t.push_back({.option = "--wav", .kind = SettingKind::file, .valueName = "FILE",
@@ -232,11 +232,11 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--seed", .kind = SettingKind::integer, .valueName = "N",
                  .help = "seed every reseed of the random numbers with N (0 to 16777215)",
                  .expected = integerRange(0, 0xFFFFFF),
-                 .set = [](const Setting& s, Options& o, std::string_view v) {
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                      const auto n = toInteger(v);
                      if (!n || *n < 0 || *n > 0xFFFFFF) return badValue(s, v);
                      o.seed = static_cast<std::uint32_t>(*n);
-                     return std::string();
+                     return {};
                  }});
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
@@ -301,9 +301,9 @@ std::vector<Setting> makeTable() {
     t.push_back(flagSetting({.key = "keep_tuning", .label = "Keep the stereo tuning",
                              .help = "keep the stereo tuning from run to run, for each headset", .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) {
-                                 std::string e = setFlag(s, o.keepTuning, v);
+                                 platform::Status set = setFlag(s, o.keepTuning, v);
                                  o.window.keepTuning = o.keepTuning;
-                                 return e;
+                                 return set;
                              },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.keepTuning); }}));
     t.push_back(flagSetting({.key = "calm_flashing", .label = "Calm title",

@@ -10,6 +10,7 @@
 
 #include "app/options.hpp"
 #include "platform/host/bindings.hpp"
+#include "platform/machine/result.hpp"
 
 namespace app {
 
@@ -39,8 +40,8 @@ struct Setting {
     bool hidden = false;          // left out of the usage (the short aliases)
     bool hostChanges = false;     // a host key changes it: written back when changed
     platform::Action action{};    // kind keys
-    // Stores the value (an option without a value: flagValue). "" or the reason it is bad.
-    std::string (*set)(const Setting&, Options&, std::string_view value) = nullptr;
+    // Stores the value (an option without a value: flagValue), or fails with the reason it is bad.
+    platform::Status (*set)(const Setting&, Options&, std::string_view value) = nullptr;
     // The value as the settings file writes it; "" for none. Null: nothing to show.
     std::string (*get)(const Setting&, const Options&) = nullptr;
 };

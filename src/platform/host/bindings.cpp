@@ -54,7 +54,7 @@ std::optional<Action> actionFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string bindKeys(Bindings& bindings, Action action, std::string_view list) {
+Status bindKeys(Bindings& bindings, Action action, std::string_view list) {
     std::array<Key, kMaxBoundKeys> keys{};
     std::size_t count = 0;
     std::size_t start = 0;
@@ -62,11 +62,11 @@ std::string bindKeys(Bindings& bindings, Action action, std::string_view list) {
         const std::size_t comma = list.find(',', start);
         const std::string_view name =
             trimmed(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (name.empty()) return "expected key names separated by commas, such as 'x, space'";
+        if (name.empty()) return failure("expected key names separated by commas, such as 'x, space'");
         const std::optional<Key> key = bindingKey(name);
-        if (!key) return "unknown key '" + shownBytes(name) + "'";
+        if (!key) return failure("unknown key '" + shownBytes(name) + "'");
         if (!holds(keys, *key)) {
-            if (count == kMaxBoundKeys) return "at most " + std::to_string(kMaxBoundKeys) + " keys an action";
+            if (count == kMaxBoundKeys) return failure("at most " + std::to_string(kMaxBoundKeys) + " keys an action");
             keys[count++] = *key;
         }
         if (comma == std::string_view::npos) break;
@@ -81,7 +81,7 @@ std::string bindKeys(Bindings& bindings, Action action, std::string_view list) {
                 reason += bindingKeyName(k);
                 reason += "' is already the key of ";
                 reason += kActions[i].name;
-                return reason;
+                return failure(std::move(reason));
             }
         }
     }

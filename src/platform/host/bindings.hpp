@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine/key.hpp"
+#include "platform/machine/result.hpp"
 
 namespace platform {
 
@@ -76,9 +77,9 @@ std::optional<Action> actionFromName(std::string_view name);
 
 // Binds the action to the keys of a list such as "x, space" (key names as key scripts
 // write them, also "comma" and "hash"; a letter stands for either case), replacing its
-// keys. Returns "" or the reason the list is refused (a bad name, too many keys, a key
+// keys. Fails with the reason the list is refused (a bad name, too many keys, a key
 // already bound to another action the player bound); the bindings are then unchanged.
-std::string bindKeys(Bindings& bindings, Action action, std::string_view list);
+Status bindKeys(Bindings& bindings, Action action, std::string_view list);
 
 // The action's keys as the settings file writes them: "x, space".
 std::string boundKeysText(const Bindings& bindings, Action action);

@@ -145,8 +145,7 @@ void HostCore::bindKey(Action action, HostKey key) {
     // The settings file's names: the comma and the hash would read as a list and a comment.
     const std::string_view name = key == characterKey(',') ? "comma" : key == characterKey('#') ? "hash" : hostKeyName(key);
     if (name.empty()) return;
-    const std::string refused = bindKeys(options_.bindings, action, name);
-    if (!refused.empty()) notice(refused);
+    if (const Status bound = bindKeys(options_.bindings, action, name); !bound.ok()) notice(bound.reason());
 }
 
 HostCore::~HostCore() {

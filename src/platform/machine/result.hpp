@@ -14,13 +14,14 @@ struct Failure {
 };
 inline Failure failure(std::string reason) { return Failure{std::move(reason)}; }
 
-// The value, or the reason there is none. reason() is "" for a value; value() of a failure
-// throws std::bad_variant_access.
-template <class T>
+// The value, or the reason there is none. reason() is "" for a value; value() and
+// failure() throw std::bad_variant_access when they hold nothing. A failure that tells its
+// caller more than the reason is a struct F with a `reason` member.
+template <class T, class F = Failure>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure failed) : state_(std::in_place_index<1>, std::move(failed.reason)) {}
+    Result(F failed) : state_(std::in_place_index<1>, std::move(failed)) {}
 
     bool ok() const { return state_.index() == 0; }
     T& value() & { return std::get<0>(state_); }
@@ -28,16 +29,17 @@ public:
     T&& value() && { return std::get<0>(std::move(state_)); }
     const std::string& reason() const {
         static const std::string kNone;
-        return ok() ? kNone : std::get<1>(state_);
+        return ok() ? kNone : std::get<1>(state_).reason;
     }
+    const F& failure() const { return std::get<1>(state_); }
 
 private:
-    std::variant<T, std::string> state_;
+    std::variant<T, F> state_;
 };
 
 // Done, or the reason it was not. A default Status is done.
 template <>
-class [[nodiscard]] Result<void> {
+class [[nodiscard]] Result<void, Failure> {
 public:
     Result() = default;
     Result(Failure failed) : reason_(std::move(failed.reason)), failed_(true) {}
