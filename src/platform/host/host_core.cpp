@@ -231,8 +231,10 @@ double HostCore::runFor(Task<>& program, double budget) {
     }
 }
 
-// The host's turn, as a sequence that can stop to rest and go on where it stopped.
-double HostCore::turn() {
+// The host's turn, as a sequence that can stop to rest and go on where it stopped. Never
+// inlined: run's loop is entered once per run, and a wasm engine without on-stack replacement
+// would keep all it inlines at its first, slowest tier for the whole run.
+[[gnu::noinline]] double HostCore::turn() {
     const bool idle = rt_.keyRead.wait == KeyWait::idle;
     const bool real = port_.realTime();
     for (;;) {

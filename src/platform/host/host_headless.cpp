@@ -105,7 +105,9 @@ bool HeadlessHost::nextDue(double scriptNow, ScriptEvent& event, const std::stri
     return true;
 }
 
-void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std::string& file) {
+// Never inlined into pump, which runs at every read: pictures and texts are rare, and a wasm
+// engine compiles pump for its faster tier sooner without them.
+[[gnu::noinline]] void HeadlessHost::runEvent(HostCore& core, const ScriptEvent& event, const std::string& file) {
     const Page& visible = visiblePage(rt_.screen);
     switch (event.action) {
     case ScriptAction::key:
