@@ -48,6 +48,14 @@ inline float roundSmall(float v) {
     constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
     return (v + kShift) - kShift;
 }
+// The pixel column (limit kScreenWidth) or row (limit kScreenHeight) pset gives a real
+// coordinate, or -1 when pset ignores it. The range test comes first: it also rejects NaN
+// and infinities.
+inline int pixelCoord(float v, int limit) {
+    if (!(v > -1.0f && v < static_cast<float>(limit))) return -1;
+    const int i = static_cast<int>(roundSmall(v));
+    return static_cast<unsigned>(i) < static_cast<unsigned>(limit) ? i : -1;
+}
 // Any dot, each of its six coordinates rounded and tested on its own: the inline dot
 // leaves it the centres near a half, near or past a screen edge, or not finite.
 void dot3x3Clipped(Runtime& rt, float sx, float sy, int colour);
