@@ -147,13 +147,15 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
 // Every code's stamp, put down the way the frame puts it, next to drawShape at the same
 // centre: the page's own colours under it, the player's and marker's colours set.
 void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, const board::RendererColours& colours) {
-    const std::uint8_t from[3] = {0, platform::detail::clampColour(colours.playerDotColour),
-                                  platform::detail::clampColour(render::markerColour(colours))};
+    const auto colourOf = [&](std::uint8_t c) {
+        if (c == render::kPlayerColour) return platform::detail::clampColour(colours.playerDotColour);
+        if (c == render::kMarkerColour) return platform::detail::clampColour(render::markerColour(colours));
+        return c;
+    };
     for (int k = 0; k < render::Stamp::kWidths; ++k) {
         for (int i = 0; i < stamp.count[k]; ++i) {
             const render::StampStore& store = stamp.byWidth[k][i];
-            const std::uint8_t c =
-                store.from == render::StoreColour::fixed ? store.colour : from[static_cast<int>(store.from)];
+            const std::uint8_t c = colourOf(store.colour);
             for (int n = 0; n < 8 >> k; ++n) page.pixels[static_cast<std::size_t>(y * kW + x + store.offset + n)] = c;
         }
     }
@@ -174,13 +176,17 @@ TEST(ShapeStamps, AreTheShapesDrawShapeDrawsAtAPlainCentre) {
     EXPECT_EQ(stamps.right, 7);
     EXPECT_EQ(stamps.up, 5);
     EXPECT_EQ(stamps.down, 5);
-    // Centres a little off their pixel, and pixels where the stamps just fit the page.
+    // Centres off their pixel (up to just short of a half), and pixels where the stamps just
+    // fit the page.
     struct Centre {
         float dx, dy;
         int x, y;
     };
-    const Centre centres[] = {{0.0f, 0.0f, 100, 100},          {0.3f, -0.2f, 321, 174},
-                              {-0.4899f, 0.4899f, 500, 300},   {0.25f, 0.125f, stamps.left, stamps.up},
+    const Centre centres[] = {{0.0f, 0.0f, 100, 100},
+                              {0.3f, -0.2f, 321, 174},
+                              {-0.4899f, 0.4899f, 500, 300},
+                              {0.49998f, -0.49998f, 101, 120},
+                              {0.25f, 0.125f, stamps.left, stamps.up},
                               {-0.125f, 0.0f, kW - 1 - stamps.right, kH - 1 - stamps.down}};
     const std::int16_t playerColours[] = {9, -3, 40};
     const float markerColours[] = {2.5f, 3.5f, -1.0f};

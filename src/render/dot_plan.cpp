@@ -1,7 +1,6 @@
 // The frame's dots and shape centres as page offsets, remade only when the projection changes.
 #include "render/dot_plan.hpp"
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/machine/graphics.hpp"
@@ -49,18 +48,28 @@ void planDot(DotPlan& plan, DotPlan::Spot& spot, float sx, float sy) {
     ++plan.oddCount;
 }
 
+// True when sv + k rounds to round(sv) + k for every whole k from -before to after, as the
+// drawing services round (ties to even).
+bool roundsInStep(float sv, int before, int after) {
+    const float r = platform::detail::roundSmall(sv);
+    for (int k = -before; k <= after; ++k) {
+        const auto step = static_cast<float>(k);
+        if (platform::detail::roundSmall(sv + step) != r + step) return false;
+    }
+    return true;
+}
+
 // The centre pixel of a shape at (sx, sy), when every stamp drawn there lands as drawShape
-// would draw it. Away from a half (by 0.01) and below 1024, adding the shapes' whole pixel
-// steps to a centre rounds to the same steps from its rounded centre, so each shape is its
-// stamp moved there; and the stamps' reach keeps them whole on the page.
+// would draw it: a shape adds whole steps to its centre only for pixels it draws, so within
+// the stamps' reach; where each of those rounds in step with the centre the shape is its
+// stamp moved to the rounded centre, and the reach keeps it whole on the page.
 std::int32_t planCentre(const ShapeStamps& stamps, float sx, float sy) {
     if (!(sx > 0.0f && sx < static_cast<float>(kW) && sy > 0.0f && sy < static_cast<float>(kH)))
         return DotPlan::kCareful;
-    const float fx = platform::detail::roundSmall(sx);
-    const float fy = platform::detail::roundSmall(sy);
-    if (!(std::fabs(sx - fx) < 0.49f && std::fabs(sy - fy) < 0.49f)) return DotPlan::kCareful;
-    const int x = static_cast<int>(fx);
-    const int y = static_cast<int>(fy);
+    if (!roundsInStep(sx, stamps.left, stamps.right) || !roundsInStep(sy, stamps.up, stamps.down))
+        return DotPlan::kCareful;
+    const int x = static_cast<int>(platform::detail::roundSmall(sx));
+    const int y = static_cast<int>(platform::detail::roundSmall(sy));
     if (x - stamps.left < 0 || x + stamps.right >= kW || y - stamps.up < 0 || y + stamps.down >= kH)
         return DotPlan::kCareful;
     return y * kW + x;

@@ -2,6 +2,7 @@
 // nothing and changes nothing but the active page.
 #include "render/renderer.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -39,16 +40,25 @@ struct ExplosionRing {
 };
 constexpr ExplosionRing kRings[5] = {{3, 16}, {4, 15}, {5, 15}, {6, 12}, {7, 4}};
 
-// A stamp's stores of Width pixels about `centre`; colours[from] for the stores whose
-// colour is not fixed.
+// The paint of the codes -1 (and below) to 64 (and above), trails aside: a dot's colour in
+// both bytes, or kShape for a cell drawn as a shape.
+constexpr std::uint16_t kShape = 0xffff;
+constexpr std::uint16_t bothBytes(std::uint8_t c) { return static_cast<std::uint16_t>(0x0101u * c); }
+constexpr int kPaintCodes = 66;
+constexpr std::array<std::uint16_t, kPaintCodes> kPaintOf = [] {
+    std::array<std::uint16_t, kPaintCodes> paint{};
+    for (int code = -1; code < kPaintCodes - 1; ++code)
+        paint[static_cast<std::size_t>(code + 1)] =
+            code < code::firstContent ? bothBytes(platform::detail::clampColour(code)) : kShape;
+    return paint;
+}();
+
+constexpr std::uint64_t everyByte(std::uint8_t c) { return std::uint64_t{0x0101010101010101u} * c; }
+
+// A stamp's stores of Width pixels about `centre`, each in its colour spread over 8 bytes.
 template <int Width>
-inline void stampStores(std::uint8_t* centre, const StampStore* stores, int count, const std::uint8_t colours[3]) {
-    for (int i = 0; i < count; ++i) {
-        const StampStore& s = stores[i];
-        const std::uint8_t c = s.from == StoreColour::fixed ? s.colour : colours[static_cast<int>(s.from)];
-        const std::uint64_t v = 0x0101010101010101ull * c;
-        std::memcpy(centre + s.offset, &v, Width);
-    }
+inline void stampStores(std::uint8_t* centre, const StampStore* stores, int count, const std::uint64_t* colours) {
+    for (int i = 0; i < count; ++i) std::memcpy(centre + stores[i].offset, &colours[stores[i].colour], Width);
 }
 
 }  // namespace
@@ -131,20 +141,25 @@ void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColo
     std::uint8_t* pixels = platform::activePage(rt.screen).pixels.data();
     platform::markChanged(rt.screen);
     const std::uint8_t trail = platform::detail::clampColour(colours.flashColour);
-    // The colours of StoreColour's player and marker stores.
-    const std::uint8_t storeColours[3] = {0, platform::detail::clampColour(colours.playerDotColour),
-                                        platform::detail::clampColour(markerColour(colours))};
+    // The stamps' colours, each byte of a word the colour.
+    std::uint64_t storeColours[kStoreColours];
+    for (int c = 0; c < 16; ++c) storeColours[c] = everyByte(static_cast<std::uint8_t>(c));
+    storeColours[kPlayerColour] = everyByte(platform::detail::clampColour(colours.playerDotColour));
+    storeColours[kMarkerColour] = everyByte(platform::detail::clampColour(markerColour(colours)));
     constexpr int kW = platform::kScreenWidth;
     // Each cell's dot colour, or kShape, gathered plane by plane in one pass over the
     // lattice: the drawing loop below then reads its cells in order from a few lines.
-    constexpr std::uint8_t kShape = 0xff;
-    std::uint8_t paint[DotPlan::kCellNumbers];
+    // paintOf[min(max(code, -1), 64) + 1] is a code's: negative ones 0, 0..15 their own,
+    // trails the flash colour, other codes kShape.
+    std::uint16_t paintOf[kPaintCodes];
+    std::memcpy(paintOf, kPaintOf.data(), sizeof paintOf);
+    paintOf[code::shotTrail + 1] = bothBytes(trail);
+    std::uint16_t paint[DotPlan::kCellNumbers];
     for (int X = 1; X <= kColumns; ++X) {
         for (int Y = 1; Y <= kRows; ++Y) {
             for (int Z = 1; Z <= kDepths; ++Z) {
-                const std::int16_t code = lattice.cells[X][Y][Z].code;
-                const std::uint8_t dot = code == code::shotTrail ? trail : platform::detail::clampColour(code);
-                paint[cellNumber(X, Y, Z)] = code < code::firstContent || code == code::shotTrail ? dot : kShape;
+                const int code = lattice.cells[X][Y][Z].code;
+                paint[cellNumber(X, Y, Z)] = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
             }
         }
     }
@@ -153,11 +168,11 @@ void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColo
     const int count = plan.count;
     for (int i = 0; i < count; ++i) {
         const DotPlan::Spot& spot = spots[i];
-        const std::uint8_t c = paint[spot.cell];
-        if (c != kShape) {
+        const std::uint16_t two = paint[spot.cell];
+        if (two != kShape) {
+            const auto c = static_cast<std::uint8_t>(two);
             if (spot.dot >= 0) {
                 std::uint8_t* q = pixels + spot.dot;
-                const auto two = static_cast<std::uint16_t>(0x0101u * c);
                 for (int j = 0; j < 3; ++j, q += kW) {
                     std::memcpy(q, &two, 2);
                     q[2] = c;

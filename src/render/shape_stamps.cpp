@@ -48,8 +48,7 @@ constexpr std::int16_t kMarker[2] = {2, 4};
 struct Pixel {
     bool drawn = false;
     bool known = true;  // false: the two recordings disagree in a way no colour explains
-    std::uint8_t colour = 0;
-    StoreColour from = StoreColour::fixed;
+    std::uint8_t colour = 0;  // a StampStore colour
 };
 
 Pixel classify(std::uint8_t a, std::uint8_t b) {
@@ -59,9 +58,9 @@ Pixel classify(std::uint8_t a, std::uint8_t b) {
     if (a == b) {
         p.colour = a;
     } else if (a == kPlayer[0] && b == kPlayer[1]) {
-        p.from = StoreColour::player;
+        p.colour = kPlayerColour;
     } else if (a == kMarker[0] && b == kMarker[1]) {
-        p.from = StoreColour::marker;
+        p.colour = kMarkerColour;
     } else {
         p.known = false;
     }
@@ -76,7 +75,7 @@ bool addRun(Stamp& stamp, int offset, int n, const Pixel& p) {
         const int at[2] = {offset, offset + n - width};
         for (int i = 0; i < (n == width ? 1 : 2); ++i) {
             if (stamp.count[k] == Stamp::kMaxStores) return false;
-            stamp.byWidth[k][stamp.count[k]++] = {at[i], p.colour, p.from};
+            stamp.byWidth[k][stamp.count[k]++] = {at[i], p.colour};
         }
         return true;
     }
@@ -101,7 +100,7 @@ void makeStamp(platform::Runtime& rt, bool playerShown, std::int16_t cellCode, S
             int n = 1;
             while (x + n <= 2 * kReach && n < Stamp::kMaxRunLength) {
                 const Pixel q = classify(w[0].pixels[y][x + n], w[1].pixels[y][x + n]);
-                if (!q.drawn || !q.known || q.colour != p.colour || q.from != p.from) break;
+                if (!q.drawn || !q.known || q.colour != p.colour) break;
                 ++n;
             }
             const int dx = x - kReach;

@@ -10,14 +10,15 @@ namespace render {
 
 namespace code = board::code;
 
-// Where a store takes its colour from.
-enum class StoreColour : std::uint8_t { fixed = 0, player = 1, marker = 2 };
+// A store's colour: 0..15 itself, or the frame's player or marker colour.
+constexpr std::uint8_t kPlayerColour = 16;
+constexpr std::uint8_t kMarkerColour = 17;
+constexpr int kStoreColours = 18;
 
 // One store of 1, 2, 4 or 8 pixels of one colour.
 struct StampStore {
     std::int32_t offset = 0;  // of its first pixel from the centre pixel: dy * page width + dx
-    std::uint8_t colour = 0;  // the colour when `from` is fixed
-    StoreColour from = StoreColour::fixed;
+    std::uint8_t colour = 0;  // below kStoreColours
 };
 
 // A shape as stores grouped by their width (byWidth[k]: 8 >> k pixels). A row's run of n

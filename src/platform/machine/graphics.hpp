@@ -39,7 +39,7 @@ inline void dot3x3(Runtime& rt, float sx, float sy, int colour);
 namespace detail {
 // Colour numbers above 15 draw as 15; negative ones draw as 0 (the background), the
 // nearest colour that exists.
-inline std::uint8_t clampColour(int colour) {
+constexpr std::uint8_t clampColour(int colour) {
     return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
 }
 // std::nearbyint for |v| < 2^22 without a library call: adding and taking away 1.5 * 2^23
