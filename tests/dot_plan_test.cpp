@@ -152,11 +152,11 @@ void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, con
         if (c == render::kMarkerColour) return platform::detail::clampColour(render::markerColour(colours));
         return c;
     };
+    const render::StampStore* store = stamp.stores;
     for (int k = 0; k < render::Stamp::kWidths; ++k) {
-        for (int i = 0; i < stamp.count[k]; ++i) {
-            const render::StampStore& store = stamp.byWidth[k][i];
-            const std::uint8_t c = colourOf(store.colour);
-            for (int n = 0; n < 8 >> k; ++n) page.pixels[static_cast<std::size_t>(y * kW + x + store.offset + n)] = c;
+        for (int i = 0; i < stamp.count[k]; ++i, ++store) {
+            const std::uint8_t c = colourOf(store->colour);
+            for (int n = 0; n < 8 >> k; ++n) page.pixels[static_cast<std::size_t>(y * kW + x + store->offset + n)] = c;
         }
     }
 }

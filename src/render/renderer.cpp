@@ -186,10 +186,14 @@ void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColo
         const Stamp* stamp = stampOf(stamps, playerShown, code);
         if (stamp != nullptr && spot.centre >= 0) {
             std::uint8_t* centre = pixels + spot.centre;
-            stampStores<8>(centre, stamp->byWidth[0], stamp->count[0], storeColours);
-            stampStores<4>(centre, stamp->byWidth[1], stamp->count[1], storeColours);
-            stampStores<2>(centre, stamp->byWidth[2], stamp->count[2], storeColours);
-            stampStores<1>(centre, stamp->byWidth[3], stamp->count[3], storeColours);
+            const StampStore* stores = stamp->stores;
+            stampStores<8>(centre, stores, stamp->count[0], storeColours);
+            stores += stamp->count[0];
+            stampStores<4>(centre, stores, stamp->count[1], storeColours);
+            stores += stamp->count[1];
+            stampStores<2>(centre, stores, stamp->count[2], storeColours);
+            stores += stamp->count[2];
+            stampStores<1>(centre, stores, stamp->count[3], storeColours);
             continue;
         }
         const PlaneProjection& p = plan.planes[spot.Z];

@@ -67,25 +67,42 @@ Pixel classify(std::uint8_t a, std::uint8_t b) {
     return p;
 }
 
-// A run of n (1..kMaxRunLength) pixels as stores; false when the stamp is full.
-bool addRun(Stamp& stamp, int offset, int n, const Pixel& p) {
+// The stores of a stamp being recorded, by width.
+struct Stores {
+    int count[Stamp::kWidths]{};
+    StampStore byWidth[Stamp::kWidths][Stamp::kMaxStores]{};
+};
+
+// A run of n (1..kMaxRunLength) pixels as stores.
+void addRun(Stores& stores, int offset, int n, const Pixel& p) {
     for (int k = 0; k < Stamp::kWidths; ++k) {
         const int width = 8 >> k;
         if (n < width) continue;
         const int at[2] = {offset, offset + n - width};
         for (int i = 0; i < (n == width ? 1 : 2); ++i) {
-            if (stamp.count[k] == Stamp::kMaxStores) return false;
-            stamp.byWidth[k][stamp.count[k]++] = {at[i], p.colour};
+            if (stores.count[k] < Stamp::kMaxStores) stores.byWidth[k][stores.count[k]] = {at[i], p.colour};
+            ++stores.count[k];
         }
-        return true;
+        return;
     }
-    return false;
+}
+
+// The stores packed into the stamp, the widest first; false when they do not fit.
+bool pack(const Stores& stores, Stamp& stamp) {
+    int n = 0;
+    for (int k = 0; k < Stamp::kWidths; ++k) {
+        if (stores.count[k] > Stamp::kMaxStores - n) return false;
+        for (int i = 0; i < stores.count[k]; ++i) stamp.stores[n++] = stores.byWidth[k][i];
+        stamp.count[k] = static_cast<std::uint8_t>(stores.count[k]);
+    }
+    return true;
 }
 
 void makeStamp(platform::Runtime& rt, bool playerShown, std::int16_t cellCode, Stamp& stamp, ShapeStamps& all) {
     Window w[2];
     for (int i = 0; i < 2; ++i) record(rt, playerShown, cellCode, kBackground[i], kPlayer[i], kMarker[i], w[i]);
     stamp = Stamp{};
+    Stores stores;
     int left = 0, right = 0, up = 0, down = 0;
     for (int y = 0; y <= 2 * kReach; ++y) {
         for (int x = 0; x <= 2 * kReach;) {
@@ -105,7 +122,7 @@ void makeStamp(platform::Runtime& rt, bool playerShown, std::int16_t cellCode, S
             }
             const int dx = x - kReach;
             const int dy = y - kReach;
-            if (!addRun(stamp, dy * kW + dx, n, p)) return;
+            addRun(stores, dy * kW + dx, n, p);
             left = std::max(left, -dx);
             right = std::max(right, dx + n - 1);
             up = std::max(up, -dy);
@@ -113,6 +130,7 @@ void makeStamp(platform::Runtime& rt, bool playerShown, std::int16_t cellCode, S
             x += n;
         }
     }
+    if (!pack(stores, stamp)) return;
     stamp.recorded = true;
     all.left = std::max(all.left, left);
     all.right = std::max(all.right, right);

@@ -1,4 +1,4 @@
-// The shapes of the content codes as runs of pixels about their centre pixel, recorded once
+// The shapes of the content codes as pixel stores about their centre pixel, recorded once
 // from drawShape itself, so a frame can copy a shape instead of drawing it service by service.
 #pragma once
 
@@ -21,17 +21,18 @@ struct StampStore {
     std::uint8_t colour = 0;  // below kStoreColours
 };
 
-// A shape as stores grouped by their width (byWidth[k]: 8 >> k pixels). A row's run of n
-// pixels is two stores of the widest width up to n, overlapping where n is not that width;
-// no two runs share a pixel, so the stores may go in any order.
+// A shape as stores, the widest first: count[k] stores of 8 >> k pixels each. A row's run
+// of n pixels is two stores of the widest width up to n, overlapping where n is not that
+// width; no two runs share a pixel, so the stores may go in any order. Kept together, so a
+// frame reads a shape from a few lines.
 struct Stamp {
     static constexpr int kWidths = 4;
-    static constexpr int kMaxStores = 64;
+    static constexpr int kMaxStores = 96;
     static constexpr int kMaxRunLength = 16;
     // False when the shape did not fit the recording: drawShape draws it every time.
     bool recorded = false;
-    int count[kWidths]{};
-    StampStore byWidth[kWidths][kMaxStores]{};
+    std::uint8_t count[kWidths]{};
+    StampStore stores[kMaxStores]{};
 };
 
 struct ShapeStamps {
