@@ -1,7 +1,8 @@
-// The frame's planned dots: the same pixels as drawing every cell's shape on its own, for
-// eight tunings (presets, zooms that put the eyes on a plane or behind it, half-pixel and
-// edge-crossing shifts, camera moves), drawn twice each and in turn, so plans are made, kept
-// and made again.
+// The frame's plan and the shapes' stamps: the same pixels as drawing every cell's shape on
+// its own, for eight tunings (presets, zooms that put the eyes on a plane or behind it,
+// half-pixel and edge-crossing shifts, camera moves), the player shown and dying, over a
+// cleared page and over one already full of colours, drawn twice each and in turn, so plans
+// are made, kept and made again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +12,12 @@
 #include "test_host.hpp"
 #include "render/dot_plan.hpp"
 #include "render/renderer.hpp"
+#include "render/shape_stamps.hpp"
 
 namespace {
+
+constexpr int kW = platform::kScreenWidth;
+constexpr int kH = platform::kScreenHeight;
 
 struct Setting {
     const char* what;
@@ -34,7 +39,7 @@ const Setting kSettings[] = {
 };
 
 // The frame drawn without a plan: every cell's shape where its centre passes its half's test.
-void drawEveryShape(app::Game& g) {
+void drawEveryShape(app::Game& g, bool playerShown) {
     for (int Z = board::kDepths; Z >= 1; --Z) {
         camera::PlaneProjection p;
         camera::projectPlane(g.stereo, g.screen, g.lattice, Z, p);
@@ -43,12 +48,22 @@ void drawEveryShape(app::Game& g) {
             for (int X = 1; X <= board::kColumns; ++X) {
                 const std::int16_t code = g.lattice.cells[X][Y][Z].code;
                 if (render::inLeftHalf(p.leftScreenX[X]))
-                    render::drawShape(g.rt, g.colours, true, code, p.leftScreenX[X], p.screenY[Y]);
+                    render::drawShape(g.rt, g.colours, playerShown, code, p.leftScreenX[X], p.screenY[Y]);
                 if (render::inRightHalf(p.rightScreenX[X]))
-                    render::drawShape(g.rt, g.colours, true, code, p.rightScreenX[X], p.screenY[Y]);
+                    render::drawShape(g.rt, g.colours, playerShown, code, p.rightScreenX[X], p.screenY[Y]);
             }
         }
     }
+}
+
+// A page already full of colours (0 among them), so a pixel drawn in any colour shows.
+void fillWithColours(platform::Page& page) {
+    static const std::unique_ptr<const platform::Page> colours = [] {
+        auto p = std::make_unique<platform::Page>();
+        for (std::size_t i = 0; i < p->pixels.size(); ++i) p->pixels[i] = static_cast<std::uint8_t>((i * 7 + i / kW) % 17 % 16);
+        return p;
+    }();
+    page.pixels = colours->pixels;
 }
 
 TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
@@ -61,18 +76,28 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
     board::Lattice& l = g.lattice;
     l.cells[3][2][1].code = board::code::player;
     l.cells[3][6][1].code = board::code::shadow;
+    l.cells[4][6][7].code = board::code::shadow;
     l.cells[3][2][8].code = board::code::aimMarker;
     l.cells[1][1][8].code = board::code::enemy;
+    l.cells[6][6][1].code = board::code::enemy;
+    l.cells[2][3][3].code = board::code::enemy;
     l.cells[5][3][4].code = board::code::shotTrail;
     l.cells[5][4][4].code = board::code::shotTrail;
-    l.cells[2][2][5].code = board::code::explosionFirst;
-    l.cells[4][5][2].code = board::code::explosionLast;
+    for (int i = 0; i <= board::code::explosionLast - board::code::explosionFirst; ++i) {
+        l.cells[1 + i][5 - i][2 + i].code = static_cast<std::int16_t>(board::code::explosionFirst + i);
+        l.cells[2 + i][1][1].code = static_cast<std::int16_t>(board::code::explosionFirst + i);
+    }
     l.cells[6][1][3].code = -3;
     l.cells[6][2][3].code = 15;
     l.cells[1][5][6].code = 19;
+    l.cells[2][5][6].code = 23;
+    l.cells[3][5][6].code = 31;
+    l.cells[4][5][6].code = 99;
     g.colours.flashColour = 12;
+    g.colours.playerDotColour = 21;
+    g.colours.markerDotColour = 6.5f;
     auto planned = std::make_unique<platform::Page>();
-    int careful = 0, undefined = 0;
+    int odd = 0, noPixels = 0, stamped = 0, careful = 0, undefined = 0;
     for (int round = 0; round < 2; ++round) {
         for (const Setting& s : kSettings) {
             SCOPED_TRACE(s.what);
@@ -82,28 +107,114 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
             }
             camera::moveCamera(g.stereo, s.cameraX, s.cameraY);
             camera::updateEyes(g.stereo);
-            for (int twice = 0; twice < 2; ++twice) {
+            for (int twice = 0; twice < 4; ++twice) {
+                const bool playerShown = twice % 2 == 0;
+                const bool full = twice >= 2;
+                SCOPED_TRACE(playerShown ? "player shown" : "player dying");
+                SCOPED_TRACE(full ? "over colours" : "over a cleared page");
                 platform::clearScreen(g.rt);
-                render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, true);
+                if (full) fillWithColours(g.rt.screen.pages[0]);
+                render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
                 *planned = g.rt.screen.pages[0];
                 platform::clearScreen(g.rt);
-                drawEveryShape(g);
+                if (full) fillWithColours(g.rt.screen.pages[0]);
+                drawEveryShape(g, playerShown);
                 const platform::Page& expected = g.rt.screen.pages[0];
                 EXPECT_EQ(std::memcmp(planned->pixels.data(), expected.pixels.data(), expected.pixels.size()), 0);
             }
-            // What the plan holds for this tuning, to see the careful paths are taken too.
+            // What the plan holds for this tuning, to see every path is taken.
             render::DotPlan plan;
             render::updateDotPlan(plan, g.stereo, g.screen, g.lattice);
-            for (int Z = 1; Z <= board::kDepths; ++Z) {
-                undefined += plan.planes[Z].defined ? 0 : 1;
-                for (int Y = 1; Y <= board::kRows; ++Y)
-                    for (int X = 1; X <= board::kColumns; ++X)
-                        for (const std::int32_t at : plan.at[Z][Y][X]) careful += at == render::DotPlan::kCareful;
+            for (int Z = 1; Z <= board::kDepths; ++Z) undefined += plan.planes[Z].defined ? 0 : 1;
+            for (int i = 0; i < plan.count; ++i) {
+                const render::DotPlan::Spot& spot = plan.spots[i];
+                odd += spot.dot <= render::DotPlan::kFirstOdd;
+                noPixels += spot.dot == render::DotPlan::kNoPixels;
+                if (l.cells[spot.X][spot.Y][spot.Z].code >= board::code::firstContent) {
+                    stamped += spot.centre >= 0;
+                    careful += spot.centre == render::DotPlan::kCareful;
+                }
             }
         }
     }
+    EXPECT_GT(odd, 0);
+    EXPECT_GT(noPixels, 0);
+    EXPECT_GT(stamped, 0);
     EXPECT_GT(careful, 0);
     EXPECT_GT(undefined, 0);
+}
+
+// Every code's stamp, put down the way the frame puts it, next to drawShape at the same
+// centre: the page's own colours under it, the player's and marker's colours set.
+void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, const board::RendererColours& colours) {
+    const auto colourOf = [&](std::uint8_t c) {
+        if (c == render::kPlayerColour) return platform::detail::clampColour(colours.playerDotColour);
+        if (c == render::kMarkerColour) return platform::detail::clampColour(render::markerColour(colours));
+        return c;
+    };
+    const render::StampStore* store = stamp.stores;
+    for (int k = 0; k < render::Stamp::kWidths; ++k) {
+        for (int i = 0; i < stamp.count[k]; ++i, ++store) {
+            const std::uint8_t c = colourOf(store->colour);
+            for (int n = 0; n < 8 >> k; ++n) page.pixels[static_cast<std::size_t>(y * kW + x + store->offset + n)] = c;
+        }
+    }
+}
+
+TEST(ShapeStamps, AreTheShapesDrawShapeDrawsAtAPlainCentre) {
+    testing_support::Fixture f;
+    app::Game& g = f.g();
+    platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
+    const render::ShapeStamps& stamps = render::shapeStamps();
+    // The game's shapes are all recorded, and reach no farther than the biggest ring.
+    for (const std::int16_t c : {board::code::player, board::code::shadow, board::code::aimMarker, board::code::enemy,
+                                 board::code::explosionFirst, board::code::explosionLast}) {
+        EXPECT_NE(render::stampOf(stamps, true, c), nullptr) << c;
+        EXPECT_NE(render::stampOf(stamps, false, c), nullptr) << c;
+    }
+    EXPECT_EQ(stamps.left, 7);
+    EXPECT_EQ(stamps.right, 7);
+    EXPECT_EQ(stamps.up, 5);
+    EXPECT_EQ(stamps.down, 5);
+    // Centres off their pixel (up to just short of a half), and pixels where the stamps just
+    // fit the page.
+    struct Centre {
+        float dx, dy;
+        int x, y;
+    };
+    const Centre centres[] = {{0.0f, 0.0f, 100, 100},
+                              {0.3f, -0.2f, 321, 174},
+                              {-0.4899f, 0.4899f, 500, 300},
+                              {0.49998f, -0.49998f, 101, 120},
+                              {0.25f, 0.125f, stamps.left, stamps.up},
+                              {-0.125f, 0.0f, kW - 1 - stamps.right, kH - 1 - stamps.down}};
+    const std::int16_t playerColours[] = {9, -3, 40};
+    const float markerColours[] = {2.5f, 3.5f, -1.0f};
+    auto stamped = std::make_unique<platform::Page>();
+    int compared = 0;
+    for (int shown = 0; shown < 2; ++shown) {
+        for (int c = render::ShapeStamps::kFirst; c <= render::ShapeStamps::kLast; ++c) {
+            const auto code = static_cast<std::int16_t>(c);
+            const render::Stamp* stamp = render::stampOf(stamps, shown == 1, code);
+            if (stamp == nullptr) continue;
+            for (const Centre& at : centres) {
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE(testing::Message() << "code " << c << (shown ? " shown" : " dying") << " at "
+                                                    << at.x << "," << at.y << " colours " << k);
+                    g.colours.playerDotColour = playerColours[k];
+                    g.colours.markerDotColour = markerColours[k];
+                    fillWithColours(g.rt.screen.pages[0]);
+                    render::drawShape(g.rt, g.colours, shown == 1, code, static_cast<float>(at.x) + at.dx,
+                                      static_cast<float>(at.y) + at.dy);
+                    fillWithColours(*stamped);
+                    stampAt(*stamped, *stamp, at.x, at.y, g.colours);
+                    EXPECT_EQ(std::memcmp(stamped->pixels.data(), g.rt.screen.pages[0].pixels.data(), stamped->pixels.size()), 0);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The frame's dots as page offsets: where each cell's dot goes in both eyes, worked out once
-// per projection of the lattice (that is, until the tuning or the camera moves) instead of
-// rounding and testing nine pixels per dot every frame.
+// The frame's cells as page offsets: where each cell's dot and shape go in both eyes, worked
+// out once per projection of the lattice (that is, until the tuning or the camera moves)
+// instead of rounding and testing every pixel of every shape every frame.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +19,43 @@ using camera::ScreenConstants;
 using camera::Stereo;
 
 struct DotPlan {
-    // What a cell shows in one eye's half.
-    static constexpr std::int32_t kHidden = -1;  // its centre is outside the half: nothing is drawn
-    static constexpr std::int32_t kCareful = -2;  // a dot there needs dot3x3's own rounding and clipping
+    static constexpr int kMaxSpots = kDepths * kRows * kColumns * 2;
+    // Cells numbered plane by plane, row by row: (Z * (kRows + 1) + Y) * (kColumns + 1) + X.
+    static constexpr int kCellNumbers = (kDepths + 1) * (kRows + 1) * (kColumns + 1);
+    // Spot::dot when none of the dot's pixels is on the page.
+    static constexpr std::int32_t kNoPixels = -1;
+    // Spot::dot for odd[i]: kFirstOdd - i.
+    static constexpr std::int32_t kFirstOdd = -2;
+    // Spot::centre when the cell's shape is left to drawShape.
+    static constexpr std::int32_t kCareful = -1;
+
+    // A cell whose centre lies in one eye's half (and is drawn there).
+    struct Spot {
+        // >= 0: the page offset of the top left pixel of the dot's plain 3 x 3 block, all of
+        // it on the page; kNoPixels; or an odd dot (its pixels rounded apart or clipped).
+        std::int32_t dot = kNoPixels;
+        // >= 0: the page offset of the centre pixel, where every recorded stamp fits on the
+        // page and lands exactly as drawShape draws it; else kCareful.
+        std::int32_t centre = kCareful;
+        std::uint16_t cell = 0;  // its number
+        std::uint8_t X = 0;
+        std::uint8_t Y = 0;
+        std::uint8_t Z = 0;
+        std::uint8_t eye = 0;  // 0 left half, 1 right half
+    };
+
     // The projection the plan is for; a plane not defined is drawn by nobody.
     PlaneProjection planes[kDepths + 1]{};
     bool known = false;
-    // [Z][Y][X][eye] (eye 0 left, 1 right): kHidden, kCareful, or the page offset of the dot's
-    // top left pixel, all nine pixels being whole and on the page.
-    std::int32_t at[kDepths + 1][kRows + 1][kColumns + 1][2]{};
+    // In drawing order: back plane first, top row first, left to right, left eye first.
+    int count = 0;
+    Spot spots[kMaxSpots]{};
+    // The nine pixel offsets of each odd dot; one off the page repeats one on it.
+    int oddCount = 0;
+    std::int32_t odd[kMaxSpots][9]{};
 };
+
+constexpr int cellNumber(int X, int Y, int Z) { return (Z * (kRows + 1) + Y) * (kColumns + 1) + X; }
 
 // Projects every plane and makes the plan for that projection, unless `plan` is already for
 // it (bit for bit). Allocates nothing.

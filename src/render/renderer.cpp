@@ -2,12 +2,15 @@
 // nothing and changes nothing but the active page.
 #include "render/renderer.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/machine/graphics.hpp"
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 #include "render/dot_plan.hpp"
+#include "render/shape_stamps.hpp"
 
 namespace render {
 
@@ -36,6 +39,27 @@ struct ExplosionRing {
     int colour;
 };
 constexpr ExplosionRing kRings[5] = {{3, 16}, {4, 15}, {5, 15}, {6, 12}, {7, 4}};
+
+// The paint of the codes -1 (and below) to 64 (and above), trails aside: a dot's colour in
+// both bytes, or kShape for a cell drawn as a shape.
+constexpr std::uint16_t kShape = 0xffff;
+constexpr std::uint16_t bothBytes(std::uint8_t c) { return static_cast<std::uint16_t>(0x0101u * c); }
+constexpr int kPaintCodes = 66;
+constexpr std::array<std::uint16_t, kPaintCodes> kPaintOf = [] {
+    std::array<std::uint16_t, kPaintCodes> paint{};
+    for (int code = -1; code < kPaintCodes - 1; ++code)
+        paint[static_cast<std::size_t>(code + 1)] =
+            code < code::firstContent ? bothBytes(platform::detail::clampColour(code)) : kShape;
+    return paint;
+}();
+
+constexpr std::uint64_t everyByte(std::uint8_t c) { return std::uint64_t{0x0101010101010101u} * c; }
+
+// A stamp's stores of Width pixels about `centre`, each in its colour spread over 8 bytes.
+template <int Width>
+inline void stampStores(std::uint8_t* centre, const StampStore* stores, int count, const std::uint64_t* colours) {
+    for (int i = 0; i < count; ++i) std::memcpy(centre + stores[i].offset, &colours[stores[i].colour], Width);
+}
 
 }  // namespace
 
@@ -66,7 +90,7 @@ void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playe
             platform::ellipse(rt, sx, sy, 4, kRed, 0.25f);
             return;
         case code::aimMarker:
-            drawBox(rt, sx, sy, 1.0f, static_cast<int>(std::nearbyint(colours.markerDotColour)));
+            drawBox(rt, sx, sy, 1.0f, markerColour(colours));
             platform::pset(rt, sx, sy - 3.0f, kCyan);
             platform::pset(rt, sx, sy - 4.0f, kLightCyan);
             platform::pset(rt, sx + 3.0f, sy, kCyan);
@@ -94,6 +118,8 @@ void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playe
     // Any other code draws nothing.
 }
 
+int markerColour(const RendererColours& colours) { return static_cast<int>(std::nearbyint(colours.markerDotColour)); }
+
 void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
     colours.markerDotColour = static_cast<float>(lattice.depthColour[kBackPlane]);
     colours.playerDotColour = lattice.depthColour[1];
@@ -102,43 +128,77 @@ void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
 
 // Every frame, on the freshly cleared drawing page: back plane first, top row first, left
 // to right, the left half's shape, then the right half's shape. Only the centre's x is
-// tested, against its own half; shapes may spill over the middle line. Dots (empty points
-// and trails) go straight to their planned offsets; the rest, and dots the plan leaves to
-// careful drawing, go through drawShape.
+// tested, against its own half; shapes may spill over the middle line. The plan holds the
+// cells that pass, in that order: dots (empty points and trails) go to their planned
+// pixels, other shapes are stamped at their planned centre, or drawn by drawShape where
+// the plan leaves them to it.
 void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown) {
     // One plan per thread: it depends on nothing but the projection it was made for.
     thread_local DotPlan plan;
     updateDotPlan(plan, stereo, screen, lattice);
+    const ShapeStamps& stamps = shapeStamps();
     std::uint8_t* pixels = platform::activePage(rt.screen).pixels.data();
     platform::markChanged(rt.screen);
     const std::uint8_t trail = platform::detail::clampColour(colours.flashColour);
-    for (int Z = kDepths; Z >= 1; --Z) {
-        const PlaneProjection& p = plan.planes[Z];
-        if (!p.defined) continue;  // the eyes stand on this plane: nothing this frame
+    // The stamps' colours, each byte of a word the colour.
+    std::uint64_t storeColours[kStoreColours];
+    for (int c = 0; c < 16; ++c) storeColours[c] = everyByte(static_cast<std::uint8_t>(c));
+    storeColours[kPlayerColour] = everyByte(platform::detail::clampColour(colours.playerDotColour));
+    storeColours[kMarkerColour] = everyByte(platform::detail::clampColour(markerColour(colours)));
+    constexpr int kW = platform::kScreenWidth;
+    // Each cell's dot colour, or kShape, gathered plane by plane in one pass over the
+    // lattice: the drawing loop below then reads its cells in order from a few lines.
+    // paintOf[min(max(code, -1), 64) + 1] is a code's: negative ones 0, 0..15 their own,
+    // trails the flash colour, other codes kShape.
+    std::uint16_t paintOf[kPaintCodes];
+    std::memcpy(paintOf, kPaintOf.data(), sizeof paintOf);
+    paintOf[code::shotTrail + 1] = bothBytes(trail);
+    std::uint16_t paint[DotPlan::kCellNumbers];
+    for (int X = 1; X <= kColumns; ++X) {
         for (int Y = 1; Y <= kRows; ++Y) {
-            const float sy = p.screenY[Y];
-            for (int X = 1; X <= kColumns; ++X) {
-                const std::int16_t code = lattice.cells[X][Y][Z].code;
-                const bool dot = code < code::firstContent || code == code::shotTrail;
-                const std::uint8_t c = code == code::shotTrail ? trail : platform::detail::clampColour(code);
-                const float sx[2] = {p.leftScreenX[X], p.rightScreenX[X]};
-                for (int eye = 0; eye < 2; ++eye) {
-                    const std::int32_t at = plan.at[Z][Y][X][eye];
-                    if (at == DotPlan::kHidden) continue;
-                    if (dot && at >= 0) {
-                        std::uint8_t* q = pixels + at;
-                        for (int j = 0; j < 3; ++j, q += platform::kScreenWidth) {
-                            q[0] = c;
-                            q[1] = c;
-                            q[2] = c;
-                        }
-                        continue;
-                    }
-                    drawShape(rt, colours, playerShown, code, sx[eye], sy);
-                }
+            for (int Z = 1; Z <= kDepths; ++Z) {
+                const int code = lattice.cells[X][Y][Z].code;
+                paint[cellNumber(X, Y, Z)] = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
             }
         }
+    }
+    // Held apart from the plan: a pixel store could alias it.
+    const DotPlan::Spot* const spots = plan.spots;
+    const int count = plan.count;
+    for (int i = 0; i < count; ++i) {
+        const DotPlan::Spot& spot = spots[i];
+        const std::uint16_t two = paint[spot.cell];
+        if (two != kShape) {
+            const auto c = static_cast<std::uint8_t>(two);
+            if (spot.dot >= 0) {
+                std::uint8_t* q = pixels + spot.dot;
+                for (int j = 0; j < 3; ++j, q += kW) {
+                    std::memcpy(q, &two, 2);
+                    q[2] = c;
+                }
+            } else if (spot.dot != DotPlan::kNoPixels) {
+                for (const std::int32_t at : plan.odd[DotPlan::kFirstOdd - spot.dot]) pixels[at] = c;
+            }
+            continue;
+        }
+        const std::int16_t code = lattice.cells[spot.X][spot.Y][spot.Z].code;
+        const Stamp* stamp = stampOf(stamps, playerShown, code);
+        if (stamp != nullptr && spot.centre >= 0) {
+            std::uint8_t* centre = pixels + spot.centre;
+            const StampStore* stores = stamp->stores;
+            stampStores<8>(centre, stores, stamp->count[0], storeColours);
+            stores += stamp->count[0];
+            stampStores<4>(centre, stores, stamp->count[1], storeColours);
+            stores += stamp->count[1];
+            stampStores<2>(centre, stores, stamp->count[2], storeColours);
+            stores += stamp->count[2];
+            stampStores<1>(centre, stores, stamp->count[3], storeColours);
+            continue;
+        }
+        const PlaneProjection& p = plan.planes[spot.Z];
+        drawShape(rt, colours, playerShown, code, spot.eye == 0 ? p.leftScreenX[spot.X] : p.rightScreenX[spot.X],
+                  p.screenY[spot.Y]);
     }
 }
 

@@ -42,6 +42,8 @@ bool inRightHalf(float screenX);
 // True when the frame draws the cell's right-half picture: its projection is defined and
 // its centre lies in the right half.
 bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell);
+// The colour of the aim marker's centre: its real colour rounded to nearest.
+int markerColour(const RendererColours& colours);
 // Draws the shape of one cell code centred on (sx, sy) on the active page.
 void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playerShown, std::int16_t cellCode,
                float sx, float sy);

@@ -30,20 +30,12 @@ constexpr int kMaxRadius = 16384;
 
 using detail::clampColour;
 
+using detail::pixelCoord;
 using detail::roundSmall;  // std::nearbyint for |v| < 2^22
 
 // std::nearbyint for any float (NaN and infinities pass through), taking the call-free
 // path wherever the shift above is exact. A zero may lose its sign; no caller can tell.
 inline float roundAny(float v) { return std::fabs(v) < 4194304.0f ? roundSmall(v) : std::nearbyint(v); }
-
-
-// The pixel column (limit kW) or row (limit kH) that pset gives a real coordinate, or -1
-// when pset ignores it. The range test comes first: it also rejects NaN and infinities.
-inline int pixelCoord(float v, int limit) {
-    if (!(v > -1.0f && v < static_cast<float>(limit))) return -1;
-    const int i = static_cast<int>(roundSmall(v));
-    return static_cast<unsigned>(i) < static_cast<unsigned>(limit) ? i : -1;
-}
 
 void plot(Page& page, i64 x, i64 y, std::uint8_t colour) {
     if (x < 0 || x >= kW || y < 0 || y >= kH) return;

@@ -39,7 +39,7 @@ inline void dot3x3(Runtime& rt, float sx, float sy, int colour);
 namespace detail {
 // Colour numbers above 15 draw as 15; negative ones draw as 0 (the background), the
 // nearest colour that exists.
-inline std::uint8_t clampColour(int colour) {
+constexpr std::uint8_t clampColour(int colour) {
     return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
 }
 // std::nearbyint for |v| < 2^22 without a library call: adding and taking away 1.5 * 2^23
@@ -47,6 +47,14 @@ inline std::uint8_t clampColour(int colour) {
 inline float roundSmall(float v) {
     constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
     return (v + kShift) - kShift;
+}
+// The pixel column (limit kScreenWidth) or row (limit kScreenHeight) pset gives a real
+// coordinate, or -1 when pset ignores it. The range test comes first: it also rejects NaN
+// and infinities.
+inline int pixelCoord(float v, int limit) {
+    if (!(v > -1.0f && v < static_cast<float>(limit))) return -1;
+    const int i = static_cast<int>(roundSmall(v));
+    return static_cast<unsigned>(i) < static_cast<unsigned>(limit) ? i : -1;
 }
 // Any dot, each of its six coordinates rounded and tested on its own: the inline dot
 // leaves it the centres near a half, near or past a screen edge, or not finite.
