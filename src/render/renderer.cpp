@@ -121,6 +121,7 @@ void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playe
 int markerColour(const RendererColours& colours) { return static_cast<int>(std::nearbyint(colours.markerDotColour)); }
 
 void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
+    static_cast<void>(shapeStamps());  // recorded here once, so that no frame allocates
     colours.markerDotColour = static_cast<float>(lattice.depthColour[kBackPlane]);
     colours.playerDotColour = lattice.depthColour[1];
     colours.flashColour = 15;

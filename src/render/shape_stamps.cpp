@@ -149,11 +149,12 @@ std::unique_ptr<const ShapeStamps> recordStamps() {
     return stamps;
 }
 
-// Made while the program starts, before any frame.
-const std::unique_ptr<const ShapeStamps> kStamps = recordStamps();
-
 }  // namespace
 
-const ShapeStamps& shapeStamps() { return *kStamps; }
+// Recorded at the first call: a game's set-up makes it (resetRendererColours), before any frame.
+const ShapeStamps& shapeStamps() {
+    static const std::unique_ptr<const ShapeStamps> stamps = recordStamps();
+    return *stamps;
+}
 
 }  // namespace render

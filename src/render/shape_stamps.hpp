@@ -47,7 +47,8 @@ struct ShapeStamps {
     int down = 0;
 };
 
-// The stamps, recorded before main runs (so no frame allocates for them).
+// The stamps, recorded at the first call, which a game's set-up makes (so no frame
+// allocates for them).
 const ShapeStamps& shapeStamps();
 
 // The stamp of a content code, or null when drawShape must draw it.
