@@ -29,14 +29,15 @@ struct DotPlan {
     // Spot::centre when the cell's shape is left to drawShape.
     static constexpr std::int32_t kCareful = -1;
 
-    // A cell whose centre lies in one eye's half (and is drawn there).
+    // A cell whose centre lies in one eye's half (and is drawn there). Every field is set
+    // when the spot is planned; zero until then keeps the plan out of the program's data.
     struct Spot {
         // >= 0: the page offset of the top left pixel of the dot's plain 3 x 3 block, all of
         // it on the page; kNoPixels; or an odd dot (its pixels rounded apart or clipped).
-        std::int32_t dot = kNoPixels;
+        std::int32_t dot = 0;
         // >= 0: the page offset of the centre pixel, where every recorded stamp fits on the
         // page and lands exactly as drawShape draws it; else kCareful.
-        std::int32_t centre = kCareful;
+        std::int32_t centre = 0;
         std::uint16_t cell = 0;  // its number
         std::uint8_t X = 0;
         std::uint8_t Y = 0;
