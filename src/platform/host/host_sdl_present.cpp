@@ -203,9 +203,11 @@ struct WindowPresenter::Shared {
     ScaleFilter filter = ScaleFilter::sharp;
     AspectMode aspect = AspectMode::classic;
 
+    // The mailbox: the page handed over last is the tracker's copy of it, which the thread
+    // copies out of before it draws.
     std::mutex mutex;
     std::condition_variable wake;
-    std::unique_ptr<Page> mailbox = std::make_unique<Page>();
+    ChangeTracker tracker;
     ViewMode mailMode = ViewMode::sbs;
     bool mailPaused = false;
     Tiles mailTiles;  // what changed since the picture the thread drew last
@@ -214,8 +216,6 @@ struct WindowPresenter::Shared {
     // True while the thread hands a picture to the window system, which holds the display
     // connection until the server has taken it.
     std::atomic<bool> handingOver{false};
-
-    ChangeTracker tracker;  // the game thread's: what it handed over last
 
     // The thread's own.
     // An SDL thread, so SDL frees what it keeps per thread (its error text) at the end.
@@ -421,7 +421,7 @@ void WindowPresenter::Shared::run() {
     for (;;) {
         wake.wait(lock, [this] { return hasMail || stop; });
         if (stop) break;
-        std::swap(mailbox, working);
+        std::memcpy(working->pixels.data(), tracker.pixels(), working->pixels.size());
         const ViewMode mode = mailMode;
         const bool paused = mailPaused;
         const Tiles tiles = mailTiles;
@@ -476,12 +476,11 @@ bool WindowPresenter::handingOver() const { return shared_->handingOver.load(std
 
 bool WindowPresenter::show(const Page& page, ViewMode mode, bool paused, bool whole) {
     Shared& s = *shared_;
-    if (whole) s.tracker.forget();
-    const Tiles changed = s.tracker.update(page, mode, paused);
-    if (changed.empty()) return false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
-        std::memcpy(s.mailbox.get(), &page, sizeof(Page));
+        if (whole) s.tracker.forget();
+        const Tiles changed = s.tracker.update(page, mode, paused);
+        if (changed.empty()) return false;
         s.mailMode = mode;
         s.mailPaused = paused;
         for (std::size_t r = 0; r < s.mailTiles.rows.size(); ++r) s.mailTiles.rows[r] |= changed.rows[r];
