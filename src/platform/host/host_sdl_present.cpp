@@ -421,10 +421,17 @@ void WindowPresenter::Shared::run() {
     for (;;) {
         wake.wait(lock, [this] { return hasMail || stop; });
         if (stop) break;
-        std::memcpy(working->pixels.data(), tracker.pixels(), working->pixels.size());
+        const Tiles tiles = mailTiles;
+        // The rows of tiles that changed; a change the picture does not show (mono's right
+        // half) waits for the next change shown in its row, or for the whole page that a new
+        // mode brings.
+        for (std::size_t r = 0; r < tiles.rows.size(); ++r) {
+            if (tiles.rows[r] == 0) continue;
+            const std::size_t at = r * kTileHeight * kScreenWidth;
+            std::memcpy(working->pixels.data() + at, tracker.pixels() + at, std::size_t{kTileHeight} * kScreenWidth);
+        }
         const ViewMode mode = mailMode;
         const bool paused = mailPaused;
-        const Tiles tiles = mailTiles;
         mailTiles = Tiles{};
         hasMail = false;
         lock.unlock();
