@@ -27,6 +27,8 @@
 #include "platform/machine/graphics.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_sdl.hpp"
+#include "platform/host/host_sdl_present.hpp"
+#include "platform/host/present.hpp"
 #include "platform/files/keyscript.hpp"
 #include "platform/machine/music.hpp"
 #include "platform/machine/runtime.hpp"
@@ -197,6 +199,68 @@ TEST_F(SdlHostTest, MapsKeyEventsToGameKeys) {
     EXPECT_EQ(readKeys(), std::vector<Key>{Key::extended(72)});
     ASSERT_TRUE(postSyntheticKeyPress("kp8", "", false, true, false, false));
     EXPECT_TRUE(readKeys(KeyWait::idle).empty()) << "a prompt drops a held key's repeat";
+}
+
+// The window shows each page handed over, as the scaler makes its picture, through changes
+// in either eye's half, a change mono does not show and then does, and each view mode and
+// the pause sign. The presenting thread draws a moment later: each step waits for it.
+TEST_F(SdlHostTest, TheWindowShowsEachPageHandedOver) {
+    using platform::ViewMode;
+    std::vector<std::uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(testing_support::windowPicture(shown, width, height));  // made before any picture
+    // A block of colour c at tile (column, row) of the page.
+    const auto block = [](platform::Page& page, int column, int row, std::uint8_t c) {
+        for (int y = row * platform::kTileHeight; y < (row + 1) * platform::kTileHeight; ++y) {
+            for (int x = column * platform::kTileWidth; x < (column + 1) * platform::kTileWidth; ++x)
+                page.pixels[static_cast<std::size_t>(y * platform::kScreenWidth + x)] = c;
+        }
+    };
+    struct Step {
+        const char* what;
+        ViewMode mode;
+        bool paused;
+        int column, row;  // the tile drawn on before the step
+        std::uint8_t colour;
+    };
+    const Step steps[] = {
+        {"the first page", ViewMode::sbs, false, 3, 2, 9},
+        {"a change in the left eye's half", ViewMode::sbs, false, 5, 7, 12},
+        {"a change in the right eye's half", ViewMode::sbs, false, 20, 7, 14},
+        {"mono", ViewMode::mono, false, 1, 1, 10},
+        {"a change mono does not show", ViewMode::mono, false, 25, 4, 13},
+        {"a shown change in the same row", ViewMode::mono, false, 2, 4, 11},
+        {"side by side again", ViewMode::sbs, false, 30, 13, 15},
+        {"swapped", ViewMode::swap, false, 0, 0, 4},
+        {"anaglyph", ViewMode::anaglyph, false, 17, 9, 3},
+        {"paused", ViewMode::anaglyph, true, 8, 12, 6},
+        {"going on", ViewMode::sbs, false, 9, 12, 2},
+    };
+    auto page = std::make_unique<platform::Page>();
+    platform::ScaleScratch scratch;
+    std::vector<std::uint32_t> expected(shown.size());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        block(*page, step.column, step.row, step.colour);
+        port->present(*page, step.mode, step.paused, false);
+        const platform::PictureRect r = platform::pictureRect(width, height, platform::pictureWidth(step.mode),
+                                                              platform::AspectMode::classic);
+        std::fill(expected.begin(), expected.end(), 0u);
+        platform::scalePage(*page, step.mode, step.paused, platform::ScaleFilter::sharp, r.w, r.h,
+                            expected.data() + r.y * width + r.x, width, scratch);
+        for (std::uint32_t& p : expected) p &= 0xFFFFFFu;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool same = false;
+        while (!same && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            int w = 0, h = 0;
+            ASSERT_TRUE(testing_support::windowPicture(shown, w, h));
+            ASSERT_EQ(w, width);
+            ASSERT_EQ(h, height);
+            same = shown == expected;
+        }
+        EXPECT_TRUE(same) << "the window does not show the page handed over";
+    }
 }
 
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheRun) {

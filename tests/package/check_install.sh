@@ -142,6 +142,7 @@ case $mode in
     [[ -f ${debs[0]} ]] || fail "cpack made no .deb"
     deb=${debs[0]}
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
+    dpkg-deb --field "$deb" Depends | grep -q 'libpng' || fail "Depends lacks libpng: $(dpkg-deb --field "$deb" Depends)"
     dpkg-deb -x "$deb" "$work/root"
     check_tree "$work/root" /usr
     check_runs "$work/root/usr/$bindir/zarn3d"

@@ -87,6 +87,25 @@ std::size_t pendingEvents() {
     return n > 0 ? static_cast<std::size_t>(n) : 0u;
 }
 
+bool windowPicture(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    if (window == nullptr) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return false;
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+    width = surface->w;
+    height = surface->h;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y * width + x)] = row[x] & 0xFFFFFFu;
+    }
+    return true;
+}
+
 int attachVirtualPad() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return -1;
     std::size_t slot = 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/gamepad.hpp"
 
@@ -21,6 +23,11 @@ bool postSyntheticKeyPress(std::string_view keyName, std::string_view text, bool
 
 // Events queued and not yet taken by a pump.
 std::size_t pendingEvents();
+
+// What the window shows: the pixels of its surface as 0xRRGGBB, rows width apart. False when
+// there is no window, or its surface is of another format than 32-bit RGB. The first call
+// makes the surface (SDL makes it on first use): make it before anything is presented.
+bool windowPicture(std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 // SDL's virtual joystick as a standard pad. Plugging one in (and out again) reaches the host
 // as hot-plug events; its buttons and left stick (-1..1) change at the next pump.

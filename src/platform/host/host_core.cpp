@@ -11,6 +11,7 @@
 #include "platform/machine/demo.hpp"
 #include "platform/machine/keys.hpp"
 #include "platform/machine/screen.hpp"
+#include "platform/machine/task.hpp"
 
 namespace platform {
 
@@ -115,6 +116,7 @@ HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
     rt_.time = this;
     port_.attach(*this);
     addKeysSection();
+    frame_arena::reserve();  // the game runs on this thread: its frame loop allocates nothing
 }
 
 // The menu's KEYS: each action with the key it is bound to; Enter and a key bind that key to it.

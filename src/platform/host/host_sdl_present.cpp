@@ -203,9 +203,11 @@ struct WindowPresenter::Shared {
     ScaleFilter filter = ScaleFilter::sharp;
     AspectMode aspect = AspectMode::classic;
 
+    // The mailbox: the page handed over last is the tracker's copy of it, which the thread
+    // copies out of before it draws.
     std::mutex mutex;
     std::condition_variable wake;
-    std::unique_ptr<Page> mailbox = std::make_unique<Page>();
+    ChangeTracker tracker;
     ViewMode mailMode = ViewMode::sbs;
     bool mailPaused = false;
     Tiles mailTiles;  // what changed since the picture the thread drew last
@@ -214,8 +216,6 @@ struct WindowPresenter::Shared {
     // True while the thread hands a picture to the window system, which holds the display
     // connection until the server has taken it.
     std::atomic<bool> handingOver{false};
-
-    ChangeTracker tracker;  // the game thread's: what it handed over last
 
     // The thread's own.
     // An SDL thread, so SDL frees what it keeps per thread (its error text) at the end.
@@ -421,10 +421,17 @@ void WindowPresenter::Shared::run() {
     for (;;) {
         wake.wait(lock, [this] { return hasMail || stop; });
         if (stop) break;
-        std::swap(mailbox, working);
+        const Tiles tiles = mailTiles;
+        // The rows of tiles that changed; a change the picture does not show (mono's right
+        // half) waits for the next change shown in its row, or for the whole page that a new
+        // mode brings.
+        for (std::size_t r = 0; r < tiles.rows.size(); ++r) {
+            if (tiles.rows[r] == 0) continue;
+            const std::size_t at = r * kTileHeight * kScreenWidth;
+            std::memcpy(working->pixels.data() + at, tracker.pixels() + at, std::size_t{kTileHeight} * kScreenWidth);
+        }
         const ViewMode mode = mailMode;
         const bool paused = mailPaused;
-        const Tiles tiles = mailTiles;
         mailTiles = Tiles{};
         hasMail = false;
         lock.unlock();
@@ -476,12 +483,11 @@ bool WindowPresenter::handingOver() const { return shared_->handingOver.load(std
 
 bool WindowPresenter::show(const Page& page, ViewMode mode, bool paused, bool whole) {
     Shared& s = *shared_;
-    if (whole) s.tracker.forget();
-    const Tiles changed = s.tracker.update(page, mode, paused);
-    if (changed.empty()) return false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
-        std::memcpy(s.mailbox.get(), &page, sizeof(Page));
+        if (whole) s.tracker.forget();
+        const Tiles changed = s.tracker.update(page, mode, paused);
+        if (changed.empty()) return false;
         s.mailMode = mode;
         s.mailPaused = paused;
         for (std::size_t r = 0; r < s.mailTiles.rows.size(); ++r) s.mailTiles.rows[r] |= changed.rows[r];

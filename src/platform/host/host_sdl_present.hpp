@@ -1,6 +1,7 @@
 // The window host's presenter thread: shows pages from a thread of its own, so presenting
-// costs the game thread a comparison with the page shown last and, when it differs, one page
-// copy. Part of the SDL window host only.
+// costs the game thread a comparison with the page handed over last and a copy of the rows
+// that differ (waiting, at worst, while the thread copies that page out). Part of the SDL
+// window host only.
 #pragma once
 
 #include <memory>
@@ -41,7 +42,7 @@ public:
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
     // Hands a copy of the page to the thread when its picture differs from the one handed
-    // over last, and returns at once: false when there was nothing to show. The thread
+    // over last, and returns: false when there was nothing to show. The thread
     // shows the latest page handed over (one not yet shown when another arrives is skipped),
     // scaling and sending only the tiles that changed since the picture it drew last.
     // whole: the window's picture was lost or changed shape; everything is shown again.

@@ -2,7 +2,12 @@
 #include "platform/host/overlay.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#ifndef __EMSCRIPTEN__
+#include <sys/mman.h>
+#endif
 
 #include "platform/machine/font.hpp"
 #include "platform/host/help_table.hpp"
@@ -102,7 +107,29 @@ void Notices::draw(Page& page, const OverlayPlaces& at) const {
 
 // --- the shown picture -------------------------------------------------------------------
 
-ShownPicture::ShownPicture() : base_(std::make_unique<Page>()), shown_(std::make_unique<Page>()) {}
+// Fresh anonymous memory is zero as the system hands it over, and costs nothing until
+// written, where Page{} would write every byte (and calloc may, on memory it reuses); a Page
+// (an aggregate) begins its life in it as that memory's bytes, all zero: Page{}.
+ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
+#ifdef __EMSCRIPTEN__
+    void* memory = std::calloc(1, sizeof(Page));
+    if (memory == nullptr) throw std::bad_alloc();
+#else
+    void* memory = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+#endif
+    return UntouchedPage(static_cast<Page*>(memory));
+}
+
+void ShownPicture::FreePage::operator()(Page* page) const {
+#ifdef __EMSCRIPTEN__
+    std::free(page);
+#else
+    ::munmap(page, sizeof(Page));
+#endif
+}
+
+ShownPicture::ShownPicture() : base_(untouchedPage()), shown_(untouchedPage()) {}
 
 bool ShownPicture::take(const Page& visible, std::uint32_t changes, bool calm, double now) {
     const bool changed = !takenAny_ || changes != takenChanges_;

@@ -89,8 +89,16 @@ public:
     Page& canvas(const Page& game);
 
 private:
-    std::unique_ptr<Page> base_;   // the game's page held back by the calm
-    std::unique_ptr<Page> shown_;  // the game's page with the overlays
+    // Zeroed pages whose memory the system backs only once they are drawn on: a run that
+    // never holds a page back or never shows an overlay does not pay for them.
+    struct FreePage {
+        void operator()(Page* page) const;
+    };
+    using UntouchedPage = std::unique_ptr<Page, FreePage>;
+    static UntouchedPage untouchedPage();
+
+    UntouchedPage base_;   // the game's page held back by the calm
+    UntouchedPage shown_;  // the game's page with the overlays
     bool held_ = false;
     bool takenAny_ = false;
     std::uint32_t takenChanges_ = 0;

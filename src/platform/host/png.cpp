@@ -1,14 +1,18 @@
 // PNG writer for pages (640 x 350, 8-bit indexed, the 16 EGA colours as the palette) and
-// for shown pictures (8-bit RGB). A build without libpng (the browser's) keeps the palette
-// and refuses to encode.
+// for shown pictures (8-bit RGB). libpng is loaded when the first picture is encoded: a run
+// that saves none does not pay for it, nor for zlib under it, in memory at its start. A build
+// without libpng (the browser's), or a machine without it, keeps the palette and refuses to
+// encode.
 #include "platform/host/png.hpp"
 
 #include <csetjmp>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #ifdef ZARN3D_HAVE_PNG
+#include <dlfcn.h>
 #include <png.h>
 #endif
 
@@ -32,10 +36,64 @@ struct Image {
 };
 
 #ifdef ZARN3D_HAVE_PNG
+// The shared library of the version built against: libpng16.so.16 for 1.6.
+#define ZARN3D_PNG_TEXT(x) #x
+#define ZARN3D_PNG_NAME(major, minor, sonum) "libpng" ZARN3D_PNG_TEXT(major) ZARN3D_PNG_TEXT(minor) ".so." ZARN3D_PNG_TEXT(sonum)
+constexpr const char* kLibraryName = ZARN3D_PNG_NAME(PNG_LIBPNG_VER_MAJOR, PNG_LIBPNG_VER_MINOR, PNG_LIBPNG_VER_SONUM);
+#undef ZARN3D_PNG_NAME
+#undef ZARN3D_PNG_TEXT
+
+// The libpng calls used, loaded once and kept for the run.
+struct Library {
+    decltype(&png_create_write_struct) createWriteStruct = nullptr;
+    decltype(&png_create_info_struct) createInfoStruct = nullptr;
+    decltype(&png_destroy_write_struct) destroyWriteStruct = nullptr;
+    decltype(&png_set_longjmp_fn) setLongjmpFn = nullptr;
+    decltype(&png_set_write_fn) setWriteFn = nullptr;
+    decltype(&png_get_io_ptr) getIoPtr = nullptr;
+    decltype(&png_set_IHDR) setIHDR = nullptr;
+    decltype(&png_set_PLTE) setPLTE = nullptr;
+    decltype(&png_write_info) writeInfo = nullptr;
+    decltype(&png_write_row) writeRow = nullptr;
+    decltype(&png_write_end) writeEnd = nullptr;
+
+    bool load() {
+        void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return false;
+        bool ok = true;
+        const auto get = [&](auto& fn, const char* name) {
+            void* p = dlsym(handle, name);
+            ok = ok && p != nullptr;
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+        };
+        get(createWriteStruct, "png_create_write_struct");
+        get(createInfoStruct, "png_create_info_struct");
+        get(destroyWriteStruct, "png_destroy_write_struct");
+        get(setLongjmpFn, "png_set_longjmp_fn");
+        get(setWriteFn, "png_set_write_fn");
+        get(getIoPtr, "png_get_io_ptr");
+        get(setIHDR, "png_set_IHDR");
+        get(setPLTE, "png_set_PLTE");
+        get(writeInfo, "png_write_info");
+        get(writeRow, "png_write_row");
+        get(writeEnd, "png_write_end");
+        return ok;
+    }
+};
+
+// Null when libpng cannot be loaded.
+const Library* library() {
+    static const Library* const loaded = [] {
+        static Library lib;
+        return lib.load() ? &lib : nullptr;
+    }();
+    return loaded;
+}
+
 void quietWarning(png_structp, png_const_charp) {}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    static_cast<std::string*>(library()->getIoPtr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 void noFlush(png_structp) {}
 
@@ -56,23 +114,23 @@ void fillRow(const Image& image, int y, png_bytep row) {
 }
 
 // Only plain values live in this frame: libpng reports errors by longjmp.
-bool writeRows(std::string* bytes, const Image& image, png_bytep row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+bool writeRows(const Library& lib, std::string* bytes, const Image& image, png_bytep row) {
+    png_structp png = lib.createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
     if (!png) return false;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = lib.createInfoStruct(png);
     if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+        lib.destroyWriteStruct(&png, nullptr);
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (setjmp(*lib.setLongjmpFn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.destroyWriteStruct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, bytes, appendBytes, noFlush);
+    lib.setWriteFn(png, bytes, appendBytes, noFlush);
     const bool indexed = image.page != nullptr;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    lib.setIHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
         png_color palette[16];
         for (int i = 0; i < 16; ++i) {
@@ -80,22 +138,24 @@ bool writeRows(std::string* bytes, const Image& image, png_bytep row) {
             palette[i].green = static_cast<png_byte>(kEgaPalette[i] >> 8);
             palette[i].blue = static_cast<png_byte>(kEgaPalette[i]);
         }
-        png_set_PLTE(png, info, palette, 16);
+        lib.setPLTE(png, info, palette, 16);
     }
-    png_write_info(png, info);
+    lib.writeInfo(png, info);
     for (int y = 0; y < image.height; ++y) {
         fillRow(image, y, row);
-        png_write_row(png, row);
+        lib.writeRow(png, row);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    lib.writeEnd(png, nullptr);
+    lib.destroyWriteStruct(&png, &info);
     return true;
 }
 
 bool encode(const Image& image, std::string& bytes) {
     bytes.clear();
+    const Library* lib = library();
+    if (lib == nullptr) return false;
     png_byte row[kMaxShownWidth * 3];
-    return writeRows(&bytes, image, row);
+    return writeRows(*lib, &bytes, image, row);
 }
 #else
 bool encode(const Image&, std::string& bytes) {

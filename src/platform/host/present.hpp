@@ -105,6 +105,8 @@ public:
     Tiles update(const Page& page, ViewMode mode, bool paused);
     // The next update reports every tile (the window lost or resized its picture).
     void forget() { known_ = false; }
+    // The pixels of the page last noted (kScreenWidth x kScreenHeight colour numbers).
+    const std::uint8_t* pixels() const { return shown_->data(); }
 
 private:
     std::unique_ptr<std::array<std::uint8_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight>> shown_;

@@ -27,17 +27,37 @@ struct Arena {
 };
 
 // One arena per thread: a game and its host run on one thread (the browser build has one).
+// Made at its thread's first use, on the heap and not in thread storage: every thread (the
+// presenter's, the audio device's) gets a zeroed copy of that when it starts, so an arena
+// there would cost each thread its whole size in memory.
 #ifdef __EMSCRIPTEN__
-Arena arena;
+Arena single;
+Arena& mine() { return single; }
 #else
-thread_local Arena arena;
+struct Owner {
+    Arena* arena = nullptr;
+    // QUIRK: an arena whose frames outlive its thread (a static task's, at the program's end)
+    // is left to the end of the process.
+    ~Owner() {
+        if (arena != nullptr && arena->blocks == 0) delete arena;
+        arena = nullptr;
+    }
+};
+thread_local Owner owner;
+Arena& mine() {
+    if (owner.arena == nullptr) owner.arena = new Arena;  // not value-initialised: its pages stay untouched until used
+    return *owner.arena;
+}
 #endif
 
 constexpr std::size_t roundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
 
+void reserve() { (void)mine(); }
+
 void* allocate(std::size_t size) {
+    Arena& arena = mine();
     const std::size_t need = roundUp(sizeof(Header) + size);
     if (arena.top + need > kArenaBytes) {
         void* block = ::operator new(sizeof(Header) + size);
@@ -54,6 +74,7 @@ void* allocate(std::size_t size) {
 }
 
 void release(void* frame) noexcept {
+    Arena& arena = mine();
     Header* h = static_cast<Header*>(frame) - 1;
     if (h->heap) {
         --arena.heapFrames;
@@ -68,7 +89,7 @@ void release(void* frame) noexcept {
     }
 }
 
-std::size_t inUse() { return arena.top; }
-std::size_t heapFrames() { return arena.heapFrames; }
+std::size_t inUse() { return mine().top; }
+std::size_t heapFrames() { return mine().heapFrames; }
 
 }  // namespace platform::frame_arena

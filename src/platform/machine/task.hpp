@@ -19,6 +19,9 @@ namespace platform {
 // Coroutine frames, last in first out; a frame freed out of order is reclaimed when the
 // frames above it are. Frames that do not fit go to the heap (never in a normal run).
 namespace frame_arena {
+// Makes this thread's arena now (else its first frame does), so a frame loop that follows
+// allocates nothing.
+void reserve();
 void* allocate(std::size_t size);
 void release(void* frame) noexcept;
 // Bytes in use now, and the most ever in use (for tests and benchmarks).
