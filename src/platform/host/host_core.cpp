@@ -621,14 +621,18 @@ void HostCore::action(HostAction a) {
             changeSettings(next);
             break;
         case HostAction::screenshot: {
-            const SavedPicture saved = port_.screenshot(shown_.game(visiblePage(rt_.screen)), options_.view,
-                                                        pauseSignShown(), options_.aspect);
-            const std::size_t slash = saved.name.rfind('/');
-            const std::string_view name = slash == std::string::npos ? std::string_view(saved.name)
-                                                                     : std::string_view(saved.name).substr(slash + 1);
+            const Result<std::string> saved = port_.screenshot(shown_.game(visiblePage(rt_.screen)), options_.view,
+                                                               pauseSignShown(), options_.aspect);
             char buffer[64];
-            notice(saved.saved ? line(buffer, "saved %.*s", static_cast<int>(name.size()), name.data())
-                               : line(buffer, "no screenshot: %s", saved.why.c_str()));
+            if (saved.ok()) {
+                const std::string& path = saved.value();
+                const std::size_t slash = path.rfind('/');
+                const std::string_view name =
+                    slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+                notice(line(buffer, "saved %.*s", static_cast<int>(name.size()), name.data()));
+            } else {
+                notice(line(buffer, "no screenshot: %s", saved.reason().c_str()));
+            }
             break;
         }
         case HostAction::help:

@@ -32,13 +32,6 @@ class HostCore;
 // A rest that only an event ends (a host on a timer may still come back to check).
 constexpr double kRestUntilEvent = 1.0e6;
 
-// A saved picture: its name, or why it was not saved.
-struct SavedPicture {
-    bool saved = false;
-    std::string name;
-    std::string why;
-};
-
 // The host's side of the host core.
 class HostPort {
 public:
@@ -70,10 +63,10 @@ public:
     virtual void setFullscreen(bool on) { (void)on; }
     // The scaling the player chose in the options menu.
     virtual void setScaling(ScaleFilter filter, AspectMode aspect) { (void)filter, (void)aspect; }
-    // Saves the picture as shown.
-    virtual SavedPicture screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
+    // Saves the picture as shown: the saved file's name, or why it was not saved.
+    virtual Result<std::string> screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) {
         (void)page, (void)view, (void)paused, (void)aspect;
-        return {false, {}, "this host saves no pictures"};
+        return failure("this host saves no pictures");
     }
 
     // --- the sound ---

@@ -270,28 +270,24 @@ public:
     // picture at 4:3 (or with square pixels), scaled by the sharp filter. Saved in the
     // pictures folder as zarn3d-0001.png, zarn3d-0002.png, ...: a new file each time, never
     // overwriting.
-    SavedPicture screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
+    Result<std::string> screenshot(const Page& page, ViewMode view, bool paused, AspectMode aspect) override {
         if (shotPixels_.empty()) shotPixels_.resize(static_cast<std::size_t>(kMaxShownWidth) * kMaxShownHeight);
         int width = 0, height = 0;
         shownSize(pictureWidth(view), aspect, width, height);
         scalePage(page, view, paused, ScaleFilter::sharp, width, height, shotPixels_.data(), width, shotScratch_);
-        SavedPicture result;
         const Result<std::string> folder = picturesFolder();
         if (!folder.ok()) {
-            result.why = folder.reason();
-            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", result.why.c_str());
-            return result;
+            std::fprintf(stderr, "zarn3d: cannot save the picture: %s\n", folder.reason().c_str());
+            return folder;
         }
-        const Status written =
-            writeNumberedPicturePng(shotPixels_.data(), width, height, folder.value(), result.name);
-        result.saved = written.ok();
-        result.why = written.reason();
-        if (result.saved) {
-            std::fprintf(stderr, "zarn3d: saved %s\n", result.name.c_str());
-        } else {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", result.name.c_str(), result.why.c_str());
+        std::string name;
+        const Status written = writeNumberedPicturePng(shotPixels_.data(), width, height, folder.value(), name);
+        if (!written.ok()) {
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), written.reason().c_str());
+            return failure(written.reason());
         }
-        return result;
+        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        return name;
     }
 
     // A new scaling starts the presenter afresh with it (on the window it was made for).
