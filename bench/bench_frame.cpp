@@ -39,7 +39,7 @@ void BM_Frame(benchmark::State& state) {
     const play::Services services = play::machineServices(g.rt, g.cues);
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawPlayText(services, g.play, g.stereo);

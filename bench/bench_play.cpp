@@ -76,7 +76,7 @@ void playFrame(benchmark::State& state, bool overlay) {
     const play::Services services = play::machineServices(g.rt, g.cues);
     for (auto _ : state) {
         platform::clearScreen(g.rt);
-        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawDebugOverlay(g.rt, g.play, g.stereo);
@@ -100,7 +100,7 @@ void BM_PlayDrawingOnly(benchmark::State& state) {
     app::Game& g = *game;
     platform::clearScreen(g.rt);
     for (auto _ : state) {
-        render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, true);
+        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, true);
         benchmark::DoNotOptimize(platform::activePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();
     }

@@ -573,7 +573,7 @@ std::string checkTuning(std::string_view input) {
         l.cells[5][3][6].code = board::code::enemy;
         l.cells[5][board::kFloorRow][6].code = board::code::shadow;
         platform::clearScreen(g->rt);
-        render::drawFrame(g->rt, g->lattice, g->colours, g->stereo, g->screen, true);
+        render::drawFrame(g->rt, g->dotPlan, g->lattice, g->colours, g->stereo, g->screen, true);
         play::drawPlayText(play::machineServices(g->rt, g->cues), g->play, g->stereo);
         platform::flipPages(g->rt);
         const platform::Page& page = platform::visiblePage(g->rt.screen);

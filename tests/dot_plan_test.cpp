@@ -16,6 +16,17 @@
 
 namespace {
 
+// The renderer's own state: the machine it draws on, the lattice, the camera, the colours
+// and the frame's plan.
+struct RenderWorld {
+    platform::Runtime rt;
+    camera::ScreenConstants screen;
+    board::Lattice lattice;
+    camera::Stereo stereo;
+    board::RendererColours colours;
+    render::DotPlan dotPlan;
+};
+
 constexpr int kW = platform::kScreenWidth;
 constexpr int kH = platform::kScreenHeight;
 
@@ -39,7 +50,7 @@ const Setting kSettings[] = {
 };
 
 // The frame drawn without a plan: every cell's shape where its centre passes its half's test.
-void drawEveryShape(app::Game& g, bool playerShown) {
+void drawEveryShape(RenderWorld& g, bool playerShown) {
     for (int Z = board::kDepths; Z >= 1; --Z) {
         camera::PlaneProjection p;
         camera::projectPlane(g.stereo, g.screen, g.lattice, Z, p);
@@ -67,8 +78,8 @@ void fillWithColours(platform::Page& page) {
 }
 
 TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    testing_support::WorldFixture<RenderWorld> f;
+    RenderWorld& g = f.g();
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
     board::resetLattice(g.lattice);
     render::resetRendererColours(g.colours, g.lattice);
@@ -114,7 +125,7 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
                 SCOPED_TRACE(full ? "over colours" : "over a cleared page");
                 platform::clearScreen(g.rt);
                 if (full) fillWithColours(g.rt.screen.pages[0]);
-                render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
+                render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, playerShown);
                 *planned = g.rt.screen.pages[0];
                 platform::clearScreen(g.rt);
                 if (full) fillWithColours(g.rt.screen.pages[0]);
@@ -162,8 +173,8 @@ void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, con
 }
 
 TEST(ShapeStamps, AreTheShapesDrawShapeDrawsAtAPlainCentre) {
-    testing_support::Fixture f;
-    app::Game& g = f.g();
+    testing_support::WorldFixture<RenderWorld> f;
+    RenderWorld& g = f.g();
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
     const render::ShapeStamps& stamps = render::shapeStamps();
     // The game's shapes are all recorded, and reach no farther than the biggest ring.

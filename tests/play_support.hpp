@@ -32,6 +32,7 @@ struct PlayWorld {
     board::Lattice lattice;
     camera::Stereo stereo;
     board::RendererColours colours;
+    render::DotPlan dotPlan;
     play::PlayState play;
     sound::CueLog cues;
     ScriptedDraws draws;

@@ -120,7 +120,7 @@ using Fixture = WorldFixture<app::Game>;
 // loop runs them.
 template <typename World>
 void drawFrame(World& g) {
-    render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+    render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
     play::ageCells(g.play, g.lattice, g.stereo, g.screen);
 }
 

@@ -81,7 +81,7 @@ play::GameParts partsOf(Game& g) {
 // The renderer, handed to play's frame.
 void drawLattice(void* context, bool playerShown) {
     Game& g = *static_cast<Game*>(context);
-    render::drawFrame(g.rt, g.lattice, g.colours, g.stereo, g.screen, playerShown);
+    render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, playerShown);
 }
 
 }  // namespace

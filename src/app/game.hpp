@@ -40,6 +40,7 @@ struct Game {
     board::Lattice lattice;
     camera::Stereo stereo;
     board::RendererColours colours;
+    render::DotPlan dotPlan;
     FrameState frame;
     render::FrameRate frameRate;
     play::PlayState play;

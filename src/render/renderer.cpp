@@ -133,10 +133,8 @@ void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
 // cells that pass, in that order: dots (empty points and trails) go to their planned
 // pixels, other shapes are stamped at their planned centre, or drawn by drawShape where
 // the plan leaves them to it.
-void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
+void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown) {
-    // One plan per thread: it depends on nothing but the projection it was made for.
-    thread_local DotPlan plan;
     updateDotPlan(plan, stereo, screen, lattice);
     const ShapeStamps& stamps = shapeStamps();
     std::uint8_t* pixels = platform::activePage(rt.screen).pixels.data();

@@ -7,6 +7,7 @@
 #include "board/colours.hpp"
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
+#include "render/dot_plan.hpp"
 
 namespace platform { struct Runtime; }
 
@@ -32,8 +33,10 @@ using camera::projectPlane;
 
 // Game set-up, right after the depth colours have been set.
 void resetRendererColours(RendererColours& colours, const Lattice& lattice);
-// playerShown false: the player's cell shows nothing (the player is dying).
-void drawFrame(platform::Runtime& rt, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
+// playerShown false: the player's cell shows nothing (the player is dying). plan: the
+// frame's plan of dots and centres, kept by the caller from frame to frame and made anew
+// when the projection changes.
+void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown);
 
 // The centre tests of the two halves (strict at both ends).
