@@ -1,7 +1,8 @@
 // The lattice reset: depth colours, coordinates, empty codes and the hidden floor.
 #include <gtest/gtest.h>
 
-#include "test_host.hpp"
+#include <memory>
+
 #include "board/lattice.hpp"
 
 namespace {
@@ -9,8 +10,8 @@ namespace {
 using board::Lattice;
 
 TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
-    testing_support::Fixture f;
-    Lattice& l = f.g().lattice;
+    auto lattice = std::make_unique<Lattice>();
+    Lattice& l = *lattice;
     // Leftovers of a previous game, and index 0 which the reset must not touch.
     for (auto& plane : l.cells)
         for (auto& row : plane)
@@ -42,8 +43,8 @@ TEST(Lattice, ResetSetsDepthColoursCodesAndCoordinates) {
 }
 
 TEST(Lattice, IndicesFromRealsRoundToNearest) {
-    testing_support::Fixture f;
-    Lattice& l = f.g().lattice;
+    auto lattice = std::make_unique<Lattice>();
+    Lattice& l = *lattice;
     board::resetLattice(l);
     EXPECT_EQ(&board::cellAt(l, 2.5f, 3.0f, 7.6f), &l.cells[2][3][8]);  // ties to even
     EXPECT_EQ(board::depthColourOf(l, 4.0f), 7);

@@ -14,6 +14,11 @@
 
 namespace {
 
+// The machine alone, with the test's host attached.
+struct MachineWorld {
+    platform::Runtime rt;
+};
+
 using platform::Key;
 
 std::unique_ptr<platform::Runtime> freshRuntime() { return std::make_unique<platform::Runtime>(); }
@@ -32,7 +37,7 @@ TEST(ServicesKeys, BufferKeepsOrderAndDropsTheSixteenthKey) {
 }
 
 TEST(ServicesKeys, ReadKeyGivesTheHostItsTurnFirst) {
-    testing_support::Fixture f;
+    testing_support::WorldFixture<MachineWorld> f;
     f.host.pending = {Key::ch('x'), Key::extended(platform::scan::left)};
     EXPECT_EQ(testing_support::run(f.g().rt, testing_support::readOne(f.g().rt)), Key::ch('x'));
     EXPECT_EQ(testing_support::run(f.g().rt, testing_support::readOne(f.g().rt, platform::KeyWait::idle)), Key::extended(platform::scan::left));
@@ -62,7 +67,7 @@ TEST(ServicesKeys, IdleReadsDropRepeatedKeysBusyReadsTakeThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::Fixture f;
+        testing_support::WorldFixture<MachineWorld> f;
         // Start the ring part-way, so the kept keys wrap around its end.
         f.g().rt.keys.head = 13;
         for (const Pushed& p : c.waiting) platform::pushKey(f.g().rt.keys, Key::ch(p.c), p.origin);
