@@ -36,7 +36,7 @@ Arena& mine() { return single; }
 #else
 struct Owner {
     Arena* arena = nullptr;
-    // QUIRK: an arena whose frames outlive its thread (a static task's, at the program's end)
+    // An arena whose frames outlive its thread (a static task's, at the program's end)
     // is left to the end of the process.
     ~Owner() {
         if (arena != nullptr && arena->blocks == 0) delete arena;
