@@ -26,15 +26,18 @@ const option = (name, fallback) => {
 const demo = path.join(__dirname, '..', 'tests', 'demos', 'combat.demo');
 const seconds = Number(option('--seconds', '8'));
 
-// Frames per second of a headless replay run as fast as it goes (the summary's fps=), the
-// best of three: the machine may be shared.
-function replayRate(command) {
-  let best = 0;
-  for (let i = 0; i < 3; ++i) {
-    const out = execFileSync(command, ['--headless', '--replay', demo, '--benchmark'], { encoding: 'utf8' });
-    const m = out.match(/fps=(\d+)/);
-    if (!m) throw new Error(`no fps in: ${out}`);
-    best = Math.max(best, Number(m[1]));
+// Frames per second of a headless replay run as fast as it goes (the summary's fps=), for
+// each command the best of five runs taken in turn with the others', so that a load that comes
+// and goes on a shared machine falls on both alike.
+function replayRates(commands, rounds = 5) {
+  const best = commands.map(() => 0);
+  for (let round = 0; round < rounds; ++round) {
+    commands.forEach((command, i) => {
+      const out = execFileSync(command, ['--headless', '--replay', demo, '--benchmark'], { encoding: 'utf8' });
+      const m = out.match(/fps=(\d+)/);
+      if (!m) throw new Error(`no fps in: ${out}`);
+      best[i] = Math.max(best[i], Number(m[1]));
+    });
   }
   return best;
 }
@@ -111,8 +114,8 @@ async function browserFigures(pageDir, modules) {
 
 async function main() {
   const pageDir = option('--page', 'build/web');
-  const native = replayRate(option('--native', 'build/release/zarn3d'));
-  const onNode = replayRate(option('--node', 'build/web-cmake/zarn3d-node'));
+  const [native, onNode] =
+    replayRates([option('--native', 'build/release/zarn3d'), option('--node', 'build/web-cmake/zarn3d-node')]);
   const b = await browserFigures(pageDir, option('--modules', 'build/web-cmake/tests/web/npm/node_modules'));
   const named = (re) => path.join(pageDir, fs.readdirSync(pageDir).find((n) => re.test(n)));
   const wasm = named(/^zarn3d\.[0-9a-f]+\.wasm$/), script = named(/^zarn3d\.[0-9a-f]+\.js$/);

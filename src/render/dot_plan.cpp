@@ -1,8 +1,10 @@
 // The frame's dots and shape centres as page offsets, remade only when the projection changes.
 #include "render/dot_plan.hpp"
 
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 
+#include "platform/machine/compat.hpp"
 #include "platform/machine/graphics.hpp"
 #include "render/renderer.hpp"
 #include "render/shape_stamps.hpp"
@@ -14,10 +16,18 @@ namespace {
 constexpr int kW = platform::kScreenWidth;
 constexpr int kH = platform::kScreenHeight;
 
+// Bit for bit, as the plan's pixels follow the exact values. A loop of words, not memcmp: the
+// browser build's C library compares byte by byte.
+template <std::size_t N>
+bool sameBits(const float (&a)[N], const float (&b)[N]) {
+    bool same = true;
+    for (std::size_t i = 0; i < N; ++i) same &= platform::bitCast<std::uint32_t>(a[i]) == platform::bitCast<std::uint32_t>(b[i]);
+    return same;
+}
+
 bool sameProjection(const PlaneProjection& a, const PlaneProjection& b) {
-    return a.defined == b.defined && std::memcmp(a.leftScreenX, b.leftScreenX, sizeof a.leftScreenX) == 0 &&
-           std::memcmp(a.rightScreenX, b.rightScreenX, sizeof a.rightScreenX) == 0 &&
-           std::memcmp(a.screenY, b.screenY, sizeof a.screenY) == 0;
+    return a.defined == b.defined && sameBits(a.leftScreenX, b.leftScreenX) && sameBits(a.rightScreenX, b.rightScreenX) &&
+           sameBits(a.screenY, b.screenY);
 }
 
 // The dot at (sx, sy) as dot3x3 draws it: the pixels pset gives sx - 1, sx, sx + 1 and
@@ -93,7 +103,8 @@ void updateDotPlan(DotPlan& plan, const Stereo& stereo, const ScreenConstants& s
     for (int Z = 1; Z <= kDepths; ++Z) {
         PlaneProjection p;
         projectPlane(stereo, screen, lattice, Z, p);
-        if (!sameProjection(p, plan.planes[Z])) same = false;
+        if (sameProjection(p, plan.planes[Z])) continue;  // copied only when it moved
+        same = false;
         plan.planes[Z] = p;
     }
     if (same) return;
