@@ -447,6 +447,8 @@ var zarn3dPage = (function () {
       if (syncAgain) { syncAgain = false; P.sync(); }
     });
   };
+  // Whether a write is still on its way to the storage (one running, or one asked for).
+  P.syncPending = function () { return syncing || syncAgain; };
 
   // Storage that cannot be used (blocked, private mode, no IndexedDB) leaves the files in
   // memory for this visit: P.storageError says why, and nothing is ever synced back over

@@ -199,7 +199,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     const table = await text(page);
     assert.ok(table.includes(`ASS - ${finalScore} `), table);
     ok('the initials enter the table');
-    await until(async () => (await stats(page)).syncs > syncsBefore, 'the saved table never synced', 5000);
+    await until(async () => (await stats(page)).syncs > syncsBefore && !(await page.evaluate(() => zarn3d.syncPending())),
+                'the saved table never synced', 5000);
     ok('the save is synced to the browser storage');
 
     // Ctrl+V cycles the view mode (sbs, swap, anaglyph: one picture 320 wide); the change

@@ -131,6 +131,7 @@ async function main({ puppeteer, chromium, pageDir }) {
 
     // A key bound in Settings plays as the key it replaces: Q fires, Space no longer does.
     const syncs = () => page.evaluate(() => zarn3d.timeline.filter((e) => e.what === 'synced' && e.ok).length);
+    const syncPending = () => page.evaluate(() => zarn3d.syncPending());
     const syncsBeforeBinding = await syncs();
     await page.click('#stage-settings');
     await (await byName(page, 'Fire', 'button')).click();
@@ -138,7 +139,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Q'), 'the binding was not taken');
     await page.keyboard.press('Escape');
     assert.match(await settingsFile(page), /^keys\.fire = q$/m);
-    await until(async () => (await syncs()) > syncsBeforeBinding, 'the binding never reached the storage');
+    // A sync that was already running when the binding was written does not hold it: wait
+    // for the one after it too.
+    await until(async () => (await syncs()) > syncsBeforeBinding && !(await syncPending()),
+                'the binding never reached the storage');
     // A new run takes it from the settings file: on the headset menu Q stands for Space (go on)
     // and Space for nothing.
     await page.close();
@@ -162,7 +166,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(() => page.evaluate(() => document.getElementById('setting-15').textContent === 'Space'), 'Space was not taken back');
     await page.keyboard.press('Escape');
     await until(async () => /^keys\.fire = space$/m.test(await settingsFile(page)), 'Space was not written back');
-    await until(async () => (await syncs()) > syncedBefore, 'the binding never reached the storage');
+    await until(async () => (await syncs()) > syncedBefore && !(await syncPending()),
+                'the binding never reached the storage');
 
     // --- the pace: a pass per animation frame, a picture only when it changed -------------------
     // Busy key reads and pictures against the display's frames over the same stretch.
