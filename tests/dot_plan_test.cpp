@@ -16,17 +16,6 @@
 
 namespace {
 
-// The renderer's own state: the machine it draws on, the lattice, the camera, the colours
-// and the frame's plan.
-struct RenderWorld {
-    platform::Runtime rt;
-    camera::ScreenConstants screen;
-    board::Lattice lattice;
-    camera::Stereo stereo;
-    board::RendererColours colours;
-    render::DotPlan dotPlan;
-};
-
 constexpr int kW = platform::kScreenWidth;
 constexpr int kH = platform::kScreenHeight;
 
@@ -50,7 +39,7 @@ const Setting kSettings[] = {
 };
 
 // The frame drawn without a plan: every cell's shape where its centre passes its half's test.
-void drawEveryShape(RenderWorld& g, bool playerShown) {
+void drawEveryShape(testing_support::RenderWorld& g, bool playerShown) {
     for (int Z = board::kDepths; Z >= 1; --Z) {
         camera::PlaneProjection p;
         camera::projectPlane(g.stereo, g.screen, g.lattice, Z, p);
@@ -78,8 +67,8 @@ void fillWithColours(platform::Page& page) {
 }
 
 TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
-    testing_support::WorldFixture<RenderWorld> f;
-    RenderWorld& g = f.g();
+    testing_support::WorldFixture<testing_support::RenderWorld> f;
+    testing_support::RenderWorld& g = f.g();
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
     board::resetLattice(g.lattice);
     render::resetRendererColours(g.colours, g.lattice);
@@ -173,8 +162,8 @@ void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, con
 }
 
 TEST(ShapeStamps, AreTheShapesDrawShapeDrawsAtAPlainCentre) {
-    testing_support::WorldFixture<RenderWorld> f;
-    RenderWorld& g = f.g();
+    testing_support::WorldFixture<testing_support::RenderWorld> f;
+    testing_support::RenderWorld& g = f.g();
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
     const render::ShapeStamps& stamps = render::shapeStamps();
     // The game's shapes are all recorded, and reach no farther than the biggest ring.

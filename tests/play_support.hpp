@@ -24,15 +24,9 @@
 
 namespace testing_support {
 
-// What play works on, and nothing of the run around it: the machine, the lattice, the
-// camera, the colours, play's state and the cue log; draws handed out before the generator's.
-struct PlayWorld {
-    platform::Runtime rt;
-    camera::ScreenConstants screen;
-    board::Lattice lattice;
-    camera::Stereo stereo;
-    board::RendererColours colours;
-    render::DotPlan dotPlan;
+// What play works on, and nothing of the run around it: the renderer's state, play's state
+// and the cue log; draws handed out before the generator's.
+struct PlayWorld : RenderWorld {
     play::PlayState play;
     sound::CueLog cues;
     ScriptedDraws draws;

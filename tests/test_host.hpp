@@ -102,6 +102,17 @@ inline std::vector<float> drawsFrom(std::uint32_t seed, std::size_t n) {
     return out;
 }
 
+// The renderer's own state: the machine it draws on, the lattice, the camera, the colours
+// and the frame's plan.
+struct RenderWorld {
+    platform::Runtime rt;
+    camera::ScreenConstants screen;
+    board::Lattice lattice;
+    camera::Stereo stereo;
+    board::RendererColours colours;
+    render::DotPlan dotPlan;
+};
+
 // A fresh world (a whole game, or one layer's state with its run-time) with a manual host
 // attached; heap-allocated (the pages are large).
 template <typename World>
