@@ -138,6 +138,23 @@ function skip(why) {
   process.exit(kSkip);
 }
 
+// The site's versioned copy of a file (zarn3d.js, zarn3d.wasm): its name, or undefined.
+function versionedName(pageDir, base, ext) {
+  const re = new RegExp(`^${base}\\.[0-9a-f]{10}\\.${ext}$`);
+  return fs.readdirSync(pageDir).find((n) => re.test(n));
+}
+
+// Runs body() and reports its checks: all passed, or the first that failed.
+function runTest(body) {
+  body().then(() => {
+    console.log(`${checks} passed, 0 failed`);
+  }, (err) => {
+    console.error(err && err.stack ? err.stack : err);
+    console.log(`${checks} passed, 1 failed`);
+    process.exit(1);
+  });
+}
+
 // Runs body({ puppeteer, chromium, pageDir }) once the page, Chromium and the driver are found.
 function runBrowserTest(body) {
   const pageDir = option('--page');
@@ -150,14 +167,9 @@ function runBrowserTest(body) {
   } catch (err) {
     skip('puppeteer-core is not installed');
   }
-  body({ puppeteer, chromium, pageDir }).then(() => {
-    console.log(`${checks} passed, 0 failed`);
-  }, (err) => {
-    console.error(err && err.stack ? err.stack : err);
-    console.log(`${checks} passed, 1 failed`);
-    process.exit(1);
-  });
+  runTest(() => body({ puppeteer, chromium, pageDir }));
 }
 
 module.exports = { serve, findChromium, launch, play, sleep, until, text, timeline, stats, waitForText,
-                   waitForFirstFrame, playScore, pixels, triangle, kScoreFile, seedTable, option, ok, runBrowserTest };
+                   waitForFirstFrame, playScore, pixels, triangle, kScoreFile, seedTable, option, ok, skip,
+                   versionedName, runTest, runBrowserTest };

@@ -14,21 +14,9 @@ const fs = require('node:fs');
 const https = require('node:https');
 const os = require('node:os');
 const path = require('node:path');
-const { option } = require('./browser_support.js');
+const { option, ok, skip, versionedName, runTest } = require('./browser_support.js');
 
-const kSkip = 77;
 const kStartMs = 20000;  // the server's first line comes within this
-
-let checks = 0;
-function ok(what) {
-  ++checks;
-  console.log(`ok ${checks} - ${what}`);
-}
-
-function skip(why) {
-  console.log(`skipped: ${why}`);
-  process.exit(kSkip);
-}
 
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 
@@ -73,7 +61,10 @@ function startServer(scripts, pageDir, dir) {
 async function main() {
   const pageDir = option('--page');
   const scripts = option('--scripts');
-  if (!pageDir || !fs.existsSync(path.join(pageDir, 'zarn3d.wasm'))) skip('the page is not built');
+  // The site holds versioned copies of its script and wasm, as the page loads them.
+  const script = pageDir && fs.existsSync(pageDir) ? versionedName(pageDir, 'zarn3d', 'js') : undefined;
+  const wasm = pageDir && fs.existsSync(pageDir) ? versionedName(pageDir, 'zarn3d', 'wasm') : undefined;
+  if (!script || !wasm) skip('the page is not built');
   if (!have('openssl') || !have('python3')) skip('openssl or python3 is not installed');
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-https-'));
@@ -107,10 +98,10 @@ async function main() {
     // A copy of the page with a folder in it, for the listing.
     const served = path.join(work, 'page');
     fs.mkdirSync(path.join(served, 'folder'), { recursive: true });
-    for (const f of ['index.html', 'zarn3d.js', 'zarn3d.wasm']) fs.copyFileSync(path.join(pageDir, f), path.join(served, f));
+    for (const f of ['index.html', script, wasm]) fs.copyFileSync(path.join(pageDir, f), path.join(served, f));
     running = await startServer(scripts, served, dir);
-    for (const [name, type, file] of [['/', 'text/html', 'index.html'], ['/zarn3d.js', 'text/javascript', 'zarn3d.js'],
-                                      ['/zarn3d.wasm', 'application/wasm', 'zarn3d.wasm']]) {
+    for (const [name, type, file] of [['/', 'text/html', 'index.html'], [`/${script}`, 'text/javascript', script],
+                                      [`/${wasm}`, 'application/wasm', wasm]]) {
       const got = await get(running.port, name, cert);
       assert.equal(got.status, 200, name);
       assert.ok(got.type.startsWith(type), `${name}: ${got.type}`);
@@ -127,8 +118,4 @@ async function main() {
   }
 }
 
-main().then(() => console.log(`${checks} passed, 0 failed`), (err) => {
-  console.error(err && err.stack ? err.stack : err);
-  console.log(`${checks} passed, 1 failed`);
-  process.exit(1);
-});
+runTest(main);

@@ -15,7 +15,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, play, serve, sleep, until, text, stats, waitForText, ok, runBrowserTest } = require('./browser_support.js');
+const { launch, play, serve, sleep, until, text, stats, waitForText, ok, versionedName, runBrowserTest } = require('./browser_support.js');
 
 const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
 const kPhone = { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true };
@@ -57,7 +57,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     const pageHead = await get(address, { 'Accept-Encoding': 'gzip, deflate, br' });
     assert.equal(pageHead.headers['content-encoding'], 'br');
     assert.equal(pageHead.headers['cache-control'], 'no-cache');
-    const wasmName = fs.readdirSync(pageDir).find((n) => /^zarn3d\.[0-9a-f]{10}\.wasm$/.test(n));
+    const wasmName = versionedName(pageDir, 'zarn3d', 'wasm');
     assert.ok(wasmName, 'no versioned wasm');
     const wasmHead = await get(address + wasmName, { 'Accept-Encoding': 'gzip' });
     assert.equal(wasmHead.headers['content-encoding'], 'gzip');
