@@ -89,8 +89,15 @@ add_executable(zarn3d_node src/app/main.cpp)
 target_compile_options(zarn3d_node PRIVATE ${ZARN3D_WARNINGS})
 target_link_libraries(zarn3d_node PRIVATE zarn3d_game)
 target_link_options(zarn3d_node PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+# Its module is compiled whole by V8's optimising compiler before the program starts
+# (--no-liftoff --no-wasm-lazy-compilation), as the desktop program is compiled before it
+# runs: tiered as a page's is, a replay of a few seconds spends its first tenth of a second in
+# the baseline compiler's code and waiting for the optimised code. It costs the start about
+# 0.1 s; the page keeps the browser's tiering, which suits a long session.
+set(ZARN3D_NODE_FLAGS --no-experimental-fetch --no-liftoff --no-wasm-lazy-compilation)
+list(JOIN ZARN3D_NODE_FLAGS " " ZARN3D_NODE_FLAGS_TEXT)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zarn3d-node
-     CONTENT "#!/bin/sh\n# The node program, run as the desktop one is.\nexec ${ZARN3D_NODE} --no-experimental-fetch \"$<TARGET_FILE:zarn3d_node>\" \"$@\"\n"
+     CONTENT "#!/bin/sh\n# The node program, run as the desktop one is.\nexec ${ZARN3D_NODE} ${ZARN3D_NODE_FLAGS_TEXT} \"$<TARGET_FILE:zarn3d_node>\" \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 enable_testing()
