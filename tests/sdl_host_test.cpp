@@ -403,6 +403,7 @@ std::vector<std::string> drainNamed(platform::KeyBuffer& keys) {
 TEST_F(SdlHostTest, VirtualGamepadPlugsInAndGivesGameKeys) {
     using platform::PadButton;
     using testing_support::setVirtualPadButton;
+    ASSERT_TRUE(turns->read());  // the first picture: the pads are taken from then on
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const int pad = testing_support::attachVirtualPad();
@@ -463,6 +464,7 @@ TEST_F(SdlHostTest, PauseHoldsTheGameWithItsClockAndMusicUntilResumed) {
         {"pause", "x", "x", false}, {"focus-lost", "left", "", false}, {"pause", "pad", "", false},
     };
     Watchdog watchdog(60.0);  // a pause nothing ends fails here instead of hanging
+    ASSERT_TRUE(turns->read());  // the first picture: the pads are taken from then on
     const int pad = testing_support::attachVirtualPad();
     ASSERT_GE(pad, 0);
     pumpEvents();
@@ -559,13 +561,14 @@ TEST(SdlErrorBox, WithoutADisplayItSaysSo) {
 }
 
 
-// No audio callbacks while nothing is to be heard: the device rests until a cue comes, plays
-// it out with its fading tail, and rests again; it is closed while a screen sleeps waiting for
-// a key and while the game is paused, and opened again for the next cue.
+// No audio callbacks while nothing is to be heard: the device is opened once the first
+// picture is on its way, rests until a cue comes, plays it out with its fading tail, and
+// rests again; it is closed while a screen sleeps waiting for a key and while the game is
+// paused, and opened again for the next cue.
 TEST_F(SdlHostTest, TheSoundDeviceRestsWhileNothingPlays) {
     using platform::SoundDevice;
     Watchdog watchdog(20.0);
-    ASSERT_EQ(platform::soundDeviceState(), SoundDevice::resting);
+    EXPECT_EQ(platform::soundDeviceState(), SoundDevice::none);  // the window's first picture comes first
     ASSERT_TRUE(turns->read());
     EXPECT_EQ(platform::soundDeviceState(), SoundDevice::resting);
     // A screen waiting for a key (the clock watched, so its wait ends at the next tick).

@@ -274,6 +274,9 @@ double HostCore::runFor(Task<>& program, double budget) {
             }
             case Phase::events: {
                 const double now = played();
+                // The first picture goes out before the first events are taken: taking them
+                // can wait for the window system, still busy with the new window.
+                if (real && !presented_) presentIfDue(now);
                 if (idle || !real || (now - lastPump_ >= kPumpInterval && !port_.presenting())) {
                     lastPump_ = now;
                     port_.pump(*this);
@@ -387,6 +390,7 @@ void HostCore::present() {
     // A page on the text screen is shown as it is, whatever the view mode.
     port_.present(compose(now), shownViewMode(rt_.screen.mode, options_.view), pauseSignShown(), wholeDirty_);
     wholeDirty_ = false;
+    presented_ = true;
 }
 
 const Page& HostCore::shownPage() {

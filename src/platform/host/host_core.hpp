@@ -274,6 +274,7 @@ private:
     bool menuShown_ = false;
     bool pausedBeforeModal_ = false;
     bool stereoSeen_ = false;  // the first stereo picture's notice was given
+    bool presented_ = false;   // a picture went to the port
     bool tuningNotice_ = false;  // the notice shows the tuning's values
     TuningText tuningText_ = nullptr;
     void* tuningContext_ = nullptr;

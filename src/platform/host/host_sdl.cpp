@@ -120,7 +120,8 @@ public:
         if (sdlStarted_) SDL_Quit();
     }
 
-    // Opens the window and the audio. False (with one line on stderr) when no display.
+    // Opens the window. False (with one line on stderr) when no display. The pads and the
+    // sound device come once the first picture is on its way (finishStart).
     bool open() {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         // Let a compositor keep composing the window: that is what keeps it tear-free
@@ -141,15 +142,15 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
-        // Pads already plugged in arrive as added devices, like those plugged in later.
-        // Without the subsystem the game runs on the keyboard alone.
-        // Pads work while another window has the focus (when focus loss does not pause).
+        // Pads work while another window has the focus (when focus loss does not pause). Set
+        // here, before the presenting thread reads hints of its own.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-
         int width = options_.width, height = options_.height;
         if (width <= 0 || height <= 0) defaultWindowSize(width, height);
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Made hidden and shown once its icon and least size are set: set on a shown window,
+        // they wait for the window system, still busy with the new window, and the first
+        // picture waits behind them.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // The window's own surface on X11 is shared memory with the server: no GL in between.
         if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
@@ -178,6 +179,7 @@ public:
             SDL_FreeSurface(icon);
         }
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+        SDL_ShowWindow(window_);
         openedWidth_ = width;
         openedHeight_ = height;
         if (!options_.fullscreen) SDL_GetWindowSize(window_, &openedWidth_, &openedHeight_);
@@ -188,7 +190,6 @@ public:
         counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
         updateRefresh();
         SDL_StartTextInput();
-        openAudio();
         return true;
     }
 
@@ -245,6 +246,10 @@ public:
     }
 
     void feedAudio(HostCore& core, double played) override {
+        if (!started_) {
+            if (!core.soundWaiting()) return;  // the queue waits for the device
+            finishStart();
+        }
         if (!sound_) core.drainAudio(played);  // without a device the queue plays out unheard
         restAudio(core, false);
     }
@@ -257,6 +262,7 @@ public:
 
     void present(const Page& page, ViewMode view, bool paused, bool whole) override {
         if (presenter_ != nullptr) presenter_->show(page, view, paused, whole);
+        if (!started_) finishStart();
     }
 
     bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
@@ -307,6 +313,17 @@ public:
     }
 
 private:
+    // What the first picture need not wait for, done while it is drawn (or when a sound
+    // comes first): the pads, then the sound device (threads, device probing; a sound
+    // server's device takes far longer). Each costs a start milliseconds.
+    void finishStart() {
+        started_ = true;
+        // Pads already plugged in arrive as added devices, like those plugged in later.
+        // Without the subsystem the game runs on the keyboard alone.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        openAudio();
+    }
+
     bool noDisplay() {
         std::fprintf(stderr, "zarn3d: no display available (%s); run with --headless\n", SDL_GetError());
         return false;
@@ -554,6 +571,7 @@ private:
     int windowedWidth_ = 0, windowedHeight_ = 0;  // the windowed size now
     std::array<SDL_GameController*, kMaxPads> pads_{};
     PadInput padInput_;
+    bool started_ = false;                 // finishStart has run
     bool sound_ = false;                   // the run has a sound device (open or resting closed)
     bool audioPlaying_ = false;            // the device is running (game thread)
     std::atomic<bool> audioSilent_{true};  // the last callback ended silent

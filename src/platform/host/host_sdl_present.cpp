@@ -415,7 +415,7 @@ void WindowPresenter::Shared::drawSurface(ViewMode mode, bool paused, const Tile
 void WindowPresenter::Shared::run() {
     const bool ok = setUp();
     if (!ok) tearDown();
-    started->set_value(ok);  // the starter waits for this, so it is still there
+    if (started != nullptr) started->set_value(ok);  // the starter waits for this, so it is still there
     if (!ok) return;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -451,10 +451,12 @@ std::unique_ptr<WindowPresenter> WindowPresenter::start(SDL_Window* window, bool
     shared->useGl = useGl;
     shared->filter = filter;
     shared->aspect = aspect;
+    // Only the GL path's set-up can fail, and only it is waited for: a thread takes
+    // milliseconds to start, which the window's first picture need not wait for.
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     Shared* s = shared.get();
-    s->started = &started;
+    s->started = useGl ? &started : nullptr;
     s->thread = SDL_CreateThread(
         [](void* data) {
             auto* self = static_cast<Shared*>(data);
@@ -463,7 +465,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::start(SDL_Window* window, bool
         },
         "zarn3d-present", s);
     if (s->thread == nullptr) return nullptr;
-    if (!result.get()) {
+    if (useGl && !result.get()) {
         SDL_WaitThread(s->thread, nullptr);
         return nullptr;
     }
