@@ -14,6 +14,7 @@
 #include "platform/host/host_keys.hpp"
 #include "platform/host/overlay.hpp"
 #include "platform/machine/runtime.hpp"
+#include "support/host_turns.hpp"
 
 namespace {
 
@@ -240,6 +241,29 @@ TEST(Overlay, TheHelpNamesEveryHostKey) {
         EXPECT_NE(keys.find(k), std::string::npos) << k;
     }
     EXPECT_EQ(std::size(platform::kActionKeys), 9u);  // a new host key needs its help row
+}
+
+// A window's first picture goes out before its first events are taken (taking them can wait
+// for the window system, still busy with the new window); later turns take the events first.
+TEST(HostCoreTurn, TheFirstPictureGoesOutBeforeTheFirstEvents) {
+    struct LogPort : platform::HostPort {
+        std::string log;
+        std::int64_t now = 0;
+        std::int64_t ticks() override { return now += 50; }  // every turn finds a picture due
+        double secondsPerTick() const override { return 0.001; }
+        void pump(HostCore&) override { log += 'e'; }
+        void present(const platform::Page&, platform::ViewMode, bool, bool) override { log += 'p'; }
+        bool fullscreen() const override { return false; }
+        void setFullscreen(bool) override {}
+    };
+    auto rt = std::make_unique<platform::Runtime>();
+    LogPort port;
+    testing_support::HostTurns turns(*rt, port);
+    for (int i = 0; i < 3; ++i) {
+        platform::markChanged(rt->screen);
+        ASSERT_TRUE(turns.read());
+    }
+    EXPECT_EQ(port.log, "peepep");
 }
 
 }  // namespace
