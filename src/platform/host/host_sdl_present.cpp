@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <dirent.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,6 +231,7 @@ struct WindowPresenter::Shared {
     ScaleScratch scratch;
     std::vector<std::uint32_t> converted;  // the scaled picture, for a surface of another format
     SDL_Surface* drawnSurface = nullptr;    // the surface drawn last and its size: another one is drawn whole
+    SDL_Surface* firstSurface = nullptr;    // the window's, made before it was shown (set up by the starter)
     int drawnW = 0, drawnH = 0;
     std::vector<OutputRect> outputRects = std::vector<OutputRect>(kMaxOutputRects);
     std::vector<SDL_Rect> windowRects = std::vector<SDL_Rect>(kMaxOutputRects);
@@ -243,7 +245,17 @@ struct WindowPresenter::Shared {
 };
 
 bool WindowPresenter::Shared::setUp() {
-    if (!useGl) return true;
+    if (!useGl) {
+        // The window's memory is taken before the first picture comes, while the game sets up:
+        // its first touch costs about as much as drawing the whole picture.
+        if (firstSurface != nullptr) {
+            const auto at = reinterpret_cast<std::uintptr_t>(firstSurface->pixels);
+            const auto from = at & ~static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE) - 1);
+            const auto to = at + static_cast<std::uintptr_t>(firstSurface->pitch) * static_cast<std::uintptr_t>(firstSurface->h);
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // older kernels: no help
+        }
+        return true;
+    }
     picture = std::make_unique<Picture>();
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) return false;
@@ -457,6 +469,9 @@ std::unique_ptr<WindowPresenter> WindowPresenter::start(SDL_Window* window, bool
     std::future<bool> result = started.get_future();
     Shared* s = shared.get();
     s->started = useGl ? &started : nullptr;
+    // The window's surface is made here, before the window is shown, while the window system
+    // answers at once; the thread takes its memory (setUp).
+    if (!useGl) s->firstSurface = SDL_GetWindowSurface(window);
     s->thread = SDL_CreateThread(
         [](void* data) {
             auto* self = static_cast<Shared*>(data);
