@@ -87,4 +87,44 @@ TEST(Result, MovesItsValue) {
     EXPECT_EQ(*taken, 5);
 }
 
+// ZARN3D_TRY returns the first failure with its reason and kind, and goes on past a success.
+platform::Result<int> halfOf(int n) {
+    if (n % 2 != 0) return platform::failure("odd", platform::FailureKind::badInput);
+    return n / 2;
+}
+platform::Result<int> quarterOf(int n, int& steps) {
+    steps = 0;
+    ZARN3D_TRY(halfOf(n));
+    ++steps;
+    ZARN3D_TRY(halfOf(n / 2));
+    ++steps;
+    return n / 4;
+}
+platform::Status checkEven(int n) {
+    ZARN3D_TRY(halfOf(n));
+    return {};
+}
+
+TEST(Result, TryReturnsTheFirstFailureWithItsKind) {
+    struct Case {
+        int n;
+        bool ok;
+        int steps;
+    };
+    for (const Case c : {Case{8, true, 2}, Case{6, false, 1}, Case{3, false, 0}}) {
+        int steps = -1;
+        const platform::Result<int> r = quarterOf(c.n, steps);
+        EXPECT_EQ(r.ok(), c.ok) << c.n;
+        EXPECT_EQ(steps, c.steps) << c.n;
+        if (!c.ok) {
+            EXPECT_EQ(r.reason(), "odd");
+            EXPECT_EQ(r.failure().kind, platform::FailureKind::badInput);
+        }
+    }
+    const platform::Status odd = checkEven(5);
+    ASSERT_FALSE(odd.ok());
+    EXPECT_EQ(odd.failure().kind, platform::FailureKind::badInput);
+    EXPECT_TRUE(checkEven(4).ok());
+}
+
 }  // namespace

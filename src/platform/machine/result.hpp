@@ -8,11 +8,17 @@
 
 namespace platform {
 
+// What kind of failure, for the callers that branch on it; most only pass the reason on.
+enum class FailureKind { other, notFound, refused, busy, badInput };
+
 // A reason a step failed; becomes a failed Result of any type.
 struct Failure {
     std::string reason;
+    FailureKind kind = FailureKind::other;
 };
-inline Failure failure(std::string reason) { return Failure{std::move(reason)}; }
+inline Failure failure(std::string reason, FailureKind kind = FailureKind::other) {
+    return Failure{std::move(reason), kind};
+}
 
 // The value, or the reason there is none. reason() is "" for a value; value() and
 // failure() throw std::bad_variant_access when they hold nothing. A failure that tells its
@@ -42,15 +48,34 @@ template <>
 class [[nodiscard]] Result<void, Failure> {
 public:
     Result() = default;
-    Result(Failure failed) : reason_(std::move(failed.reason)), failed_(true) {}
+    Result(Failure failed) : failed_(std::move(failed)), isFailed_(true) {}
 
-    bool ok() const { return !failed_; }
-    const std::string& reason() const { return reason_; }
+    bool ok() const { return !isFailed_; }
+    const std::string& reason() const { return failed_.reason; }
+    const Failure& failure() const { return failed_; }
 
 private:
-    std::string reason_;
-    bool failed_ = false;
+    Failure failed_;
+    bool isFailed_ = false;
 };
 using Status = Result<void>;
+
+// The failure a failed Result carries, to hand on as the caller's own.
+template <class T, class F>
+F failureOf(const Result<T, F>& result) {
+    return result.failure();
+}
+
+}  // namespace platform
+
+// Evaluates a Result and returns its failure from the calling function when it failed:
+//   ZARN3D_TRY(writeAll(fd, text));
+#define ZARN3D_TRY(expr)                                        \
+    do {                                                        \
+        if (auto zarn3dTried_ = (expr); !zarn3dTried_.ok())     \
+            return ::platform::failureOf(zarn3dTried_);         \
+    } while (false)
+
+namespace platform {
 
 }  // namespace platform
