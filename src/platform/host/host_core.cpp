@@ -321,6 +321,11 @@ double HostCore::runFor(Task<>& program, double budget) {
                 // do comes due (the next picture, the clock's next tick when the screen watches
                 // it, a notice's end), then take what came once.
                 RestState rest;
+                if (!restedIdle_) {
+                    screenLive_ = rt_.screen.changes != changesAtIdle_;
+                    changesAtIdle_ = rt_.screen.changes;
+                }
+                rest.screenLive = screenLive_;
                 rest.somethingToShow = dirty_ || rt_.screen.changes != shownChanges_;
                 rest.untilPresent = nextPresent_ - played();
                 // A replay's keys and clock come from its demo, not from events.

@@ -237,6 +237,8 @@ private:
     bool eventsHandled_ = false;  // this turn took events
     bool wholeDirty_ = true;  // the window or the view mode changed: the picture goes out whole
     std::uint32_t shownChanges_ = 0;
+    std::uint32_t changesAtIdle_ = 0;  // the screen's changes at the previous waiting read
+    bool screenLive_ = false;          // the game drew between that read and this one
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;  // music played out unheard
 
