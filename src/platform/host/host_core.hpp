@@ -200,6 +200,8 @@ private:
     // The host's turn at the key read the game waits at. Returns the seconds to rest before
     // calling it again, or a negative number when the game may go on.
     double turn();
+    // Seconds between two busy reads, or 0 when they are not paced.
+    double busyInterval() const;
     void presentIfDue(double now);
     void present();
     const Page& compose(double now);
