@@ -26,6 +26,10 @@
 
 extern char** environ;
 
+// SDL's X11 driver opens the session bus through libdbus, which keeps what it allocated until
+// the process ends: not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // An X server of its own on a display number it picks itself (-displayfd), so that suites

@@ -119,7 +119,8 @@ float screenY(const Stereo& s, const ScreenConstants& c, float y, float d) {
 
 }  // namespace
 
-// Nothing is cached between frames because any frame may change the tuning.
+// One cell's projection, made afresh at every call; the renderer keeps its planes' projections
+// in its dot plan and makes them again only when the tuning or the camera moves them.
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell) {
     CellProjection p;
     // QUIRK: the sign of d is not tested; a point behind the eyes is projected mirrored.
