@@ -1,7 +1,6 @@
 // One game of play: set-up and the frame's steps.
 #include "play/game.hpp"
 
-#include "platform/machine/graphics.hpp"
 #include "platform/machine/keys.hpp"
 #include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
@@ -38,7 +37,7 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
 
     if (s.timers.enemyStepRan) advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
-    platform::clearScreen(rt);
+    imports.beginPage(imports.context);
     imports.drawLattice(imports.context, s.lives.deathCountdown == 0.0f);
     ageCells(s, g.lattice, g.stereo, g.screen);
     afterDrawing(s, g.lattice, g.colours);
@@ -52,7 +51,8 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
         end.key = platform::Key::ch(platform::kEscape);
     } else {
         drawPlayText(sv, s, g.stereo);
-        platform::flipPages(rt);
+        // The overlay's lines wrap and may scroll the page.
+        imports.showPage(imports.context, s.toggles.debugOverlayOn);
         end.key = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
     }
 

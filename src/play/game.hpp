@@ -13,10 +13,14 @@ namespace camera { struct ScreenConstants; struct Stereo; }
 namespace play {
 
 // What a frame needs from the layers around play: the picture of the lattice is drawn by
-// the renderer, which stands above play and is handed in.
+// the renderer, which stands above play and is handed in, and so are the frame's start on
+// a cleared page and its end with that page shown (the renderer clears only what it drew).
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
+    void (*beginPage)(void* context) = nullptr;
+    // textScrolled: the frame's text may have moved the page's pixels.
+    void (*showPage)(void* context, bool textScrolled) = nullptr;
 };
 
 // The parts of a run one game plays on: the machine's keys and pages for the frame's key
