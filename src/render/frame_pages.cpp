@@ -40,14 +40,15 @@ void eraseTextCells(platform::Page& page) {
     using platform::kCellWidth;
     for (int row = 0; row < platform::kTextRows; ++row) {
         const std::uint8_t* chars = page.chars.data() + row * platform::kTextCols;
-        for (int col = 0; col < platform::kTextCols;) {
-            // Eight empty cells at a time (a row is ten words).
+        // A row without text, told by its ten words at once.
+        std::uint64_t any = 0;
+        for (int word = 0; word < platform::kTextCols / 8; ++word) {
             std::uint64_t eight = 0;
-            if (col % 8 == 0) std::memcpy(&eight, chars + col, sizeof eight);
-            if (col % 8 == 0 && eight == 0) {
-                col += 8;
-                continue;
-            }
+            std::memcpy(&eight, chars + word * 8, sizeof eight);
+            any |= eight;
+        }
+        if (any == 0) continue;
+        for (int col = 0; col < platform::kTextCols;) {
             if (chars[col] == 0) {
                 ++col;
                 continue;
@@ -138,20 +139,25 @@ void beginFrame(platform::Runtime& rt, FramePages& pages) {
     s.wrapPending = false;
 }
 
-void eraseForFrame(std::uint8_t* pixels, const DotPlan& plan, const std::uint16_t* paint, FramePages::Drawn& drawn) {
+void eraseForFrame(std::uint8_t* pixels, const DotPlan& plan, const board::Lattice& lattice, bool playerShown,
+                   const std::uint16_t* paint, const std::uint16_t* shapeCells, int shapeCellCount,
+                   FramePages::Drawn& drawn) {
     if (drawn.plan != plan.generation) {
         std::memset(pixels, 0, static_cast<std::size_t>(kW) * kH);
     } else {
-        for (int i = 0; i < drawn.shapeCount; ++i) eraseShape(pixels, drawn.shapes[i]);
-        for (int Z = 1; Z <= kDepths; ++Z) {
-            for (int Y = 1; Y <= kRows; ++Y) {
-                for (int X = 1; X <= kColumns; ++X) {
-                    const int cell = cellNumber(X, Y, Z);
-                    if (paint[cell] != kShapePaint || drawn.paint[cell] == kShapePaint) continue;
-                    for (const std::int16_t spot : plan.spotOf[cell])
-                        if (spot != DotPlan::kNoSpot) eraseDot(pixels, plan, plan.spots[spot]);
-                }
-            }
+        for (int i = 0; i < drawn.shapeCount; ++i) {
+            const FramePages::Shape& shape = drawn.shapes[i];
+            const DotPlan::Spot& spot = plan.spots[shape.spot];
+            const bool again = paint[spot.cell] == kShapePaint && shape.playerShown == playerShown &&
+                               shape.code == lattice.cells[spot.X][spot.Y][spot.Z].code;
+            if (!again) eraseShape(pixels, shape);
+        }
+        // The dots that give way to a shape.
+        for (int i = 0; i < shapeCellCount; ++i) {
+            const std::uint16_t cell = shapeCells[i];
+            if (drawn.paint[cell] == kShapePaint) continue;
+            for (const std::int16_t spot : plan.spotOf[cell])
+                if (spot != DotPlan::kNoSpot) eraseDot(pixels, plan, plan.spots[spot]);
         }
     }
     drawn.shapeCount = 0;

@@ -19,11 +19,15 @@ constexpr std::uint16_t kShapePaint = 0xffff;
 
 struct FramePages {
     // One shape a frame drew: its stamp at its centre pixel, or (stamp null) a box of pixels
-    // that holds whatever drawShape drew.
+    // that holds whatever drawShape drew; and which shape it was (a shape drawn again where
+    // it stands covers its own pixels, whatever its colours).
     struct Shape {
         const Stamp* stamp = nullptr;
         std::int32_t centre = 0;
         std::int16_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // the box, inclusive; empty when x1 < x0
+        std::int16_t spot = 0;
+        std::int16_t code = 0;
+        bool playerShown = false;
     };
     struct Drawn {
         // The page holds exactly what this records and nothing else: the frame began on a
@@ -56,9 +60,12 @@ void beginFrame(platform::Runtime& rt, FramePages& pages);
 void showFrame(platform::Runtime& rt, FramePages& pages, bool known);
 
 // drawFrame's part: before anything is drawn, erases on `pixels` what the page's last frame
-// drew that this frame's paint (by cell) will not draw over, when that frame used this plan;
-// else the whole page. Then the record is made ready for this frame's drawing.
-void eraseForFrame(std::uint8_t* pixels, const DotPlan& plan, const std::uint16_t* paint, FramePages::Drawn& drawn);
+// drew that this frame (its paint by cell, the lattice's codes) will not draw over, when that
+// frame used this plan; else the whole page. Then the record is made ready for this frame's drawing.
+// shapeCells: the numbers of the cells this frame draws as shapes.
+void eraseForFrame(std::uint8_t* pixels, const DotPlan& plan, const board::Lattice& lattice, bool playerShown,
+                   const std::uint16_t* paint, const std::uint16_t* shapeCells, int shapeCellCount,
+                   FramePages::Drawn& drawn);
 
 // The box about (sx, sy) that holds every pixel drawShape draws there, clipped to the page.
 FramePages::Shape shapeBox(float sx, float sy);

@@ -154,12 +154,19 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
     std::uint16_t paintOf[kPaintCodes];
     std::memcpy(paintOf, kPaintOf.data(), sizeof paintOf);
     paintOf[code::shotTrail + 1] = bothBytes(trail);
+    // The cells drawn as shapes are listed as well, for the erasing.
     std::uint16_t paint[DotPlan::kCellNumbers];
+    std::uint16_t shapeCells[kColumns * kRows * kDepths];
+    int shapeCellCount = 0;
     for (int X = 1; X <= kColumns; ++X) {
         for (int Y = 1; Y <= kRows; ++Y) {
             for (int Z = 1; Z <= kDepths; ++Z) {
                 const int code = lattice.cells[X][Y][Z].code;
-                paint[cellNumber(X, Y, Z)] = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
+                const std::uint16_t p = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
+                const int cell = cellNumber(X, Y, Z);
+                paint[cell] = p;
+                shapeCells[shapeCellCount] = static_cast<std::uint16_t>(cell);
+                shapeCellCount += p == kShape ? 1 : 0;
             }
         }
     }
@@ -167,7 +174,7 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
     FramePages::Drawn* drawn = nullptr;
     if (pages != nullptr && pages->begun == rt.screen.activePage) {
         drawn = &pages->pages[static_cast<std::size_t>(pages->begun)];
-        if (pages->erasing) eraseForFrame(pixels, plan, paint, *drawn);
+        if (pages->erasing) eraseForFrame(pixels, plan, lattice, playerShown, paint, shapeCells, shapeCellCount, *drawn);
         pages->erasing = false;
         drawn->known = true;
         drawn->plan = plan.generation;
@@ -196,7 +203,10 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
         const std::int16_t code = lattice.cells[spot.X][spot.Y][spot.Z].code;
         const Stamp* stamp = stampOf(stamps, playerShown, code);
         if (stamp != nullptr && spot.centre >= 0) {
-            if (drawn != nullptr) drawn->shapes[drawn->shapeCount++] = FramePages::Shape{stamp, spot.centre};
+            if (drawn != nullptr) {
+                drawn->shapes[drawn->shapeCount++] =
+                    FramePages::Shape{stamp, spot.centre, 0, -1, 0, -1, static_cast<std::int16_t>(i), code, playerShown};
+            }
             std::uint8_t* centre = pixels + spot.centre;
             const StampStore* stores = stamp->stores;
             stampStores<8>(centre, stores, stamp->count[0], storeColours);
@@ -210,7 +220,13 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
         }
         const PlaneProjection& p = plan.planes[spot.Z];
         const float sx = spot.eye == 0 ? p.leftScreenX[spot.X] : p.rightScreenX[spot.X];
-        if (drawn != nullptr) drawn->shapes[drawn->shapeCount++] = shapeBox(sx, p.screenY[spot.Y]);
+        if (drawn != nullptr) {
+            FramePages::Shape& box = drawn->shapes[drawn->shapeCount++];
+            box = shapeBox(sx, p.screenY[spot.Y]);
+            box.spot = static_cast<std::int16_t>(i);
+            box.code = code;
+            box.playerShown = playerShown;
+        }
         drawShape(rt, colours, playerShown, code, sx, p.screenY[spot.Y]);
     }
 }
