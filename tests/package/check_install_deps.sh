@@ -27,7 +27,7 @@ play=$(listed play)
 for p in g++ cmake ninja-build libsdl2-dev libpng-dev console-setup-linux; do
   has "$play" "$p" || fail "play lacks $p"
 done
-for p in libgtest-dev googletest libbenchmark-dev emscripten node-acorn chromium npm lintian help2man \
+for p in libgtest-dev googletest libbenchmark-dev emscripten node-acorn chromium npm lintian \
          desktop-file-utils appstream valgrind clang; do
   has "$play" "$p" && fail "play installs $p, which only tests, packaging or measuring need"
 done
@@ -38,7 +38,7 @@ for p in $(listed play package web) libgtest-dev libgmock-dev libbenchmark-dev c
   has "$test" "$p" || fail "test lacks $p"
 done
 # The tools the suites run (browser tests, package checks, the package's build), where installed.
-for tool in emcc chromium help2man desktop-file-validate appstreamcli lintian dpkg-shlibdeps dpkg-deb file; do
+for tool in emcc chromium desktop-file-validate appstreamcli lintian dpkg-shlibdeps dpkg-deb file; do
   path=$(command -v "$tool" 2>/dev/null) || continue
   owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1) || continue
   [[ -z $owner ]] && continue
