@@ -375,6 +375,34 @@
     playButton.focus();
   }
 
+  // Play from elsewhere (the headset's "Enter VR" on the cover): as the button, when it shows.
+  shell.play = () => { if (!cover.hidden && !playButton.disabled) playButton.click(); };
+
+  // A gamepad's A (or Start) on the cover presses Play; polled only while a pad is connected
+  // and the cover shows.
+  const kPadA = 0, kPadStart = 9;
+  let padHeld = true;  // a button already down when polling starts is not a press
+  function pollCoverPad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    let down = false, any = false;
+    for (const pad of pads) {
+      if (!pad) continue;
+      any = true;
+      if ((pad.buttons[kPadA] && pad.buttons[kPadA].pressed) || (pad.buttons[kPadStart] && pad.buttons[kPadStart].pressed)) down = true;
+    }
+    if (down && !padHeld && !cover.hidden && !document.querySelector('dialog[open]')) shell.play();
+    padHeld = down;
+    if (any) requestAnimationFrame(pollCoverPad);
+    else padPolling = false;
+  }
+  let padPolling = false;
+  window.addEventListener('gamepadconnected', () => {
+    if (padPolling) return;
+    padPolling = true;
+    padHeld = true;
+    requestAnimationFrame(pollCoverPad);
+  });
+
   playButton.addEventListener('click', () => {
     const P = window.zarn3d;
     if (P) P.startSound('click');

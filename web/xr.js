@@ -219,7 +219,9 @@ var zarn3dXR = (function (P) {
     if (status) status.textContent = text;
   }
 
-  // Asked at start and whenever the browser tells of a headset coming or going.
+  // Asked at the page's first sign of a player (a pointer, a key, a touch, the focus) and then
+  // whenever the browser tells of a headset coming or going: a page that asks at load is
+  // kept out of the browser's back/forward cache.
   function check() {
     const xr = navigator.xr;
     if (!xr || !xr.isSessionSupported) return;
@@ -522,6 +524,8 @@ var zarn3dXR = (function (P) {
       session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl, { antialias: false, depth: false }) });
       return session.requestReferenceSpace(kSpace);
     }).then(function (space) {
+      // From the cover, the headset starts the game (as Play does).
+      if (!P.running && window.zarn3dShell && window.zarn3dShell.play) window.zarn3dShell.play();
       X.session = session;
       X.space = space;
       X.stats.sessions++;
@@ -572,9 +576,14 @@ var zarn3dXR = (function (P) {
   // headset's frames may stand in for the page's animation frames, which browsers may stop.
   X.addFrameListener = function (fn) { frameListeners.push(fn); };
 
-  if (navigator.xr) {
+  const kFirstSigns = ['pointermove', 'pointerdown', 'keydown', 'touchstart', 'focusin'];
+  function firstSign() {
+    kFirstSigns.forEach(function (type) { window.removeEventListener(type, firstSign, true); });
     if (navigator.xr.addEventListener) navigator.xr.addEventListener('devicechange', check);
     check();
+  }
+  if (navigator.xr) {
+    kFirstSigns.forEach(function (type) { window.addEventListener(type, firstSign, { capture: true, passive: true }); });
   }
   return X;
 })(zarn3dPage);

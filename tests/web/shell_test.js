@@ -288,7 +288,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     const parsed = JSON.parse(manifest.data);
     assert.deepEqual(parsed.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes), ['192x192', '512x512']);
     assert.equal(parsed.orientation, 'landscape');
-    ok('the manifest is read without errors: icons 192 and 512, landscape');
+    assert.equal(parsed.id, './');
+    ok('the manifest is read without errors: its id, icons 192 and 512, landscape');
     await page.close();
 
     // --- Escape asks first on a phone -------------------------------------------------------------

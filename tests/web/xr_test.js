@@ -242,7 +242,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.evaluateOnNewDocument(emulator);
     await page.goto(address);
     await page.waitForSelector('#play-button:not([disabled])');  // the program has loaded
-    // (The cover's button shows; the others wait in the closed Settings and the hidden stage.)
+    // (The cover's button shows once a player is there; the others wait in the closed Settings
+    // and the hidden stage.)
+    await page.mouse.move(5, 5);
     await until(async () => (await page.$$('.xr-enter')).length === 3, 'not one "Enter VR" per place');
     const places = await page.evaluate(() => [...document.querySelectorAll('.xr-enter')].map((b) => b.parentNode.id));
     assert.deepEqual(places.sort(), ['xr-cover-slot', 'xr-picture-slot', 'xr-settings-slot']);
@@ -272,6 +274,46 @@ async function main({ puppeteer, chromium, pageDir }) {
     ok('with the smooth filter the view blends the picture\'s pixels');
     await page.evaluate(() => zarn3d.xr.session.end());
     await page.close();
+
+    // "Enter VR" on the cover, before Play: the game starts and the headset shows it.
+    page = await browser.newPage();
+    await page.setViewport(xr.kViewport);
+    await page.evaluateOnNewDocument(emulator);
+    await page.goto(address);
+    await page.waitForSelector('#play-button:not([disabled])');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => zarn3d.xr.supported), false, 'VR support was asked before a player showed');
+    await page.mouse.move(10, 10);
+    const coverEnter = `#xr-cover-slot ${kEnter}`;
+    await until(async () => (await page.$(coverEnter)) !== null, 'no "Enter VR" on the cover');
+    await page.click(coverEnter);
+    await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.frames > 10), 'no session from the cover');
+    await until(() => page.evaluate(() => zarn3d.running && document.getElementById('cover').hidden),
+                'the game did not start from the cover\'s "Enter VR"');
+    await until(() => page.evaluate(() => zarn3d.xr.stats.uploads > 0), 'the headset shows no picture of the game');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title in the headset');
+    ok('"Enter VR" on the cover starts the game in the headset');
+    await page.evaluate(() => zarn3d.xr.session.end());
+    await page.close();
+
+    // The page make serve-emulated writes: the emulated headset loaded before the page's scripts.
+    const emulated = path.join(work, 'emulated');
+    execFileSync(process.execPath, ['--no-experimental-fetch', path.join(__dirname, '..', '..', 'scripts', 'emulated-page'),
+                                    pageDir, option('--modules'), emulated], { encoding: 'utf8' });
+    const emulatedServer = await serve(emulated);
+    try {
+      page = await browser.newPage();
+      await page.setViewport(xr.kViewport);
+      await play(page, `http://127.0.0.1:${emulatedServer.address().port}/?args=--seed%207`);
+      await until(async () => (await page.$(kEnter)) !== null, 'no "Enter VR" in the emulated page');
+      assert.equal(await page.evaluate(() => typeof window.testDevice), 'object');
+      ok('the emulated page (make serve-emulated) has the emulated headset');
+      await page.close();
+    } finally {
+      emulatedServer.close();
+    }
     await browser.close();
     browser = null;
   } finally {
