@@ -25,7 +25,16 @@
     playButton.disabled = true;
     loading.classList.add('done');
   }
-  function tell(text) { note.textContent = text; }
+  // The cover's note: what just happened, then what holds for the whole visit (kept visible).
+  let lasting = '';
+  function tell(text) { note.textContent = [text, lasting].filter((t) => t).join(' '); }
+  function tellLasting(text) {
+    lasting = text;
+    tell('');
+    const kept = $('kept-note');
+    kept.textContent = text;
+    kept.hidden = !text;
+  }
 
   // --- settings: the program's in its settings file, the page's own in localStorage ----
   let pageStore = null;
@@ -248,7 +257,10 @@
         control.addEventListener('change', () => setValue(d.key, control.value));
       } else if (d.kind === 'range') {
         control = element('input', null, { id, type: 'range', min: d.choices[0], max: d.choices[1], step: d.choices[2] });
-        control.addEventListener('input', () => setValue(d.key, Number(control.value)));
+        control.addEventListener('input', () => {
+          setValue(d.key, Number(control.value));
+          control.setAttribute('aria-valuetext', `${control.value} of ${d.choices[1]}`);
+        });
       } else if (d.kind === 'flag') {
         control = element('input', null, { id, type: 'checkbox' });
         control.addEventListener('change', () => setValue(d.key, control.checked));
@@ -467,10 +479,11 @@
         shell.loaded = true;
         progress.value = 100;
         loading.classList.add('done');
+        // In words: the browser's own error text (a script's) means nothing to a player.
         if (P.storageError) {
-          tell('This browser does not let the page keep files (' + P.storageError + '): scores and settings will not be kept after this visit.');
+          tellLasting('This browser does not let the page keep files (its site data may be blocked for this page): scores and settings will not be kept after this visit.');
         } else if (!pageStore) {
-          tell('This browser does not let the page keep its own settings: key bindings and whole-pixel scaling will not be kept.');
+          tellLasting('This browser does not let the page keep its own settings: key bindings and whole-pixel scaling will not be kept after this visit.');
         }
         loadProgramSettings();
         table.forEach((d) => apply(d.key, values[d.key]));

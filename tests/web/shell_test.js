@@ -107,6 +107,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'setting-0', 'the View control does not take the focus');
     await page.keyboard.press('Tab');
     await page.keyboard.press('ArrowRight');  // the volume up a step
+    // The slider speaks the value it has now, not the one it opened with.
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext')), '40 of 100');
     await page.keyboard.press('Escape');
     await until(async () => (await settingsFile(page)).includes('volume = 40'), 'the volume step was not saved');
     ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once');
@@ -250,6 +252,10 @@ async function main({ puppeteer, chromium, pageDir }) {
        /lacks SIMD/, false],
       ['no 2D canvas', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /no 2D canvas/, false],
       ['no storage', () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }, /scores and settings will not be kept/, true],
+      // Site data blocked: the database refuses to open.
+      ['blocked storage', () => {
+        indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+      }, /scores and settings will not be kept/, true],
     ];
     for (const [what, breakIt, wanted, playable] of kLacking) {
       page = await browser.newPage();
@@ -259,13 +265,35 @@ async function main({ puppeteer, chromium, pageDir }) {
       await until(() => page.$eval(where, (e) => e.textContent.length > 0), `${what}: nothing said`);
       assert.match(await page.$eval(where, (e) => e.textContent), wanted, what);
       assert.equal(await page.$eval('#play-button', (e) => e.disabled), !playable, `${what}: Play`);
+      const said = await page.$eval(where, (e) => e.textContent);
+      assert.doesNotMatch(said, /undefined|reading '|TypeError|Error:/, `${what}: said as a script's error`);
       if (playable) {
         await page.click('#play-button');
         await waitForText(page, 'Select your VR headset', `${what}: the menu`);
+        // Kept in sight while playing.
+        assert.ok(await visible(await page.$('#kept-note')), `${what}: the note went at Play`);
+        assert.match(await page.$eval('#kept-note', (e) => e.textContent), wanted);
+      } else {
+        // A disabled Play looks disabled: not the enabled button's colours.
+        const looks = await page.$eval('#play-button', (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).color]);
+        assert.notDeepEqual(looks, ['rgb(255, 255, 85)', 'rgb(0, 0, 0)'], `${what}: the disabled Play looks enabled`);
       }
       await page.close();
     }
-    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing; no storage: it says the scores will not be kept, and plays');
+    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing and Play looks disabled; no storage or blocked storage: ' +
+       'it says in words that the scores will not be kept, plays, and keeps saying it');
+
+    // --- without JavaScript only the noscript text shows ----------------------------------------
+    page = await browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(address);
+    const shown = await page.evaluate(() => ['#choices', '#loading', '.noscript'].map((s) => {
+      const e = document.querySelector(s);
+      return !!e && e.getClientRects().length > 0;
+    }));
+    assert.deepEqual(shown, [false, false, true], 'without JavaScript: buttons, loading bar, noscript text');
+    ok('without JavaScript the page shows its noscript text and no dead buttons');
+    await page.close();
 
     // --- Play again after a quit ----------------------------------------------------------------
     page = await browser.newPage();
