@@ -12,6 +12,7 @@
   const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
   const kPageStore = 'zarn3d.page-settings';  // the page's own settings, in localStorage
   const kReadEveryMs = 1000;                 // how often the reader looks at the game's text
+  const kKeepShotUrlMs = 60000;              // a picture's download address, kept while it downloads
   const table = window.zarn3dPageSettings || [];
   const help = window.zarn3dPageHelp || {};
 
@@ -223,14 +224,36 @@
     });
     return t;
   }
+  // The controls in the player's hands first: a finger's on a touch screen, the controllers'
+  // in a headset, else the keys.
   function buildHelp() {
     const box = $('help-body');
-    box.appendChild(element('h3', 'Keys'));
-    box.appendChild(tableOf('Keys', ['Where', 'Key', 'Does'], help.keys || []));
-    box.appendChild(element('h3', 'Gamepad'));
-    box.appendChild(tableOf('Gamepad', ['Button', 'Does'], help.pad || []));
-    box.appendChild(element('h3', 'Touch'));
-    (help.touch || []).forEach((t) => box.appendChild(element('p', t)));
+    box.textContent = '';
+    const P = window.zarn3d;
+    const headset = P && P.xr && (P.xr.session || P.xr.supported);
+    const parts = {
+      keys: () => {
+        box.appendChild(element('h3', 'Keys'));
+        box.appendChild(tableOf('Keys', ['Where', 'Key', 'Does'], help.keys || []));
+      },
+      pad: () => {
+        box.appendChild(element('h3', 'Gamepad'));
+        box.appendChild(tableOf('Gamepad', ['Button', 'Does'], help.pad || []));
+      },
+      touch: () => {
+        box.appendChild(element('h3', 'Touch'));
+        (help.touch || []).forEach((t) => box.appendChild(element('p', t)));
+      },
+      headset: () => {
+        if (!headset) return;
+        box.appendChild(element('h3', 'Headset controllers'));
+        box.appendChild(tableOf('Headset controllers', ['Control', 'Does'], P.xr.controls || []));
+      },
+    };
+    let order = ['keys', 'pad', 'touch', 'headset'];
+    if (headset) order = ['headset', 'pad', 'touch', 'keys'];
+    else if (body.classList.contains('touch')) order = ['touch', 'pad', 'keys', 'headset'];
+    order.forEach((part) => parts[part]());
     box.appendChild(element('h3', 'View modes'));
     box.appendChild(tableOf('View modes', ['View', 'Shows'], help.views || []));
     if (help.without) box.appendChild(element('p', help.without));
@@ -314,6 +337,7 @@
       pausedForDialog = true;
       togglePause();
     }
+    if (id === 'help') buildHelp();
     if (!d.open) d.showModal();
     // Help opens at its top (its only control, Close, is at the bottom).
     if (id === 'help') {
@@ -421,6 +445,21 @@
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     if (shell.loaded) start();
     else { shell.wantPlay = true; tell('Starting as soon as the game has loaded…'); }
+  });
+
+  // F12 while the game shows: the picture shown, as a PNG download.
+  let shots = 0;
+  window.addEventListener('keydown', (e) => {
+    if (e.key !== 'F12' || !gameTakesKeys()) return;
+    e.preventDefault();
+    $('screen').toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `zarn3d-${String(++shots).padStart(4, '0')}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), kKeepShotUrlMs);
+    }, 'image/png');
   });
 
   // Keys belong to the game only while it runs and no dialog is open.

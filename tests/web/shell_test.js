@@ -113,6 +113,16 @@ async function main({ puppeteer, chromium, pageDir }) {
     await until(async () => (await settingsFile(page)).includes('volume = 40'), 'the volume step was not saved');
     ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once');
 
+    // --- the page's Help names only what works in a page --------------------------------------
+    await page.click('#help-button');
+    const pageHelp = await page.$eval('#help-body', (e) => e.textContent);
+    assert.doesNotMatch(pageHelp, /F11/, 'the page\'s Help names F11');
+    assert.match(pageHelp, /F12download the picture as a PNG/);
+    assert.match(pageHelp, /Full screen button/);
+    assert.equal(await page.$eval('#help-body h3', (e) => e.textContent), 'Keys', 'the desktop Help starts with the keys');
+    await page.keyboard.press('Escape');
+    ok('the page\'s Help names what works in a page: F12 downloads a PNG, full screen by the button');
+
     // --- a view mode chosen in Settings changes the picture -----------------------------------
     await page.click('#play-button');
     await waitForText(page, 'Select your VR headset', 'menu');
@@ -122,6 +132,19 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('Space');
     await until(async () => /Player 1\s+0/.test(await text(page)), 'play never started');
     await sleep(300);
+    // F12: the shown picture as a PNG download.
+    const downloads = path.join(work, 'downloads');
+    fs.mkdirSync(downloads);
+    await (await page.target().createCDPSession()).send('Browser.setDownloadBehavior',
+                                                        { behavior: 'allow', downloadPath: downloads });
+    await page.keyboard.press('F12');
+    await until(() => fs.existsSync(path.join(downloads, 'zarn3d-0001.png')), 'F12 downloaded no zarn3d-0001.png');
+    await until(() => fs.statSync(path.join(downloads, 'zarn3d-0001.png')).size > 8, 'the download is empty');
+    const shot = fs.readFileSync(path.join(downloads, 'zarn3d-0001.png'));
+    assert.equal(shot.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual([shot.readUInt32BE(16), shot.readUInt32BE(20)],
+                     await page.$eval('#screen', (c) => [c.width, c.height]), 'the download is not the shown picture');
+    ok('F12 in play downloads the shown picture as zarn3d-0001.png');
     const sbs = await pictureHash(page);
     await page.click('#stage-settings');
     await (await byName(page, 'View', 'combobox')).select('mono');

@@ -162,9 +162,12 @@ async function main({ puppeteer, chromium, pageDir }) {
       assert.ok(fit.scroll <= 0, `${dialog} scrolls sideways by ${fit.scroll} px`);
       assert.ok(fit.page <= 360, `the page is ${fit.page} px wide`);
       assert.deepEqual(fit.small, [], `${dialog}: controls under 44 px`);
+      if (dialog === 'help') {
+        assert.equal(await page.$eval('#help-body h3', (e) => e.textContent), 'Touch', 'Help on a phone starts elsewhere than Touch');
+      }
       await page.keyboard.press('Escape');
     }
-    ok('Settings and Help fit a 360 x 740 phone upright, every control 44 px or more');
+    ok('Settings and Help fit a 360 x 740 phone upright, every control 44 px or more; Help starts with the touch controls');
     await page.close();
 
     // --- the desktop page: no touch controls; a table the first kill enters ---------------
