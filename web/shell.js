@@ -152,6 +152,7 @@
 
   function setValue(key, v) {
     values[key] = v;
+    if (key === 'view') showWatch();
     const d = table.find((e) => e.key === key);
     if (isPageKey(key)) {
       if (pageStore) {
@@ -317,7 +318,12 @@
     }
     if (d.kind === 'range') c.setAttribute('aria-valuetext', `${v} of ${d.choices[1]}`);
   }
-  function showAll() { table.forEach(show); }
+  function showAll() { table.forEach(show); showWatch(); }
+
+  // --- how the player will watch: the cover's four choices, the view setting's values -------
+  const watch = [...document.querySelectorAll('#watch input')];
+  function showWatch() { watch.forEach((r) => { r.checked = r.value === String(values.view).toLowerCase(); }); }
+  watch.forEach((r) => r.addEventListener('change', () => { if (r.checked) setValue('view', r.value); }));
 
   // A dialog opened in play pauses the game (its keys are the dialog's meanwhile); closing
   // the last one goes on, unless the game was paused before.
@@ -525,6 +531,7 @@
           tellLasting('This browser does not let the page keep its own settings: key bindings and whole-pixel scaling will not be kept after this visit.');
         }
         loadProgramSettings();
+        showWatch();
         table.forEach((d) => apply(d.key, values[d.key]));
         if (shell.wantPlay) start();
       },

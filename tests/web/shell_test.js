@@ -4,7 +4,8 @@
 // and written to the settings file; a key binding; the loop's pace against the display's
 // frames; a bad ?args= and what the browser lacks said on the page; Play again after the
 // program quit; the live region; the manifest; Escape asking first on a phone; a reload
-// with the server gone that still plays; the settings kept over a browser restart.
+// with the server gone that still plays; the settings kept over a browser restart; the
+// cover's picture and how the player will watch.
 //
 // node shell_test.js --page DIR --modules NODE_MODULES
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -340,7 +341,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.deepEqual(parsed.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes), ['192x192', '512x512']);
     assert.equal(parsed.orientation, 'landscape');
     assert.equal(parsed.id, './');
-    ok('the manifest is read without errors: its id, icons 192 and 512, landscape');
+    assert.equal(parsed.icons.filter((i) => i.purpose === 'maskable').length, 1, 'no maskable icon');
+    assert.deepEqual(parsed.screenshots.map((s) => s.form_factor), ['wide', 'narrow']);
+    for (const icon of [...parsed.icons, ...parsed.screenshots]) {
+      const got = await get(new URL(icon.src, page.url()).href, {});
+      assert.equal(got.statusCode, 200, `${icon.src}: ${got.statusCode}`);
+    }
+    ok('the manifest is read without errors: its id, icons 192 and 512 and a maskable one, screenshots, landscape');
     await page.close();
 
     // --- Escape asks first on a phone -------------------------------------------------------------
@@ -415,6 +422,36 @@ async function main({ puppeteer, chromium, pageDir }) {
     });
     assert.ok(scale.every((s) => s >= 1 && Math.abs(s - Math.round(s)) < 1e-6), `uneven pixels: ${scale}`);
     ok(`after a browser restart the view mode and whole-pixel scaling are kept (pixels ${scale.join(' x ')})`);
+    await browser.close();
+    browser = null;
+
+    // --- how the player will watch: four choices on the cover, side by side until one is picked
+    browser = await launch(puppeteer, chromium, path.join(work, 'profile-watch'));
+    page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(address2);
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded (watching)');
+    const cover = await page.evaluate(() => ({
+      picture: document.getElementById('cover-picture').naturalWidth,
+      pictures: [...document.querySelectorAll('#watch img')].map((i) => i.naturalWidth),
+      checked: document.querySelector('#watch input:checked').value,
+    }));
+    assert.deepEqual(cover, { picture: 640, pictures: [640, 640, 320, 320], checked: 'sbs' });
+    for (const name of ['Headset or 3D screen', 'Cross-eyed', 'Red/cyan glasses', 'Flat screen']) {
+      assert.ok(await byName(page, name, 'radio'), `no choice named ${name}`);
+    }
+    assert.ok(await byName(page, 'How will you watch?', 'group'), 'the choices are not one group named by its question');
+    await (await byName(page, 'Flat screen', 'radio')).click();
+    await until(async () => (await settingsFile(page)).includes('view = mono'), 'the choice was not kept in the settings file');
+    await play(page, address2);
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after choosing Flat screen');
+    await until(async () => (await pictureHash(page)).startsWith('320x'), 'Play did not start with the choice shown');
+    await page.reload();
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded after the reload (watching)');
+    assert.equal(await page.$eval('#watch input:checked', (e) => e.value), 'mono', 'the choice was not kept');
+    ok('the cover shows a picture of the game and asks how the player will watch: side by side until another is picked, Play starts with it, it is kept');
     await browser.close();
     browser = null;
   } finally {
