@@ -341,6 +341,31 @@ async function main({ puppeteer, chromium, pageDir }) {
     }
     ok('in the mono view the controls never cover the picture, on small phones too');
     await page.close();
+
+    // A gamepad in use on the phone: the touch controls step aside; a finger brings them back.
+    page = await browser.newPage();
+    await page.setViewport({ ...kLandscape, ...kPhone });
+    await page.evaluateOnNewDocument(() => {
+      window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => [{
+        connected: true, mapping: 'standard', axes: window.testPad.axes,
+        buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
+      }];
+    });
+    await play(page, address);
+    const padShown = () => page.$eval('#pad', (e) => getComputedStyle(e).display !== 'none');
+    assert.equal(await padShown(), true, 'no touch controls before the pad is used');
+    const pictureWidth = () => page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+    const before = await pictureWidth();
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await page.evaluate(() => { window.testPad.buttons[0] = true; });
+    await until(async () => !(await padShown()), 'the touch controls stay while the pad is used');
+    await page.evaluate(() => { window.testPad.buttons[0] = false; });
+    await until(async () => (await pictureWidth()) > before, 'the picture does not take the controls\' room');
+    await page.touchscreen.tap(5, 5);
+    await until(padShown, 'a finger does not bring the touch controls back');
+    ok('a gamepad in use hides the touch controls; a finger brings them back');
+    await page.close();
     await browser.close();
     browser = null;
     for (const f of ['phone-landscape.png', 'phone-portrait.png']) {
