@@ -355,13 +355,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     await play(page, address);
     const padShown = () => page.$eval('#pad', (e) => getComputedStyle(e).display !== 'none');
     assert.equal(await padShown(), true, 'no touch controls before the pad is used');
-    const pictureWidth = () => page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+    const pictureWidth = () => page.$eval('#view', (c) => c.getBoundingClientRect().width);
     const before = await pictureWidth();
     await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
     await page.evaluate(() => { window.testPad.buttons[0] = true; });
     await until(async () => !(await padShown()), 'the touch controls stay while the pad is used');
     await page.evaluate(() => { window.testPad.buttons[0] = false; });
-    await until(async () => (await pictureWidth()) > before, 'the picture does not take the controls\' room');
+    await until(async () => (await pictureWidth()) > before, 'the picture\'s room does not take the controls\' place');
     await page.touchscreen.tap(5, 5);
     await until(padShown, 'a finger does not bring the touch controls back');
     ok('a gamepad in use hides the touch controls; a finger brings them back');
