@@ -92,11 +92,17 @@ if(ZARN3D_PNG)
     execute_process(COMMAND dpkg-query --control-show "${owner}" shlibs OUTPUT_VARIABLE shlibs ERROR_QUIET)
   endif()
   if(shlibs MATCHES "(^|\n)libpng[0-9]* [0-9]+ ([^\n]+)")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+    list(APPEND ZARN3D_DEB_DEPENDS "${CMAKE_MATCH_2}")
   else()
     message(WARNING "no Debian package found for ${ZARN3D_PNG_FILE}: the package will not depend on libpng")
   endif()
 endif()
+list(JOIN ZARN3D_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# SDL's message box on X11 (a start-up failure told to a player who started the game from a
+# menu) draws its text with the X server's core fonts: without them it shows nothing. Debian's
+# policy lets a package recommend an X font package, not depend on one; apt installs what is
+# recommended unless told not to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(CPACK_SOURCE_GENERATOR "")

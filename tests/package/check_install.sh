@@ -161,6 +161,10 @@ case $mode in
     deb=${debs[0]}
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
     dpkg-deb --field "$deb" Depends | grep -q 'libpng' || fail "Depends lacks libpng: $(dpkg-deb --field "$deb" Depends)"
+    # The message box's text is drawn in the X server's core fonts (recommended: Debian's
+    # policy forbids depending on an X font package).
+    dpkg-deb --field "$deb" Recommends | grep -q 'xfonts-base' ||
+      fail "the message box's fonts are not recommended: $(dpkg-deb --field "$deb" Recommends)"
     dpkg-deb --field "$deb" Maintainer | grep -q '\.invalid>' && fail "the maintainer's address is .invalid"
     grep -qx 'License: Expat' "$source/dist/copyright" || fail "debian/copyright names no MIT (Expat) licence"
     grep -qx 'MIT License' "$source/LICENSE" || fail "LICENSE is not the MIT licence"
