@@ -146,8 +146,18 @@ check_runs() {
      "$(cat "$source/tests/demos/short.summary")" ]] || fail "short.demo does not replay to its summary"
 }
 
+# The AppStream screenshots the build made: the game's own pictures, as the page's.
+check_screenshots() {
+  local name
+  for name in play view-sbs view-swap view-anaglyph view-mono; do
+    cmp -s "$build/dist/screenshots/$name.png" "$source/web/pictures/$name.png" ||
+      fail "the build's screenshot $name.png is not the game's picture"
+  done
+}
+
 case $mode in
   install)
+    check_screenshots
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     check_tree "" "$work/prefix"
     check_runs "$work/prefix/$bindir/zarn3d"
