@@ -9,10 +9,10 @@
 // One request's fault ends that request with a status, never the server. Connections are
 // bounded below the process's file limit (a new client pushes out the longest idle one),
 // and idle ones, slow headers and slow TLS handshakes are timed out, so silent clients
-// never keep others waiting.
+// never keep others waiting; one address gets at most --rate requests a second (429 past it).
 //
 //   node scripts/serve.js [--root DIR] [--host HOST] [--port PORT] [--cert PEM --key PEM]
-//                         [--idle-seconds S] [--max-connections N]
+//                         [--idle-seconds S] [--max-connections N] [--rate N]
 // HOST defaults to 127.0.0.1 (this machine only); 0.0.0.0 lets a phone or a headset in.
 // Also a module: createServer(root, options) for the tests.
 'use strict';
@@ -53,6 +53,8 @@ const kHidden = /^site-files\.txt(\.br|\.gz)?$/;
 const kIdleSeconds = 10;        // a connection with nothing to do, or a TLS handshake, ends after this
 const kRequestSeconds = 30;     // a whole request, headers and all
 const kRequestsPerConnection = 1000;
+const kRequestsPerSecond = 1000; // from one address, with a burst of twice that
+const kRateAddresses = 10000;    // addresses whose rate is kept; the longest unseen goes first
 const kMaxConnections = 1000;
 const kSpareFiles = 100;        // files kept free below the limit for the site's files and node itself
 
@@ -231,11 +233,36 @@ function boundConnections(server, maxConnections) {
   return open;
 }
 
-// options: {cert, key} (PEM text) for HTTPS; idleSeconds; maxConnections.
+// A request rate for each client address: a bucket of 2 x perSecond requests, filled at
+// perSecond; true when the request may go on.
+function rateKeeper(perSecond) {
+  const buckets = new Map();  // address -> {tokens, at}; in the order last seen
+  return (address) => {
+    const now = Date.now();
+    const b = buckets.get(address) || { tokens: 2 * perSecond, at: now };
+    buckets.delete(address);
+    b.tokens = Math.min(2 * perSecond, b.tokens + ((now - b.at) / 1000) * perSecond);
+    b.at = now;
+    const allowed = b.tokens >= 1;
+    if (allowed) b.tokens -= 1;
+    buckets.set(address, b);
+    if (buckets.size > kRateAddresses) buckets.delete(buckets.keys().next().value);
+    return allowed;
+  };
+}
+
+// options: {cert, key} (PEM text) for HTTPS; idleSeconds; maxConnections; requestsPerSecond.
 function createServer(folder, options = {}) {
   const root = fs.realpathSync(path.resolve(folder));
   const idleMs = 1000 * (options.idleSeconds || kIdleSeconds);
-  const handler = (req, res) => answer(root, req, res).catch((err) => failed(res, err));
+  const mayGoOn = rateKeeper(options.requestsPerSecond || kRequestsPerSecond);
+  const handler = (req, res) => {
+    if (!mayGoOn(req.socket.remoteAddress)) {
+      plain(res, 429, 'too many requests', { 'Retry-After': '1' });
+      return;
+    }
+    answer(root, req, res).catch((err) => failed(res, err));
+  };
   const settings = { headersTimeout: idleMs, requestTimeout: 1000 * kRequestSeconds, keepAliveTimeout: idleMs,
                      maxHeaderSize: 16384 };
   const server = options.cert
@@ -267,7 +294,7 @@ function addresses(host) {
 }
 
 const kUsage = 'usage: serve.js [--root DIR] [--host HOST] [--port PORT] [--cert PEM --key PEM] ' +
-               '[--idle-seconds S] [--max-connections N]';
+               '[--idle-seconds S] [--max-connections N] [--rate N]';
 
 function main() {
   let values;
@@ -277,7 +304,7 @@ function main() {
       'host': { type: 'string', default: '127.0.0.1' },
       'port': { type: 'string', default: '8000' },
       'cert': { type: 'string' }, 'key': { type: 'string' },
-      'idle-seconds': { type: 'string' }, 'max-connections': { type: 'string' },
+      'idle-seconds': { type: 'string' }, 'max-connections': { type: 'string' }, 'rate': { type: 'string' },
     } }));
   } catch (err) {
     console.error(`serve: ${err.message}\n${kUsage}`);
@@ -287,7 +314,9 @@ function main() {
   const port = whole(values.port, 0, 65535);
   const idleSeconds = values['idle-seconds'] === undefined ? kIdleSeconds : whole(values['idle-seconds'], 1, 3600);
   const maxConnections = values['max-connections'] === undefined ? undefined : whole(values['max-connections'], 1, 100000);
-  if (port === null || idleSeconds === null || maxConnections === null || !values.cert !== !values.key) {
+  const requestsPerSecond = values.rate === undefined ? undefined : whole(values.rate, 1, 1000000);
+  if (port === null || idleSeconds === null || maxConnections === null || requestsPerSecond === null ||
+      !values.cert !== !values.key) {
     console.error(`serve: a bad option value\n${kUsage}`);
     process.exit(2);
   }
@@ -296,7 +325,7 @@ function main() {
     console.error(`serve: ${root} holds no index.html (make web builds it)`);
     process.exit(2);
   }
-  const options = { idleSeconds, maxConnections };
+  const options = { idleSeconds, maxConnections, requestsPerSecond };
   if (values.cert) {
     try {
       options.cert = fs.readFileSync(values.cert);

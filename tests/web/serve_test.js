@@ -5,7 +5,7 @@
 // (run as nobody when the test is root, so an unreadable file is unreadable); it must answer
 // every request with a status and outlive them all: the table of requests, files removed
 // and written again while clients ask for them, 1,100 silent connections under a limit of
-// 1,024 open files, idle ones timed out. The Makefile binds where its command line says.
+// 1,024 open files, too many requests from one address, idle ones timed out. The Makefile binds where its command line says.
 //
 // node serve_test.js --scripts SCRIPTS_DIR
 // Exit status 0 passed, 1 failed, 77 skipped (no openssl).
@@ -245,6 +245,23 @@ async function checkCrowd(scripts, site, scheme, certDir, ca) {
   }
 }
 
+// One address asking faster than --rate is answered 429 past its burst, then served again.
+async function checkRate(scripts, site, scheme, certDir, ca) {
+  const server = await startServer(scripts, site, scheme, certDir, { extra: ['--host', '127.0.0.1', '--rate', '10'] });
+  try {
+    const statuses = await Promise.all(Array.from({ length: 100 }, () => request(scheme, server.port, '/', {}, ca)
+      .then((got) => got.status)));
+    const refused = statuses.filter((s) => s === 429).length;
+    assert.ok(refused > 0 && statuses.every((s) => s === 200 || s === 429), `${scheme}: ${statuses.join(' ')}`);
+    await sleep(1500);
+    assert.equal((await request(scheme, server.port, '/', {}, ca)).status, 200, `${scheme}: never served again`);
+    alive(server);
+    return refused;
+  } finally {
+    server.child.kill();
+  }
+}
+
 // A silent connection is closed by the server once it has been idle too long.
 async function checkIdleEnds(scripts, site, scheme, certDir) {
   const server = await startServer(scripts, site, scheme, certDir, { extra: ['--host', '127.0.0.1', '--idle-seconds', '1'] });
@@ -312,6 +329,8 @@ async function main() {
       ok(`${scheme}: files removed and written again while 1,000 requests asked for them (${churned}); the server lives on`);
       await checkCrowd(scripts, site, scheme, certDir, ca);
       ok(`${scheme}: ${kIdleConnections} silent connections under ulimit -n ${kFileLimit}, and new clients are served`);
+      const refused = await checkRate(scripts, site, scheme, certDir, ca);
+      ok(`${scheme}: 100 requests at once against --rate 10: ${refused} answered 429, and served again a moment later`);
       await checkIdleEnds(scripts, site, scheme, certDir);
       ok(`${scheme}: a silent connection ${scheme === 'https' ? '(a TLS handshake never begun) ' : ''}is closed once idle`);
     }
