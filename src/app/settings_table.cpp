@@ -239,16 +239,19 @@ std::vector<Setting> makeTable() {
                      return {};
                  }});
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
-                             .page = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
+                             .page = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
 
     // The window's settings, each also a settings-file key.
-    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true, .hostChanges = true,
+    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true,
+                             .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.mute, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.mute); }}));
     t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
                  .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
                  .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
-                 .page = true, .hostChanges = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
+                 .page = true, .hostChanges = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
                  .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
     t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
                              .help = "start in full screen", .hostChanges = true,
@@ -292,7 +295,8 @@ std::vector<Setting> makeTable() {
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.configFile, v); }});
     t.push_back(flagSetting({.option = "--reset-tuning",
                              .help = "start from the headset's preset, not the kept stereo tuning",
-                             .page = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
+                             .page = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
                              .label = "Pause when the window loses the focus",
                              .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
