@@ -6,23 +6,21 @@
 #include "play/services.hpp"
 #include "play/state.hpp"
 
-namespace platform { struct Runtime; }
 namespace board { struct Lattice; struct RendererColours; }
 namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
-// What a frame needs from the layers around play: the picture of the lattice is drawn by
-// the renderer, which stands above play and is handed in.
+// What a frame needs from the layers above play: the picture of the lattice, drawn by the
+// renderer, which builds on play's camera and board and is handed in by the program's flow.
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
 };
 
-// The parts of a run one game plays on: the machine's keys and pages for the frame's key
-// reads and page flips; play's services for everything else.
+// The parts of a run one game plays on: play's services (the machine as play sees it, its
+// pages and keys included), play's state, the board and the camera.
 struct GameParts {
-    platform::Runtime& rt;
     Services services;
     PlayState& play;
     board::Lattice& lattice;
