@@ -386,15 +386,15 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
 }
 
 TEST(RendererAfterDrawing, FlashEndsWithTheTrail) {
-    for (float expired : {0.0f, 1.0f}) {
+    for (bool expired : {false, true}) {
         Scene s;
         s.g.play.player.z = 4.0f;
         s.g.colours.playerDotColour = 15;
         s.g.colours.markerDotColour = 15.0f;
         s.g.play.timers.trailExpired = expired;
         play::afterDrawing(s.g.play, s.g.lattice, s.g.colours);
-        EXPECT_EQ(s.g.colours.playerDotColour, expired == 1.0f ? 7 : 15);
-        EXPECT_EQ(s.g.colours.markerDotColour, expired == 1.0f ? 1.0f : 15.0f);
+        EXPECT_EQ(s.g.colours.playerDotColour, expired ? 7 : 15);
+        EXPECT_EQ(s.g.colours.markerDotColour, expired ? 1.0f : 15.0f);
         EXPECT_EQ(s.g.colours.flashColour, 15);
     }
 }
