@@ -1,5 +1,6 @@
 // The stereo camera: headset presets, eye positions, text columns, the projection of a
-// lattice point for both eyes, and the live tuning steps.
+// lattice point for both eyes and the half of the screen that shows it, and the live tuning
+// steps.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,9 @@ namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
-// What a frame needs from the layers above play: the picture of the lattice, drawn by the
-// renderer, which builds on play's camera and board and is handed in by the program's flow.
+// What a frame needs from outside play: the picture of the lattice. The renderer draws it;
+// it stands beside play on the same camera and board, and play does not link it: the
+// program's flow, above both, hands it in.
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
