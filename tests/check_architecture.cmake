@@ -2,6 +2,7 @@
 # fence, names a library and what it links ("a -> b, c"), and the set of lines must be the
 # build's own (GRAPH, written at configure time), no more, no fewer.
 # -DDOC=ARCHITECTURE.md -DGRAPH=link_graph.txt
+include(${CMAKE_CURRENT_LIST_DIR}/link_graph.cmake)
 file(READ ${DOC} doc)
 set(begin "<!-- link graph: begin -->")
 set(end "<!-- link graph: end -->")
@@ -28,13 +29,8 @@ foreach(line ${lines})
   endif()
   set(target ${CMAKE_MATCH_1})
   string(REGEX REPLACE " *, *" ";" deps "${CMAKE_MATCH_3}")
-  list(SORT deps)
-  list(JOIN deps ", " deps)
-  if(deps)
-    list(APPEND documented "${target} -> ${deps}")
-  else()
-    list(APPEND documented "${target}")
-  endif()
+  zarn3d_graph_line(line ${target} ${deps})
+  list(APPEND documented "${line}")
 endforeach()
 list(SORT documented)
 
