@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -101,25 +103,104 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The kernel's rule for links and files in sticky world-writable folders (such as /tmp):
-// only the user's own, or the folder owner's, are trusted there.
+// --- who may write a folder ------------------------------------------------------------
+
+// Whether a user other than this one (and root) is in group gid: listed as a member, or
+// having it as the primary group.
+bool groupHasOthers(gid_t gid) {
+#if __linux__
+    const uid_t me = ::geteuid();
+    std::vector<char> buffer(1 << 16);
+    std::vector<char> userBuffer(1 << 14);
+    struct group grp {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &grp, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+            struct passwd pw {};
+            struct passwd* user = nullptr;
+            // A member with no account is somebody all the same.
+            if (::getpwnam_r(*member, &pw, userBuffer.data(), userBuffer.size(), &user) != 0 || user == nullptr ||
+                (user->pw_uid != me && user->pw_uid != 0))
+                return true;
+        }
+    }
+    bool others = false;
+    ::setpwent();
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    while (!others && ::getpwent_r(&pw, buffer.data(), buffer.size(), &user) == 0 && user != nullptr)
+        others = user->pw_gid == gid && user->pw_uid != me && user->pw_uid != 0;
+    ::endpwent();
+    return others;
+#elif __EMSCRIPTEN__
+    (void)gid;  // the browser's file system has one user
+    return false;
+#else
+#error "no way to list a group's members on this system"
+#endif
+}
+
+// Whether anyone but this user and root may add or remove names in the folder: everyone,
+// or a group with another member.
+bool othersMayWrite(const struct stat& folder) {
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    return (folder.st_mode & S_IWGRP) != 0 && groupHasOthers(folder.st_gid);
+}
+
+// The overflow id a user namespace shows for owners it does not map (65534 by default) when
+// that id is not mapped here; -1 where it is (the usual, initial namespace maps every id).
+uid_t unmappedOverflowUid() {
+#if __linux__
+    static const uid_t overflow = [] {
+        unsigned long id = 65534;
+        if (std::FILE* f = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(f, "%lu", &id) != 1) id = 65534;
+            std::fclose(f);
+        }
+        std::FILE* map = std::fopen("/proc/self/uid_map", "re");
+        if (map == nullptr) return static_cast<uid_t>(-1);
+        unsigned long inside = 0, outside = 0, count = 0;
+        bool mapped = false;
+        while (std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3)
+            mapped = mapped || (id >= inside && id - inside < count);
+        std::fclose(map);
+        return mapped ? static_cast<uid_t>(-1) : static_cast<uid_t>(id);
+    }();
+    return overflow;
+#elif __EMSCRIPTEN__
+    return static_cast<uid_t>(-1);
+#else
+#error "no user namespaces known on this system"
+#endif
+}
+
+// Whether only root stands behind a folder's owner: root itself or, inside a user namespace,
+// an owner the namespace does not map, when neither its group nor others may write.
+bool rootLikeOwner(const struct stat& folder) {
+    if (folder.st_uid == 0) return true;
+    return folder.st_uid == unmappedOverflowUid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The kernel's rule for links and files in sticky world-writable folders (such as /tmp),
+// applied to every folder that others may write: only the user's own, or the folder owner's,
+// are trusted there.
 bool trustedIn(const struct stat& folder, uid_t owner) {
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || owner == ::geteuid() || owner == folder.st_uid;
+    return owner == ::geteuid() || owner == folder.st_uid || !othersMayWrite(folder);
 }
 
 // --- the way to a folder -----------------------------------------------------------------
 
 // Whether a folder on the way may hold what the program reads and writes: the user's or
-// root's, and writable by nobody else (the user's own group aside), unless it is sticky, where
-// others may add names but never move or remove the user's.
+// root's, and writable by nobody else (a group whose only member is the user aside), unless it
+// is sticky, where others may add names but never move or remove the user's.
 Status folderTrusted(const struct stat& st) {
-#ifdef __linux__
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return failure("owned by another user");
-    const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
-    if (othersWrite && (st.st_mode & S_ISVTX) == 0) return failure("writable by other users");
-#else
+#if __linux__
+    if (st.st_uid != ::geteuid() && !rootLikeOwner(st)) return failure("owned by another user");
+    if ((st.st_mode & S_ISVTX) == 0 && othersMayWrite(st)) return failure("writable by other users");
+#elif __EMSCRIPTEN__
     (void)st;  // the browser's file system has one user
+#else
+#error "no rule for who may write a folder on this system"
 #endif
     return {};
 }
@@ -1258,21 +1339,26 @@ bool openForInput(Runtime& rt, const std::string& path) {
         return false;
     }
     // Only plain files in checked folders: a device or a pipe could block or never end.
-    std::string why;
+    f.why.clear();
     int e = 0;
     Place place;
-    if (!findPlace(path, false, place, Fault{why, e}) || !place.exists) {
-        trap(rt, (e == ENOENT || (e == 0 && !place.exists)) ? err::fileNotFound : err::pathFileAccess);
+    if (!findPlace(path, false, place, Fault{f.why, e}) || !place.exists) {
+        const bool missing = e == ENOENT || (e == 0 && !place.exists);
+        if (missing) f.why.clear();
+        trap(rt, missing ? err::fileNotFound : err::pathFileAccess);
         return false;
     }
     const int fd = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        trap(rt, errno == ENOENT ? err::fileNotFound : err::pathFileAccess);
+        const bool missing = errno == ENOENT;
+        if (!missing) f.why = reasonOf(errno);
+        trap(rt, missing ? err::fileNotFound : err::pathFileAccess);
         return false;
     }
     struct stat st {};
     std::FILE* h = nullptr;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (h = ::fdopen(fd, "rb")) == nullptr) {
+        f.why = S_ISREG(st.st_mode) ? reasonOf(errno) : kindOf(st.st_mode);
         ::close(fd);
         trap(rt, err::pathFileAccess);
         return false;
