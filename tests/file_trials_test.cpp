@@ -307,36 +307,65 @@ TEST(FileTrials, AFailedRewriteInPlaceReadsAsOldOrNew) {
 
 // --- trial 4 and 8: temporary names ------------------------------------------------------------
 
-// Names of the temporary pattern left by earlier runs (the same process id among them) never
-// block a save; the user's own older than a day are removed, others are left alone.
-TEST(FileTrials, StaleTemporaryFilesNeitherBlockNorStay) {
+// Leftovers of earlier saves never block a save. Only names of the exact form the program
+// makes for this target (NAME.PID.16 hex digits.tmp), plain files of the user's with one link,
+// go: those older than a day, and those of a process that has ended (a save killed between
+// giving the file its name and the rename). Everything else in the folder stays.
+TEST(FileTrials, OnlyTheProgramsOwnStaleTemporaryFilesGo) {
     RunDir dir;
-    const std::string pid = std::to_string(::getpid());
-    const std::vector<std::string> stale = {"zarn3d.conf." + pid + ".1.tmp", "zarn3d.conf.1.1.tmp",
-                                            "zarn3d.conf.1.0123456789abcdef.tmp"};
-    const std::vector<std::string> kept = {"zarn3d.conf." + pid + ".2.tmp",  // fresh: perhaps a save going on
-                                           "zarn3d.conf.notes.tmp", "other.conf.1.1.tmp", "zarn3d.conf.1.1.tmp.bak"};
-    for (const auto& name : stale) dir.write(name, "half");
-    for (const auto& name : kept) dir.write(name, "mine");
-    const struct timeval old[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
-    for (const auto& name : stale) ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
-    for (const auto& name : kept)
-        if (name != kept[0]) {
-            ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
-        }
-    if (root()) {  // an old one of another user's stays
-        dir.write("zarn3d.conf.7.7.tmp", "theirs");
-        own(dir / "zarn3d.conf.7.7.tmp", kOther);
-        ASSERT_EQ(::utimes((dir / "zarn3d.conf.7.7.tmp").c_str(), old), 0);
+    const std::string me = std::to_string(::getpid());
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string hex = ".0123456789abcdef.tmp";
+    struct Case {
+        std::string name;
+        int hoursOld;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"zarn3d.conf." + me + hex, 25, true},      // an interrupted save of a day ago
+        {"zarn3d.conf." + me + hex.substr(0, 5) + "00000000000a.tmp", 2, false},  // a save perhaps going on
+        {"zarn3d.conf." + gone + hex, 0, true},     // its process has ended
+        {"zarn3d.conf.1.tmp", 48, false},
+        {"zarn3d.conf.cafe.tmp", 48, false},
+        {"zarn3d.conf.2024.01.31.tmp", 48, false},
+        {"zarn3d.conf.notes.tmp", 48, false},
+        {"zarn3d.conf.01" + hex, 48, false},         // a process id has no leading zero
+        {"zarn3d.conf." + me + ".0123456789ABCDEF.tmp", 48, false},
+        {"zarn3d.conf." + me + ".0123456789abcde.tmp", 48, false},  // fifteen digits
+        {"zarn3d.conf." + me + hex + ".bak", 48, false},
+        {"other.conf." + me + hex, 48, false},
+        {"zarn3d.c." + me + hex, 48, false},          // not the target's name cut short
+        {"s." + std::string(255 - 6, '0') + ".tmp", 48, false},
+    };
+    const auto age = [&](const std::string& name, int hours) {
+        const long at = std::time(nullptr) - hours * 3600L;
+        const struct timeval times[2] = {{at, 0}, {at, 0}};
+        ASSERT_EQ(::utimes((dir / name).c_str(), times), 0) << name;
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, "half");
+        age(c.name, c.hoursOld);
     }
-    for (int i = 0; i < 3; ++i) {
-        const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", i % 2 ? "sbs" : "swap");
-        ASSERT_TRUE(set.ok()) << set.reason();
-    }
-    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
-    for (const auto& name : kept) EXPECT_EQ(dir.read(name), "mine") << name;
+    // Of the exact form and a day old, but linked twice, a link, or another user's: kept.
+    const std::string linked = "zarn3d.conf.7" + hex, link = "zarn3d.conf.8" + hex, theirs = "zarn3d.conf.9" + hex;
+    dir.write("elsewhere", "half");
+    fs::create_hard_link(dir / "elsewhere", dir / linked);
+    age(linked, 48);
+    fs::create_symlink("elsewhere", dir / link);
     if (root()) {
-        EXPECT_TRUE(fs::exists(dir / "zarn3d.conf.7.7.tmp"));
+        dir.write(theirs, "half");
+        own(dir / theirs, kOther);
+        age(theirs, 48);
+    }
+    const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", "swap");
+    ASSERT_TRUE(set.ok()) << set.reason();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    for (const std::string& name : {linked, link}) EXPECT_TRUE(fs::is_symlink(dir / name) || fs::exists(dir / name)) << name;
+    if (root()) {
+        EXPECT_TRUE(fs::exists(dir / theirs));
     }
     EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <csignal>
@@ -411,28 +412,38 @@ std::string freshTempName(const std::string& targetName) {
     return tempPrefix(targetName, suffix.size()) + suffix;
 }
 
-// Whether name has the shape of a temporary file beside targetName: the target's name (cut
-// short only when the whole name is NAME_MAX long), a dot, digits and dots and lower-case hex
-// digits, and the suffix.
-bool isTempNameOf(std::string_view name, const std::string& targetName) {
-    if (name.size() <= kTempSuffix.size() || name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
-    const std::string_view body = name.substr(0, name.size() - kTempSuffix.size());
-    for (std::size_t cut = 1; cut <= body.size(); ++cut) {
-        const std::string_view prefix = body.substr(0, cut);
-        if (cut < body.size() && body[cut] != '.') continue;
-        const bool whole = prefix == targetName;
-        const bool shortened = name.size() == NAME_MAX && targetName.compare(0, cut, prefix) == 0;
-        if (!whole && !shortened) continue;
-        const std::string_view middle = body.substr(cut);
-        if (middle.size() < 2) continue;
-        if (std::all_of(middle.begin(), middle.end(),
-                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '.'; }))
-            return true;
-    }
-    return false;
+// The process id in name when it is exactly a temporary name freshTempName makes for
+// targetName (the target's name cut as it cuts it, a dot, a process id, a dot, sixteen
+// lower-case hex digits, the suffix); 0 when it is not.
+pid_t tempNamePid(std::string_view name, const std::string& targetName) {
+    constexpr std::size_t kHexDigits = 16;
+    if (name.size() <= kTempSuffix.size() + kHexDigits + 3 || name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+        return 0;
+    std::string_view body = name.substr(0, name.size() - kTempSuffix.size());
+    const std::string_view hex = body.substr(body.size() - kHexDigits);
+    if (!std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return 0;
+    body.remove_suffix(kHexDigits);
+    if (body.back() != '.') return 0;
+    body.remove_suffix(1);
+    const std::size_t dot = body.rfind('.');
+    if (dot == std::string_view::npos) return 0;
+    const std::string_view digits = body.substr(dot + 1);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const unsigned long long pid = std::stoull(std::string(digits));
+    if (pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())) return 0;
+    const std::size_t suffixLength = name.size() - dot;
+    if (body.substr(0, dot) != tempPrefix(targetName, suffixLength)) return 0;
+    return static_cast<pid_t>(pid);
 }
 
-// Removes the user's own leftovers of saves of targetName older than a day.
+// Whether a process with this id runs (or may run: one of another user's) on this system.
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes the user's own leftovers of saves of targetName: plain files with one link, of a
+// temporary name of the program's, left by a process that has ended or older than a day.
 void removeStaleTemps(int folder, const std::string& targetName) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
@@ -444,11 +455,13 @@ void removeStaleTemps(int folder, const std::string& targetName) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isTempNameOf(entry->d_name, targetName)) continue;
+        const pid_t pid = tempNamePid(entry->d_name, targetName);
+        if (pid == 0) continue;
         struct stat st {};
         if (::fstatat(listing, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now.tv_sec - st.st_mtime < kStaleTempSeconds) continue;
-        ::unlinkat(listing, entry->d_name, 0);
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) continue;
+        const bool old = now.tv_sec - st.st_mtime >= kStaleTempSeconds;
+        if (old || (pid != ::getpid() && !processRuns(pid))) ::unlinkat(listing, entry->d_name, 0);
     }
     ::closedir(dir);
 }
