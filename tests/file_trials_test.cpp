@@ -403,3 +403,126 @@ TEST(FileTrials, NothingIsWrittenFromAPartialReadOrPastTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the rewrite journal: only the program's own, only while nothing else changed ----------
+
+std::string notes(int lines, const char* what) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "# " + std::string(what) + " note " + std::to_string(i) + "\n";
+    return text;
+}
+
+// The file as an in-place rewrite (the file is hard-linked) has it once its journal is appended
+// and synced, caught by failing the next step; the file is put back to old afterwards.
+std::string journaledState(const RunDir& dir, const std::string& old, const std::string& next) {
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", old);
+    fs::create_hard_link(path, dir / "link.conf");
+    struct Catch : platform::FileFaults {
+        const RunDir* dir = nullptr;
+        std::string seen;
+        bool fail(platform::FileStep step) override {
+            if (step == platform::FileStep::create) return true;  // no new file: in place
+            if (step != platform::FileStep::rewrite) return false;
+            seen = dir->read("zarn3d.conf");
+            return true;
+        }
+    } caught;
+    caught.dir = &dir;
+    const platform::Status updated = platform::updateTextFile(
+        path, kCap, [&](std::string& t) { t = next; }, &caught);
+    EXPECT_FALSE(updated.ok());
+    fs::remove(dir / "link.conf");
+    EXPECT_GT(caught.seen.size(), old.size());
+    return caught.seen;
+}
+
+bool hasResidue(const std::string& text) {
+    return text.find("#zarn3d-rewrite") != std::string::npos || text.find("\n#\n") != std::string::npos ||
+           text.find("\n# ") == std::string::npos;
+}
+
+}  // namespace
+
+// Every state a kill can leave, the journal's append cut at any byte and the new text over the
+// start up to any block, reads as the old text or the new, and the next write-back leaves
+// neither a journal nor a blank comment line behind.
+TEST(FileTrials, EveryStateOfAJournaledRewriteReadsAsOldOrNew) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    const std::string base = notes(400, "player's");  // several blocks
+    struct Case {
+        const char* what;
+        std::string old, next;
+    };
+    const Case cases[] = {
+        {"longer", base + "view = sbs\n", base + "view = swap\nvolume = 80\n" + notes(40, "more")},
+        {"shorter", base + "view = sbs\n" + notes(40, "more"), base + "view = swap\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string journaled = journaledState(dir, c.old, c.next);
+        std::vector<std::pair<std::string, bool>> states;  // the bytes, whether the new text is due
+        for (std::size_t cut = c.old.size(); cut < journaled.size(); ++cut) states.push_back({journaled.substr(0, cut), false});
+        std::string over = journaled;
+        for (std::size_t k = 0; k < c.next.size(); k += 4096) {
+            over.replace(k, std::min<std::size_t>(4096, c.next.size() - k), c.next.substr(k, 4096));
+            states.push_back({over, true});
+        }
+        states.push_back({journaled, true});
+        std::size_t i = 0;
+        for (const auto& [bytes, isNew] : states) {
+            dir.write("zarn3d.conf", bytes);
+            const std::string read = textOf(path);
+            ASSERT_EQ(read, isNew ? c.next : c.old) << "state " << i << " of " << bytes.size() << " bytes";
+            // A write-back from each state at a line's end: the file is clean text again.
+            if (bytes.back() == '\n' || isNew) {
+                const platform::Status set = setValue(path, "mute", "true");
+                ASSERT_TRUE(set.ok()) << set.reason();
+                const std::string after = dir.read("zarn3d.conf");
+                EXPECT_EQ(after, textOf(path));
+                EXPECT_FALSE(hasResidue(after)) << "state " << i;
+            }
+            ++i;
+        }
+    }
+}
+
+// A journal is the program's only as it writes it, at the file's end, over the text it was
+// written after: a marker line of the player's, a journal with a flipped byte, a hand edit above
+// the journal or a line after it are the player's text, read whole and kept by a write-back.
+TEST(FileTrials, AJournalIsOnlyTheProgramsOwnAtTheEnd) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    const std::string old = notes(200, "player's") + "view = sbs\n";
+    const std::string next = notes(200, "player's") + "view = swap\n";
+    const std::string journaled = journaledState(dir, old, next);
+    const std::size_t journal = journaled.find("\n#zarn3d-rewrite ") + 1;
+    std::string flipped = journaled;
+    flipped[flipped.find("view = swap", journal) + 7] = 'x';  // one byte of the journal's text
+    std::string edited = journaled;
+    edited.replace(edited.find("note 3\n"), 6, "NOTE 3");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reads;
+    };
+    const Case cases[] = {
+        {"the player's marker", "#zarn3d-rewrite 12 abc\nmute = true\nvolume = 80\n",
+         "#zarn3d-rewrite 12 abc\nmute = true\nvolume = 80\n"},
+        {"the player's marker at the end", "mute = true\n#zarn3d-rewrite 3 0\n#a\n", "mute = true\n#zarn3d-rewrite 3 0\n#a\n"},
+        {"a flipped byte", flipped, old},
+        {"an edit above", edited, edited},
+        {"a line after", journaled + "mute = true\n", journaled + "mute = true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("zarn3d.conf", c.bytes);
+        EXPECT_EQ(textOf(path), c.reads);
+        const platform::Status set = setValue(path, "volume", "70");
+        ASSERT_TRUE(set.ok()) << set.reason();
+        EXPECT_EQ(textOf(path), app::withSetting(c.reads, "volume", "70"));
+    }
+}

@@ -788,13 +788,23 @@ Status replaceFile(const std::string& path, std::string_view bytes) {
 
 namespace {
 
-// A rewrite in place first appends a journal: a marker line and the new text with '#' before
-// each of its lines (comments, so every state of the append still reads as the old text), then
-// writes the new text over the start and cuts the file to its length. A kill after the journal
-// is whole leaves a file whose journal gives the new text. The journal starts at or after the
-// new text's end, so writing the new text never touches it.
-constexpr std::string_view kJournalMarker = "\n#zarn3d-rewrite ";
-// Room for the marker line beyond the journal's start.
+// A rewrite in place first appends a journal at the file's end, then writes the new text over
+// the start and cuts the file to its length. The journal is a header line and the new text
+// with '#' before each of its lines (comments, so every state of the append still reads as
+// the old text):
+//   #zarn3d-rewrite OLD NEW NEWHASH STRADDLEHASH BLOCKHASHES... HEADERHASH
+// OLD and NEW are the sizes of the old text and the new; BLOCKHASHES are the hashes of each
+// 4 KiB block of the file before the journal, STRADDLEHASH that of the block holding the new
+// text's end once the new text is over it. A journal is the program's only in that frame, at
+// the file's end, while every block before it is as it was or as the rewrite leaves it: a
+// whole one gives the new text, a cut one (or one whose text does not check) the old. Anything
+// else is the player's text. The journal starts at or after the new text's end, so writing the
+// new text never touches it; when the new text is longer, a padding line of the marker fills
+// the room between the old end and the journal.
+constexpr std::string_view kJournalMarker = "#zarn3d-rewrite";
+constexpr std::size_t kJournalBlock = 4096;
+constexpr std::size_t kHashDigits = 16;
+// Room for the journal's start beyond the new text (a padding line of the marker at least).
 constexpr std::size_t kMarkerRoom = 64;
 
 std::uint64_t textHash(std::string_view text) {
@@ -806,11 +816,55 @@ std::uint64_t textHash(std::string_view text) {
     return h;
 }
 
-std::string journalOf(std::string_view text) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%zu %016llx\n", text.size(), static_cast<unsigned long long>(textHash(text)));
+void appendHash(std::string& out, std::uint64_t hash) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(hash >> shift) & 15u];
+}
+
+bool parseHash(std::string_view text, std::uint64_t& out) {
+    if (text.size() != kHashDigits) return false;
+    out = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        out = out << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return true;
+}
+
+bool parseSize(std::string_view text, std::size_t& out) {
+    if (text.empty() || text.size() > 12 || (text[0] == '0' && text.size() > 1)) return false;
+    out = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+}
+
+// The block [from, to) of the file before the journal as the rewrite leaves it.
+std::string blockAfter(std::string_view before, std::string_view text, std::size_t from, std::size_t to) {
+    std::string block(before.substr(from, to - from));
+    if (from < text.size()) block.replace(0, std::min(to, text.size()) - from, text.substr(from, std::min(to, text.size()) - from));
+    return block;
+}
+
+// The header and the commented text of a journal for a file whose first `before` bytes
+// (the old text of oldSize bytes and any padding) stay before it.
+std::string journalOf(std::string_view before, std::size_t oldSize, std::string_view text) {
     std::string out(kJournalMarker);
-    out += head;
+    out += ' ';
+    out += std::to_string(oldSize) + ' ' + std::to_string(text.size()) + ' ';
+    appendHash(out, textHash(text));
+    out += ' ';
+    const std::size_t straddle = text.size() / kJournalBlock * kJournalBlock;
+    appendHash(out, textHash(blockAfter(before, text, straddle, std::min(before.size(), straddle + kJournalBlock))));
+    out += ' ';
+    for (std::size_t from = 0; from < before.size(); from += kJournalBlock)
+        appendHash(out, textHash(before.substr(from, kJournalBlock)));
+    out += ' ';
+    appendHash(out, textHash(out));
+    out += '\n';
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -823,54 +877,139 @@ std::string journalOf(std::string_view text) {
     return out;
 }
 
-// What a file's raw bytes hold: the text up to a journal, and the journal's text when whole.
+// What a file's raw bytes hold: the text as its reader takes it and, when the program's
+// journal (or what a cut append left of it) is at its end, where that starts.
 struct Recovered {
-    std::size_t journalAt = std::string::npos;  // npos: no journal
-    bool whole = false;                         // the journal is complete and checks
-    std::string text;                           // the file's text as its reader takes it
+    std::size_t journalAt = std::string::npos;  // npos: none, the whole file is text
+    bool whole = false;                         // the journal gives the new text
+    std::string text;
 };
+
+struct JournalHead {
+    std::size_t oldSize = 0, newSize = 0;
+    std::uint64_t newHash = 0, straddleHash = 0;
+    std::vector<std::uint64_t> blocks;
+};
+
+// The header line (without its LF) in the exact frame the program writes; false otherwise.
+bool parseJournalHead(std::string_view line, std::size_t at, JournalHead& head) {
+    if (line.size() < kHashDigits + 1) return false;
+    std::uint64_t self = 0;
+    const std::string_view signedPart = line.substr(0, line.size() - kHashDigits);
+    if (!parseHash(line.substr(line.size() - kHashDigits), self) || textHash(signedPart) != self) return false;
+    std::string_view rest = signedPart;
+    std::string_view fields[6];
+    for (std::string_view& field : fields) {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos) return false;
+        field = rest.substr(0, space);
+        rest.remove_prefix(space + 1);
+    }
+    if (!rest.empty() || fields[0] != kJournalMarker || !parseSize(fields[1], head.oldSize) ||
+        !parseSize(fields[2], head.newSize) || !parseHash(fields[3], head.newHash) ||
+        !parseHash(fields[4], head.straddleHash) || head.oldSize > at || head.newSize > at)
+        return false;
+    const std::size_t count = (at + kJournalBlock - 1) / kJournalBlock;
+    if (fields[5].size() != count * kHashDigits) return false;
+    head.blocks.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!parseHash(fields[5].substr(i * kHashDigits, kHashDigits), head.blocks[i])) return false;
+    return true;
+}
+
+// Whether every block before the journal is as it was (allOld) or, where the rewrite had
+// begun, as it leaves it (text: the journal's new text, when whole).
+bool blocksCheck(std::string_view before, const JournalHead& head, const std::string* text) {
+    for (std::size_t i = 0; i < head.blocks.size(); ++i) {
+        const std::size_t from = i * kJournalBlock, to = std::min(before.size(), from + kJournalBlock);
+        const std::string_view block = before.substr(from, to - from);
+        if (textHash(block) == head.blocks[i]) continue;
+        if (text == nullptr || from >= head.newSize) return false;
+        if (to <= head.newSize ? block != std::string_view(*text).substr(from, to - from)
+                               : textHash(block) != head.straddleHash)
+            return false;
+    }
+    return true;
+}
+
+// What a cut append of a journal leaves at the file's end: a whole padding line (the marker
+// and spaces), or a header cut short (the marker, then digits, hex digits and spaces) after
+// one. Where that starts, or npos.
+std::size_t cutAppendAt(std::string_view raw) {
+    if (raw.empty()) return std::string_view::npos;
+    if (raw.back() == '\n') {
+        const std::string_view body = raw.substr(0, raw.size() - 1);
+        const std::size_t nl = body.rfind('\n');
+        const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+        const std::string_view line = body.substr(from);
+        if (line.substr(0, kJournalMarker.size()) != kJournalMarker ||
+            line.find_first_not_of(' ', kJournalMarker.size()) != std::string_view::npos)
+            return std::string_view::npos;
+        return from;
+    }
+    const std::size_t nl = raw.rfind('\n');
+    std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+    const std::string_view last = raw.substr(from);
+    const std::size_t mark = std::min(last.size(), kJournalMarker.size());
+    if (last.substr(0, mark) != kJournalMarker.substr(0, mark) ||
+        last.find_first_not_of("0123456789abcdef ", mark) != std::string_view::npos)
+        return std::string_view::npos;
+    if (from > 0) {
+        const std::size_t padding = cutAppendAt(raw.substr(0, from));
+        if (padding != std::string_view::npos) from = padding;
+    }
+    return from;
+}
+
+// The program's journal starting at `at` of raw, when it is one (r holds the text then).
+bool journalAt(const std::string& raw, std::size_t at, Recovered& r) {
+    const std::size_t headEnd = raw.find('\n', at);
+    JournalHead head;
+    if (headEnd == std::string::npos || !parseJournalHead(std::string_view(raw).substr(at, headEnd - at), at, head))
+        return false;
+    // The body: lines of '#' to the end of the file, the last perhaps cut short.
+    std::string text;
+    bool cut = false;
+    std::string_view rest = std::string_view(raw).substr(headEnd + 1);
+    while (!rest.empty()) {
+        if (rest.front() != '#') return false;
+        const std::size_t nl = rest.find('\n');
+        if (nl == std::string_view::npos) {
+            cut = true;
+            break;
+        }
+        text.append(rest.substr(1, nl - 1));
+        text += '\n';
+        rest.remove_prefix(nl + 1);
+    }
+    const std::string_view before = std::string_view(raw).substr(0, at);
+    if (!cut && (text.size() == head.newSize || text.size() == head.newSize + 1)) {
+        text.resize(head.newSize);
+        if (textHash(text) == head.newHash && blocksCheck(before, head, &text)) {
+            r.journalAt = at;
+            r.whole = true;
+            r.text = std::move(text);
+            return true;
+        }
+    }
+    if (!blocksCheck(before, head, nullptr)) return false;
+    r.journalAt = at;
+    r.text = raw.substr(0, head.oldSize);
+    return true;
+}
 
 Recovered recover(std::string raw) {
     Recovered r;
-    const std::size_t at = raw.find(kJournalMarker);
-    if (at == std::string::npos) {
-        r.text = std::move(raw);
-        return r;
+    const std::string lead = "\n" + std::string(kJournalMarker) + ' ';
+    for (std::size_t marker = raw.rfind(lead); marker != std::string::npos;
+         marker = marker == 0 ? std::string::npos : raw.rfind(lead, marker - 1)) {
+        if (journalAt(raw, marker + 1, r)) return r;
     }
-    r.journalAt = at;
-    std::string_view rest = std::string_view(raw).substr(at + kJournalMarker.size());
-    const std::size_t headEnd = rest.find('\n');
-    unsigned long long size = 0, hash = 0;
-    char extra = 0;
-    std::string text;
-    if (headEnd != std::string_view::npos &&
-        std::sscanf(std::string(rest.substr(0, headEnd)).c_str(), "%llu %llx%c", &size, &hash, &extra) == 2) {
-        rest.remove_prefix(headEnd + 1);
-        bool shaped = true;
-        while (!rest.empty() && shaped) {
-            const std::size_t nl = rest.find('\n');
-            shaped = rest.front() == '#' && nl != std::string_view::npos;
-            if (!shaped) break;
-            text.append(rest.substr(1, nl - 1));
-            text += '\n';
-            rest.remove_prefix(nl + 1);
-        }
-        if (shaped && (text.size() == size || text.size() == size + 1)) {
-            text.resize(static_cast<std::size_t>(size));
-            r.whole = textHash(text) == hash;
-        }
+    if (const std::size_t cut = cutAppendAt(raw); cut != std::string::npos) {
+        r.journalAt = cut;
+        raw.resize(cut);
     }
-    if (r.whole) {
-        r.text = std::move(text);
-    } else {
-        // The text before the journal, without the blank comment line that led up to it.
-        raw.resize(at);
-        const std::size_t nl = raw.rfind('\n');
-        const std::size_t last = nl == std::string::npos ? 0 : nl + 1;
-        if (last < raw.size() && raw[last] == '#' && raw.find_first_not_of(' ', last + 1) == std::string::npos)
-            raw.resize(last);
-        r.text = std::move(raw);
-    }
+    r.text = std::move(raw);
     return r;
 }
 
@@ -881,7 +1020,7 @@ std::string sizeLimitText(std::uintmax_t bytes) {
 
 // The whole raw content of an open file: at most a journal's worth beyond maxBytes.
 bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Fault& fail) {
-    const std::uintmax_t limit = 3 * maxBytes + kMarkerRoom;
+    const std::uintmax_t limit = 3 * maxBytes + maxBytes / (kJournalBlock / kHashDigits) + 2 * kMarkerRoom;
     raw.clear();
     char chunk[8192];
     for (off_t at = 0;;) {
@@ -920,17 +1059,19 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
         rawSize = first.text.size();
     }
     const std::string_view old = first.text;
-    const std::size_t at = std::max(rawSize, bytes.size());
-    if (at + kMarkerRoom > maxBytes)
-        return fail("too near the size limit of " + sizeLimitText(maxBytes) + " to rewrite in place", EFBIG);
-    // From the old end to the journal: a comment line of blanks.
-    std::string tail;
-    if (at > rawSize) {
-        if (rawSize > 0 && old.back() != '\n') tail += '\n';
-        if (tail.size() < at - rawSize) tail += '#';
-        tail.append(at - rawSize - tail.size(), ' ');
+    // From the old end to the journal: a line break the old text lacks, then, when the new
+    // text reaches further, a padding line of the marker up to its end.
+    std::string before(old);
+    if (rawSize > 0 && old.back() != '\n') before += '\n';
+    if (bytes.size() > before.size()) {
+        const std::size_t padTo = std::max(bytes.size(), before.size() + kJournalMarker.size() + 1);
+        before += kJournalMarker;
+        before.append(padTo - before.size() - 1, ' ');
+        before += '\n';
     }
-    tail += journalOf(bytes);
+    if (before.size() + kMarkerRoom > maxBytes)
+        return fail("too near the size limit of " + sizeLimitText(maxBytes) + " to rewrite in place", EFBIG);
+    const std::string tail = before.substr(rawSize) + journalOf(before, rawSize, bytes);
     int e = 0;
     std::string step;
     if (!syncedAt(fd, tail, static_cast<off_t>(rawSize))) {
