@@ -24,6 +24,7 @@
 
 #include "app/settings.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/text_writer.hpp"
 #include "platform/files/user_dirs.hpp"
 #include "run_binary.hpp"
 
@@ -525,4 +526,129 @@ TEST(FileTrials, AJournalIsOnlyTheProgramsOwnAtTheEnd) {
         ASSERT_TRUE(set.ok()) << set.reason();
         EXPECT_EQ(textOf(path), app::withSetting(c.reads, "volume", "70"));
     }
+}
+
+namespace {
+
+// --- locks and the background writer --------------------------------------------------------
+
+// A process holding an exclusive lock on path until a byte arrives on its pipe (or for ever).
+struct LockHolder {
+    pid_t pid = -1;
+    int release = -1;
+    LockHolder(const std::string& path, uid_t as) {
+        int ready[2], go[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            ::close(go[1]);
+            ::close(ready[0]);
+            if (as != ::geteuid() && (::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0)) ::_exit(90);
+            const int fd = ::open(path.c_str(), O_RDONLY);  // a reader may lock too
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(91);
+            char c = 1;
+            if (::write(ready[1], &c, 1) != 1) ::_exit(92);
+            static_cast<void>(::read(go[0], &c, 1));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the lock was taken";
+        ::close(ready[0]);
+        release = go[1];
+    }
+    void let() {
+        if (release < 0) return;
+        ::close(release);
+        release = -1;
+        ::waitpid(pid, nullptr, 0);
+    }
+    ~LockHolder() { let(); }
+};
+
+}  // namespace
+
+// A lock of another user's program (who could read the file) is not waited for; one of the
+// user's own programs held for 1.5 s, well within the wait, still lets the save through.
+TEST(FileTrials, OnlyTheUsersOwnLocksAreWaitedFor) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", "view = sbs\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        LockHolder mine(path, ::geteuid());
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            mine.let();
+        });
+        const platform::Status set = setValue(path, "view", "swap");
+        later.join();
+        EXPECT_TRUE(set.ok()) << set.reason();
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+    }
+    if (!root()) GTEST_SKIP() << "a lock of another user's needs root to make";
+    openToOthers(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    LockHolder theirs(path, kOther);
+    const platform::Status set = setValue(path, "view", "sbs");
+    EXPECT_FALSE(set.ok());
+    EXPECT_EQ(set.reason(), "the file is locked by another user's program");
+    EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+}
+
+// The writer takes a change without waiting for the lock and writes it once the lock is let
+// go; a change that cannot be written is said once, however many fail.
+TEST(FileTrials, TheBackgroundWriterNeverWaitsAndSaysAFailureOnce) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", "view = sbs\n");
+    const auto swap = [](std::string& t) { t = app::withSetting(t, "view", "swap"); };
+    {
+        platform::TextWriter writer(10, 1000);
+        LockHolder mine(path, ::geteuid());
+        writer.submit(path, kCap, swap, "the settings");  // returns with the lock still held
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = sbs\n");
+        mine.let();
+        EXPECT_TRUE(writer.finish(10000));
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+    }
+    fs::create_directory(dir / "folder.conf");  // never writable
+    platform::TextWriter writer(1, 3);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) writer.submit((dir / "folder.conf").string(), kCap, swap, "the settings");
+    EXPECT_FALSE(writer.finish(10000));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(writer.givenUp(), 3);
+    EXPECT_EQ(said, "zarn3d: " + (dir / "folder.conf").string() +
+                        ": the settings were not saved (a folder, not a plain file)\n");
+}
+
+// The start-up read of a file another run rewrites in place (a hard-linked file) again and
+// again sees the old text or the new, never a mix or a cut.
+TEST(FileTrials, AReadDuringRewritesInPlaceSeesOldOrNew) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    std::string notesText;
+    for (int i = 0; i < 2500; ++i) notesText += "# line " + std::to_string(i) + " of the player's notes\n";
+    const std::string texts[2] = {notesText + "view = sbs\nmute = false\n", notesText + "view = swap\nmute = true\n"};
+    dir.write("zarn3d.conf", texts[0]);
+    fs::create_hard_link(path, dir / "link.conf");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::alarm(60);
+        for (int i = 1;; ++i)
+            static_cast<void>(platform::updateTextFile(
+                path, kCap, [&](std::string& t) { t = texts[i % 2]; }, nullptr));
+    }
+    int torn = 0, reads = 0;
+    for (; reads < 3000; ++reads) {
+        const platform::Result<platform::TextFile> read = platform::readTextFile(path, kCap);
+        if (!read.ok() || (read.value().text != texts[0] && read.value().text != texts[1])) ++torn;
+    }
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }

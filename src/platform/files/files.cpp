@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -698,6 +699,11 @@ bool findPlace(const std::string& path, bool createFolders, Place& place, const 
         }
         if (S_ISLNK(st.st_mode)) {
             if (!trustedIn(place.folderState, st.st_uid)) return fail("a link of another user's in a shared folder", EPERM);
+            // A descriptor's name under /proc names a deleted file as "NAME (deleted)".
+            struct stat through {};
+            if (onSystemViewFd(place.folder.get()) && ::fstatat(place.folder.get(), place.name.c_str(), &through, 0) == 0 &&
+                S_ISREG(through.st_mode) && through.st_nlink == 0)
+                return fail("a file that was deleted", EINVAL);
             char to[PATH_MAX];
             const ssize_t n = ::readlinkat(place.folder.get(), place.name.c_str(), to, sizeof to);
             if (n < 0) return fail.fromErrno("cannot read the link");
@@ -1100,24 +1106,65 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
     return fail(std::move(reason), e);
 }
 
-// Takes an exclusive advisory lock on the open file, waiting for another program's for at most
-// five seconds in all (waited: the milliseconds spent so far).
-bool lockFile(int fd, long& waited, const Fault& fail) {
-#ifdef __linux__
-    constexpr long kLockWaitMs = 5000;
+// Whether a lock on the open file is held by a process of another user (as /proc/locks tells).
+bool lockedByAnotherUser(int fd) {
+#if __linux__
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return false;
+    char line[256];
+    bool other = false;
+    while (!other && std::fgets(line, sizeof line, locks) != nullptr) {
+        char kind[16], advice[16], mode[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        // Waiting requests ("-> FLOCK ...") do not scan: their fourth word is not a number.
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, advice, mode, &pid, &major, &minor, &inode) != 7)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || major != ::major(st.st_dev) || minor != ::minor(st.st_dev) ||
+            inode != st.st_ino || pid <= 0)
+            continue;
+        struct stat holder {};
+        const std::string proc = "/proc/" + std::to_string(pid);
+        other = ::stat(proc.c_str(), &holder) == 0 && holder.st_uid != ::geteuid();
+    }
+    std::fclose(locks);
+    return other;
+#elif __EMSCRIPTEN__
+    (void)fd;  // the browser's page is the only program
+    return false;
+#else
+#error "no way to find a lock's holder on this system"
+#endif
+}
+
+// The longest wait for a lock of another program of the user's.
+constexpr long kLockWaitMs = 5000;
+
+// Takes an advisory lock (LOCK_EX or LOCK_SH) on the open file, waiting for another program of
+// the user's for at most kLockWaitMs in all (waited: the milliseconds spent so far); a lock of
+// another user's program is not waited for.
+bool lockFile(int fd, int how, long& waited, const Fault& fail) {
+#if __linux__
     constexpr long kLockPollMs = 5;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd, how | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return fail.fromErrno("cannot lock the file");
+        if (lockedByAnotherUser(fd)) return fail("the file is locked by another user's program", EWOULDBLOCK);
         if (waited >= kLockWaitMs) return fail("the file is locked by another program", EWOULDBLOCK);
         struct timespec pause {0, kLockPollMs * 1000000L};
         ::nanosleep(&pause, nullptr);
         waited += kLockPollMs;
     }
-#else
+#elif __EMSCRIPTEN__
     (void)fd;  // the browser's page is the only program
+    (void)how;
     (void)waited;
     (void)fail;
+#else
+#error "no file locks on this system"
 #endif
     return true;
 }
@@ -1139,7 +1186,7 @@ bool lockPlace(Place& place, Fd& file, const Fault& fail) {
         if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
         if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
         if (!trustedIn(place.folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
-        if (!lockFile(file.get(), waited, fail)) return false;
+        if (!lockFile(file.get(), LOCK_EX, waited, fail)) return false;
         struct stat named {};
         if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
@@ -1175,10 +1222,24 @@ Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes) 
         return failure(std::move(why));
     }
     if (!S_ISREG(st.st_mode)) return failure(kindOf(st.st_mode));
+    // Under a shared lock a rewrite in place is never seen half-way; where the lock cannot be
+    // had, the file is read until two reads agree.
+    long waited = 0;
+    std::string lockWhy;
+    int lockErrno = 0;
+    const bool locked = lockFile(file.get(), LOCK_SH, waited, Fault{lockWhy, lockErrno});
     std::string raw;
+    if (!readRaw(file.get(), maxBytes, raw, fail)) return failure(std::move(why));
+    constexpr int kReadsToAgree = 20;
+    for (int tries = 0; !locked; ++tries) {
+        std::string again;
+        if (!readRaw(file.get(), maxBytes, again, fail)) return failure(std::move(why));
+        if (again == raw) break;
+        if (tries == kReadsToAgree) return failure("the file keeps changing while it is read (" + lockWhy + ")");
+        raw = std::move(again);
+    }
     Recovered got;
-    if (!readRaw(file.get(), maxBytes, raw, fail) || !textOf(std::move(raw), maxBytes, got, fail))
-        return failure(std::move(why));
+    if (!textOf(std::move(raw), maxBytes, got, fail)) return failure(std::move(why));
     found.state = TextRead::read;
     found.text = std::move(got.text);
     return found;
