@@ -7,6 +7,7 @@
 
 #include "platform/machine/clock.hpp"
 #include "platform/machine/compat.hpp"
+#include "platform/machine/trimmed.hpp"
 #include "platform/files/files.hpp"
 #include "platform/host/host_headless.hpp"
 #include "screens/screens.hpp"
@@ -23,12 +24,6 @@ bool sameWord(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // A number as people write it: no exponent, no trailing zeros ("0.000001", "3600").
@@ -77,7 +72,7 @@ platform::Status setFlag(const Setting& s, bool& field, std::string_view value) 
 // The index of the value among the choices, in any case.
 std::optional<std::size_t> choiceIndex(const Setting& s, std::string_view value) {
     for (std::size_t i = 0; i < s.choices.size(); ++i) {
-        if (sameWord(trimmed(value), s.choices[i])) return i;
+        if (sameWord(platform::trimmed(value), s.choices[i])) return i;
     }
     return std::nullopt;
 }
@@ -96,7 +91,7 @@ std::string choiceText(const Setting& s, Enum value) {
 }
 
 platform::Status setInteger(const Setting& s, int& field, std::string_view value) {
-    const auto n = toInteger(trimmed(value));
+    const auto n = toInteger(platform::trimmed(value));
     if (!n || *n < s.min || *n > s.max) return badValue(s, value);
     field = static_cast<int>(*n);
     return {};
@@ -111,8 +106,8 @@ platform::Status setFile(std::string& field, std::string_view value) {
 platform::Status setSize(const Setting& s, Options& o, std::string_view value) {
     std::size_t x = value.find('x');
     if (x == std::string_view::npos) x = value.find('X');
-    const auto w = toInteger(trimmed(value.substr(0, x)));
-    const auto h = x == std::string_view::npos ? std::nullopt : toInteger(trimmed(value.substr(x + 1)));
+    const auto w = toInteger(platform::trimmed(value.substr(0, x)));
+    const auto h = x == std::string_view::npos ? std::nullopt : toInteger(platform::trimmed(value.substr(x + 1)));
     const bool fits = w && h && *w >= platform::kMinWindowWidth && *h >= platform::kMinWindowHeight &&
                       *w <= platform::kMaxWindowSide && *h <= platform::kMaxWindowSide;
     if (!fits) return badValue(s, value);
@@ -390,7 +385,7 @@ bool givenInPage(const Setting& s) {
 }
 
 std::optional<bool> settingFlag(std::string_view value) {
-    value = trimmed(value);
+    value = platform::trimmed(value);
     for (std::string_view yes : {"true", "yes", "on", "1"})
         if (sameWord(value, yes)) return true;
     for (std::string_view no : {"false", "no", "off", "0"})

@@ -1,6 +1,9 @@
 // The settings table: one descriptor per setting, from which the command line, the settings
 // file, the usage text, the values' checks, the write-back of what the host changed and the
-// page's list of settings are all made. Adding a setting is one entry in settings_table.cpp.
+// page's list of settings are all made. A setting is its entry in settings_table.cpp and its
+// field in Options; one the host uses is also copied by hand into WindowOptions, the options
+// menu and the host core's apply and report, and one the page shows into its indices
+// (ARCHITECTURE.md, "Adding a setting", lists every place).
 #pragma once
 
 #include <optional>
