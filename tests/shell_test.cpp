@@ -7,11 +7,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "platform/host/help_table.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_keys.hpp"
+#include "platform/host/options_menu.hpp"
 #include "platform/host/overlay.hpp"
 #include "platform/machine/runtime.hpp"
 #include "support/host_turns.hpp"
@@ -147,30 +149,129 @@ TEST_F(Shell, TheKeysSectionBindsAKeyAndWritesItBack) {
     ASSERT_TRUE(core->optionsMenu().waitingForKey());
     press(platform::characterKey('x'));
     EXPECT_FALSE(core->optionsMenu().waitingForKey());
+    EXPECT_EQ(core->notice(), "Fire: X");
     const platform::Bindings bindings = core->settings().bindings;
     EXPECT_EQ(platform::mapKey(bindings, platform::Key::ch('x')), platform::Key::ch(' '));
     EXPECT_TRUE(platform::mapKey(bindings, platform::Key::ch(' ')).empty());
     EXPECT_NE(settingsFile().find("keys.fire = x\n"), std::string::npos) << settingsFile();
 }
 
-// A section added with one call; its key item takes the next key.
-TEST_F(Shell, AKeysSectionIsAddedWithOneCallAndItsItemTakesTheNextKey) {
+// To an action's row in the menu's KEYS.
+void toKeyRow(Shell& t, platform::Action action) {
+    t.press(HostKey::f2);
+    for (int i = 0; i < 10 + static_cast<int>(action); ++i) t.press(HostKey::down);
+    ASSERT_EQ(t.core->optionsMenu().selectedLabel(), platform::actionInfo(action).label);
+}
+
+std::string keysText(const HostCore& core, platform::Action action) {
+    return platform::boundKeysText(core.settings().bindings, action);
+}
+
+// A key put on a row: taken from the action that had it at once when that one keeps a key,
+// refused with the reason when it would leave an action without one, or when the window
+// keeps the key; the second key of a row; an action's own key back; every key back.
+TEST_F(Shell, TheKeyRowsTakeRefuseWithAReasonAndReset) {
+    using platform::Action;
     start();
-    static HostKey bound = HostKey::none;
-    const platform::MenuItem keys[] = {
-        {"Fire", [](const platform::WindowOptions&, const void*, char* out) { out[0] = 'x'; return std::size_t{1}; },
-         nullptr, [](void*, HostKey key) { bound = key; }, nullptr},
-    };
-    ASSERT_TRUE(core->optionsMenu().addSection("KEYS", keys));
-    press(HostKey::f2);
-    press(HostKey::up);  // from the first item back to the last, past the title
-    EXPECT_EQ(core->optionsMenu().selectedLabel(), "Fire");
+    toKeyRow(*this, Action::fire);
+    press(HostKey::right);  // the second key
     press(HostKey::enter);
-    EXPECT_TRUE(core->optionsMenu().waitingForKey());
     press(platform::characterKey('x'));
-    EXPECT_EQ(bound, platform::characterKey('x'));
-    EXPECT_TRUE(core->menuShown());
-    EXPECT_EQ(core->notice(), "Fire: x");
+    EXPECT_EQ(keysText(*core, Action::fire), "space, x");
+    EXPECT_EQ(core->notice(), "Fire: Space X");
+    EXPECT_NE(settingsFile().find("keys.fire = space, x\n"), std::string::npos) << settingsFile();
+    press(HostKey::esc);
+
+    // x goes to Picture down and leaves Fire at once; Space then too would leave Fire keyless.
+    toKeyRow(*this, Action::pictureDown);
+    press(HostKey::enter);
+    press(platform::characterKey('x'));
+    EXPECT_EQ(keysText(*core, Action::fire), "space");
+    EXPECT_EQ(keysText(*core, Action::pictureDown), "x");
+    struct Refusal {
+        HostKey key;
+        const char* notice;
+    };
+    const Refusal refusals[] = {
+        {platform::characterKey(' '), "Fire would have no key"},
+        {HostKey::esc, ""},  // Esc only stops the asking
+        {HostKey::f1, "F1 is the window's own key"},
+        {HostKey::f12, "F12 is the window's own key"},
+        {platform::characterKey('a'), "Move in would have no key"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.notice);
+        const std::string before = settingsFile();
+        core->showNotice({}, 0.0);
+        press(HostKey::enter);
+        ASSERT_TRUE(core->optionsMenu().waitingForKey());
+        press(r.key);
+        EXPECT_FALSE(core->optionsMenu().waitingForKey());
+        EXPECT_EQ(core->notice(), r.notice);
+        EXPECT_EQ(keysText(*core, Action::pictureDown), "x") << "nothing changed";
+        EXPECT_EQ(settingsFile(), before);
+        EXPECT_TRUE(core->menuShown());
+    }
+    press(HostKey::del);  // Picture down back to its own key
+    EXPECT_EQ(keysText(*core, Action::pictureDown), "8");
+    EXPECT_NE(settingsFile().find("keys.picture_down = 8\n"), std::string::npos) << settingsFile();
+    press(HostKey::down);  // past the last action
+    ASSERT_EQ(core->optionsMenu().selectedLabel(), "Reset all keys");
+    press(HostKey::enter);
+    EXPECT_EQ(keysText(*core, Action::fire), "space");
+    EXPECT_NE(settingsFile().find("keys.fire = space\n"), std::string::npos) << settingsFile();
+}
+
+// Every row's label whole in the menu, and a mark where rows continue below the list.
+TEST_F(Shell, TheMenuShowsFullLabelsAndMarksRowsBelow) {
+    start();
+    platform::OptionsMenu menu;
+    for (const platform::ActionInfo& a : platform::kActions) EXPECT_LE(a.label.size(), platform::kMenuLabelWidth);
+    menu.open();
+    const platform::OverlayPlaces at = platform::overlayPlaces(platform::ViewMode::mono, platform::ScreenMode::ega);
+    auto page = std::make_unique<platform::Page>();
+    menu.draw(*page, at, core->settings());
+    // The mark: the glyph drawn where the list's last row would continue.
+    auto mark = std::make_unique<platform::Page>();
+    platform::overlayFill(*mark, at, 0, 0, platform::kOverlayColumns, platform::kOverlayRows, 0);
+    platform::overlayText(*mark, at, platform::kOverlayColumns - 8, platform::kOverlayRows - 2, "\x19 more", 11, 0);
+    const auto rowOf = [](const platform::Page& p, int row) {
+        const auto* start = p.pixels.data() + static_cast<std::ptrdiff_t>(row) * platform::kCellHeight * platform::kScreenWidth;
+        return std::vector<std::uint8_t>(start, start + platform::kCellHeight * platform::kScreenWidth);
+    };
+    EXPECT_EQ(rowOf(*page, platform::kOverlayRows - 2), rowOf(*mark, platform::kOverlayRows - 2));
+    platform::WindowOptions settings = core->settings();
+    menu.input(platform::OptionsMenu::Input::up, platform::Key::none(), settings);  // round to the last row
+    ASSERT_EQ(menu.selectedLabel(), "Reset all keys");
+    menu.draw(*page, at, core->settings());
+    EXPECT_NE(rowOf(*page, platform::kOverlayRows - 2), rowOf(*mark, platform::kOverlayRows - 2))
+        << "at the end of the list nothing continues below";
+}
+
+// A notice never covers the help, and over the menu it takes the row under the menu's title.
+TEST_F(Shell, NoticesStayOffTheHelpAndTheMenusRows) {
+    start();
+    const platform::OverlayPlaces at = platform::overlayPlaces(core->view(), rt->screen.mode);
+    auto alone = std::make_unique<platform::Page>();
+    *alone = core->shownPage();
+    platform::drawHelp(*alone, at);
+    core->action(HostAction::help);
+    core->showNotice("a notice", 5.0);
+    EXPECT_TRUE(core->shownPage().pixels == alone->pixels) << "the help shows whole";
+    core->action(HostAction::help);
+
+    core->action(HostAction::options);
+    auto menu = std::make_unique<platform::Page>();
+    *menu = core->shownPage();
+    core->showNotice("a notice", 5.0);
+    const platform::Page& shown = core->shownPage();
+    const auto rows = [](const platform::Page& p, int from, int to) {
+        const auto* start = p.pixels.data() + static_cast<std::ptrdiff_t>(from) * platform::kCellHeight * platform::kScreenWidth;
+        return std::vector<std::uint8_t>(start, start + (to - from) * platform::kCellHeight * platform::kScreenWidth);
+    };
+    EXPECT_TRUE(rows(shown, 0, 1) == rows(*menu, 0, 1));
+    EXPECT_FALSE(rows(shown, 1, 2) == rows(*menu, 1, 2)) << "the notice is on its row";
+    EXPECT_TRUE(rows(shown, 2, platform::kOverlayRows) == rows(*menu, 2, platform::kOverlayRows));
 }
 
 TEST_F(Shell, HostActionsGiveNoticesThatGoAfterTwoSeconds) {

@@ -83,6 +83,8 @@ OptionsMenu::Input menuInput(HostKey key) {
         case HostKey::right: return OptionsMenu::Input::right;
         case HostKey::enter: return OptionsMenu::Input::enter;
         case HostKey::esc: return OptionsMenu::Input::back;
+        case HostKey::backspace:
+        case HostKey::del: return OptionsMenu::Input::clear;
         default: return key == characterKey(' ') ? OptionsMenu::Input::enter : OptionsMenu::Input::other;
     }
 }
@@ -115,39 +117,7 @@ HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
     secondsPerTick_ = port_.secondsPerTick();
     rt_.time = this;
     port_.attach(*this);
-    addKeysSection();
     frame_arena::reserve();  // the game runs on this thread: its frame loop allocates nothing
-}
-
-// The menu's KEYS: each action with the key it is bound to; Enter and a key bind that key to it.
-void HostCore::addKeysSection() {
-    constexpr std::size_t kMaxLabel = 22;
-    std::array<MenuItem, kActionCount> items{};
-    for (std::size_t i = 0; i < kActionCount; ++i) {
-        const ActionInfo& info = kActions[i];
-        keyItems_[i] = KeyItem{this, info.action};
-        items[i].label = info.label.size() <= kMaxLabel ? info.label : info.name;
-        items[i].context = &keyItems_[i];
-        items[i].value = [](const WindowOptions& settings, const void* context, char* out) {
-            const auto* item = static_cast<const KeyItem*>(context);
-            const std::string text = boundKeysText(settings.bindings, item->action);
-            const std::size_t n = std::min(text.size(), kMenuValueWidth);
-            std::copy_n(text.data(), n, out);
-            return n;
-        };
-        items[i].bind = [](void* context, HostKey key) {
-            const auto* item = static_cast<const KeyItem*>(context);
-            item->core->bindKey(item->action, key);
-        };
-    }
-    menu_.addSection("KEYS", items);
-}
-
-void HostCore::bindKey(Action action, HostKey key) {
-    // The settings file's names: the comma and the hash would read as a list and a comment.
-    const std::string_view name = key == characterKey(',') ? "comma" : key == characterKey('#') ? "hash" : hostKeyName(key);
-    if (name.empty()) return;
-    if (const Status bound = bindKeys(options_.bindings, action, name); !bound.ok()) notice(bound.reason());
 }
 
 HostCore::~HostCore() {
@@ -408,12 +378,15 @@ const Page& HostCore::compose(double now) {
     if (!helpShown_ && !menuShown_ && !notice) return game;
     Page& page = shown_.canvas(game);
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    // A notice never covers the help; over the menu it takes the row under the menu's title.
     if (helpShown_) {
         drawHelp(page, at);
     } else if (menuShown_) {
         menu_.draw(page, at, settings());
+        if (notice) notices_.draw(page, at, kMenuNoticeRow);
+    } else if (notice) {
+        notices_.draw(page, at);
     }
-    if (notice) notices_.draw(page, at);
     return page;
 }
 
@@ -422,10 +395,24 @@ double HostCore::hostSeconds() const {
     return static_cast<double>(port_.ticks() - startTicks_) * secondsPerTick_;
 }
 
-void HostCore::notice(std::string_view text) {
+void HostCore::notice(std::string_view text) { showNotice(text, kNoticeSeconds); }
+
+void HostCore::showNotice(std::string_view text, double seconds) {
     tuningNotice_ = false;
-    notices_.show(text, hostSeconds());
+    notices_.show(text, hostSeconds(), seconds);
     dirty_ = true;
+}
+
+void HostCore::bindFromHost(Action action, HostKey key) {
+    const Key k = isCharacterKey(key) ? Key::ch(static_cast<char>(key)) : gameKeyFor(key);
+    WindowOptions next = settings();
+    const Status bound = k.empty() ? Status(failure("that key is the window's own"))
+                                   : setActionKeys(next.bindings, action, ActionKeys{k});
+    if (bound.ok()) {
+        changeSettings(next);
+    } else {
+        notice(bound.reason());
+    }
 }
 
 // --- events ----------------------------------------------------------------------------
@@ -500,7 +487,8 @@ void HostCore::text(std::string_view typed) {
 // A key for the game; a tuning key in play shows the tuning's values while they change.
 // Every key the game gets goes through the player's bindings.
 void HostCore::toGame(Key pressed, KeyOrigin origin) {
-    const Key key = mapKey(options_.bindings, pressed);
+    const KeyPlace place = rt_.keyRead.wait == KeyWait::idle ? KeyPlace::prompt : KeyPlace::play;
+    const Key key = mapKey(options_.bindings, pressed, place);
     if (key.empty()) return;
     pushKey(rt_.keys, key, origin);
     if (tuningText_ != nullptr && rt_.keyRead.wait == KeyWait::busy && isTuningKey(key)) {
@@ -537,16 +525,36 @@ void HostCore::modalInput(OptionsMenu::Input in, HostKey key) {
         closeModal();
         return;
     }
+    // A key the menu waits for, as the game would read it; the window's own keys that the
+    // game never sees (F11, F12, Pause) are refused by name.
+    const Key asKey = isCharacterKey(key) ? Key::ch(static_cast<char>(key)) : gameKeyFor(key);
+    if (menu_.waitingForKey() && asKey.empty() && key != HostKey::none && in != OptionsMenu::Input::back) {
+        WindowOptions unchanged = settings();
+        menu_.input(OptionsMenu::Input::back, Key::none(), unchanged);
+        std::string name(hostKeyName(key));
+        if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        notice(name + " is the window's own key");
+        return;
+    }
     WindowOptions next = settings();
-    switch (menu_.input(in, key, next)) {
+    switch (menu_.input(in, asKey, next)) {
         case OptionsMenu::Outcome::changed: changeSettings(next); break;
         case OptionsMenu::Outcome::bound: {
+            changeSettings(next);
+            std::string keys;
+            for (std::size_t i = 0; i < kActionCount; ++i) {
+                if (kActions[i].label != menu_.selectedLabel()) continue;
+                for (const Key k : keysOf(options_.bindings, kActions[i].action)) {
+                    if (k.empty()) continue;
+                    keys += keys.empty() ? "" : " ";
+                    keys += keyLabel(k);
+                }
+            }
             char buffer[64];
-            notice(line(buffer, "%s: %s", std::string(menu_.selectedLabel()).c_str(),
-                        std::string(hostKeyName(key)).c_str()));
-            tellStateChanged();
+            notice(line(buffer, "%s: %s", std::string(menu_.selectedLabel()).c_str(), keys.c_str()));
             break;
         }
+        case OptionsMenu::Outcome::refused: notice(menu_.refusal()); break;
         case OptionsMenu::Outcome::closed: closeModal(); break;
         case OptionsMenu::Outcome::none: break;
     }
@@ -598,6 +606,7 @@ void HostCore::changeSettings(const WindowOptions& next) {
     options_.pauseOnFocusLoss = next.pauseOnFocusLoss;
     options_.keepTuning = next.keepTuning;
     options_.calmFlashing = next.calmFlashing;
+    options_.bindings = next.bindings;
     dirty_ = true;
     tellStateChanged();
 }

@@ -252,22 +252,13 @@ private:
     ShownPicture shown_;
     Notices notices_;
     OptionsMenu menu_;
-    // The menu's key bindings section: one item for each of the game's actions.
-    struct KeyItem {
-        HostCore* core = nullptr;
-        Action action{};
-    };
-    std::array<KeyItem, kActionCount> keyItems_{};
-    void addKeysSection();
-    void bindKey(Action action, HostKey key);
 
 public:
     // A key bound to an action from outside the menu (the page's Settings): applied at once
-    // and written back.
-    void bindFromHost(Action action, HostKey key) {
-        bindKey(action, key);
-        tellStateChanged();
-    }
+    // and written back, or refused with a notice saying why.
+    void bindFromHost(Action action, HostKey key);
+    // A notice shown for `seconds` from now (the settings file's lines passed over).
+    void showNotice(std::string_view text, double seconds);
 
 private:
     bool helpShown_ = false;

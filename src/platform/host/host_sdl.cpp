@@ -585,11 +585,6 @@ std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options) {
     return host;
 }
 
-bool showErrorBox(std::string_view text) {
-    const std::string message(text);
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "zarn3d", message.c_str(), nullptr) == 0;
-}
-
 SoundDevice soundDeviceState() {
     if (!soundRun) return SoundDevice::none;
     if (openedAudio == 0) return SoundDevice::closed;

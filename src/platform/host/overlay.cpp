@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kNoticeRow = kOverlayRows - 2;
-
 void glyph(Page& page, int x, int y, unsigned char c, std::uint8_t ink, std::uint8_t paper) {
     for (int r = 0; r < kCellHeight; ++r) {
         const std::uint8_t bits = kFont8x14[c][r];
@@ -84,11 +82,11 @@ void drawHelp(Page& page, const OverlayPlaces& at) {
 
 // --- notices ---------------------------------------------------------------------------
 
-void Notices::show(std::string_view text, double now) {
+void Notices::show(std::string_view text, double now, double seconds) {
     const std::size_t n = std::min(text.size(), kMaxLength);
     if (n > 0) std::memcpy(text_.data(), text.data(), n);
     length_ = n;
-    until_ = now + kNoticeSeconds;
+    until_ = now + seconds;
 }
 
 bool Notices::expire(double now) {
@@ -97,12 +95,12 @@ bool Notices::expire(double now) {
     return true;
 }
 
-void Notices::draw(Page& page, const OverlayPlaces& at) const {
+void Notices::draw(Page& page, const OverlayPlaces& at, int row) const {
     if (length_ == 0) return;
     const int width = static_cast<int>(length_) + 2;
     const int column = (kOverlayColumns - width) / 2;
-    overlayFill(page, at, column, kNoticeRow, width, 1, overlay_colour::black);
-    overlayText(page, at, column + 1, kNoticeRow, text(), overlay_colour::white, overlay_colour::black);
+    overlayFill(page, at, column, row, width, 1, overlay_colour::black);
+    overlayText(page, at, column + 1, row, text(), overlay_colour::white, overlay_colour::black);
 }
 
 // --- the shown picture -------------------------------------------------------------------

@@ -56,8 +56,8 @@ constexpr double kCalmInterval = 1.0 / 3.0;
 class Notices {
 public:
     static constexpr std::size_t kMaxLength = kOverlayColumns - 2;
-    // Shows the text (cut to kMaxLength) until now + kNoticeSeconds.
-    void show(std::string_view text, double now);
+    // Shows the text (cut to kMaxLength) until now + seconds.
+    void show(std::string_view text, double now, double seconds = kNoticeSeconds);
     // The shown text's bytes, to be refilled while it shows (the tuning's values).
     char* buffer() { return text_.data(); }
     void setLength(std::size_t length) { length_ = length < kMaxLength ? length : kMaxLength; }
@@ -65,7 +65,8 @@ public:
     // True once when the shown notice has gone (the picture then changes).
     bool expire(double now);
     std::string_view text() const { return {text_.data(), length_}; }
-    void draw(Page& page, const OverlayPlaces& at) const;
+    // On its row above the bottom line, or on the row given.
+    void draw(Page& page, const OverlayPlaces& at, int row = kOverlayRows - 2) const;
 
 private:
     std::array<char, kMaxLength + 1> text_{};
