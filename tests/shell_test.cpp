@@ -334,6 +334,54 @@ TEST(Overlay, HelpStandsWhereEveryViewModeShowsItWhole) {
     EXPECT_EQ(text.x[0], platform::kScreenWidth / 4);
 }
 
+// The help names the player's own keys: a row whose actions keep their own keys as printed,
+// the others by their first key.
+TEST(Overlay, TheHelpNamesThePlayersKeys) {
+    platform::Bindings b = platform::defaultBindings();
+    ASSERT_TRUE(platform::bindKeys(b, platform::Action::fire, "x, space").ok());
+    ASSERT_TRUE(platform::bindKeys(b, platform::Action::up, "w").ok());
+    std::vector<std::string> keys;
+    for (const platform::HelpRow& r : platform::helpRows()) keys.emplace_back(platform::helpKeys(r, b).text());
+    const auto row = [](std::string_view does) {
+        std::size_t i = 0;
+        for (const platform::HelpRow& r : platform::helpRows()) {
+            if (r.does == does) return i;
+            ++i;
+        }
+        return i;
+    };
+    EXPECT_EQ(keys.at(row("fire")), "X");
+    EXPECT_EQ(keys.at(row("move")), "\x1B \x1A W \x19");
+    EXPECT_EQ(keys.at(row("move in / out")), "A / Z");
+    EXPECT_EQ(keys.at(row("begin")), "Space") << "the prompts keep Space";
+    // Drawn: the fire row differs from the default help's, the others do not.
+    const platform::OverlayPlaces at = platform::overlayPlaces(platform::ViewMode::mono, platform::ScreenMode::ega);
+    auto mine = std::make_unique<platform::Page>();
+    auto plain = std::make_unique<platform::Page>();
+    platform::drawHelp(*mine, at, b);
+    platform::drawHelp(*plain, at);
+    const auto cells = [](const platform::Page& p, std::size_t r) {
+        const auto* start = p.pixels.data() + static_cast<std::ptrdiff_t>(r + 1) * platform::kCellHeight * platform::kScreenWidth;
+        return std::vector<std::uint8_t>(start, start + platform::kCellHeight * platform::kScreenWidth);
+    };
+    EXPECT_NE(cells(*mine, row("fire")), cells(*plain, row("fire")));
+    EXPECT_EQ(cells(*mine, row("begin")), cells(*plain, row("begin")));
+}
+
+// The help's text keeps a blank column at each side of its half, so the two copies side by
+// side never run into each other ("...closes thisKEYS").
+TEST(Overlay, TheHelpsTextStaysInsideItsHalf) {
+    auto page = std::make_unique<platform::Page>();
+    platform::drawHelp(*page, platform::overlayPlaces(platform::ViewMode::sbs, platform::ScreenMode::ega));
+    for (int y = 0; y < platform::kScreenHeight; ++y) {
+        const std::uint8_t* line = page->pixels.data() + y * platform::kScreenWidth;
+        for (const int edge : {0, platform::kHalfWidth - platform::kCellWidth, platform::kHalfWidth,
+                               platform::kScreenWidth - platform::kCellWidth}) {
+            for (int x = edge; x < edge + platform::kCellWidth; ++x) ASSERT_EQ(line[x], 0) << x << "," << y;
+        }
+    }
+}
+
 // Every key the host takes is in the help.
 TEST(Overlay, TheHelpNamesEveryHostKey) {
     std::string keys;

@@ -380,7 +380,7 @@ const Page& HostCore::compose(double now) {
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
     // A notice never covers the help; over the menu it takes the row under the menu's title.
     if (helpShown_) {
-        drawHelp(page, at);
+        drawHelp(page, at, options_.bindings);
     } else if (menuShown_) {
         menu_.draw(page, at, settings());
         if (notice) notices_.draw(page, at, kMenuNoticeRow);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/host/bindings.hpp"
+#include "platform/host/help_table.hpp"
 #include "platform/host/present.hpp"
 #include "platform/machine/screen.hpp"
 
@@ -44,8 +46,19 @@ void overlayText(Page& page, const OverlayPlaces& at, int column, int row, std::
 void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int columns, int rows,
                  std::uint8_t paper);
 
-// The help page: every key from helpRows(), over the whole of each copy.
-void drawHelp(Page& page, const OverlayPlaces& at);
+// The row's keys as the player's bindings have them: `keys` itself while every action of the
+// row has its own key, else the first key of each action (the arrows as arrows), cut to
+// kHelpKeysWidth. In a fixed buffer: the help is drawn without allocating.
+struct HelpKeys {
+    std::array<char, kHelpKeysWidth> bytes{};
+    std::size_t length = 0;
+    std::string_view text() const { return {bytes.data(), length}; }
+};
+HelpKeys helpKeys(const HelpRow& row, const Bindings& bindings);
+
+// The help page: every key from helpRows() as the bindings have them, over the whole of
+// each copy, its text a column inside each edge (two copies side by side never touch).
+void drawHelp(Page& page, const OverlayPlaces& at, const Bindings& bindings = defaultBindings());
 
 // How long a notice shows.
 constexpr double kNoticeSeconds = 2.0;
