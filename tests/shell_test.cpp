@@ -14,6 +14,7 @@
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_keys.hpp"
 #include "platform/host/options_menu.hpp"
+#include "platform/host/watch_question.hpp"
 #include "platform/host/overlay.hpp"
 #include "platform/machine/runtime.hpp"
 #include "support/host_turns.hpp"
@@ -272,6 +273,70 @@ TEST_F(Shell, NoticesStayOffTheHelpAndTheMenusRows) {
     EXPECT_TRUE(rows(shown, 0, 1) == rows(*menu, 0, 1));
     EXPECT_FALSE(rows(shown, 1, 2) == rows(*menu, 1, 2)) << "the notice is on its row";
     EXPECT_TRUE(rows(shown, 2, platform::kOverlayRows) == rows(*menu, 2, platform::kOverlayRows));
+}
+
+// The first run's question: the game paused under it and no key of it reaching the game;
+// the choice becomes the view mode and is written even when it is side by side.
+TEST_F(Shell, TheFirstRunsQuestionSetsTheViewModeAndWritesIt) {
+    struct Case {
+        std::vector<HostKey> keys;
+        double tapRow;  // a tap at this fraction of the height when not negative
+        platform::ViewMode view;
+    };
+    const Case cases[] = {
+        {{platform::characterKey('4')}, -1.0, platform::ViewMode::mono},
+        {{HostKey::down, HostKey::down, HostKey::enter}, -1.0, platform::ViewMode::anaglyph},
+        {{HostKey::up, platform::characterKey(' ')}, -1.0, platform::ViewMode::mono},
+        {{HostKey::esc}, -1.0, platform::ViewMode::sbs},
+        {{platform::characterKey('x')}, 9.0 / 25.0, platform::ViewMode::swap},  // the second way's rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.view));
+        std::filesystem::remove(settingsPath());
+        start();
+        files.firstRun = true;
+        auto title = std::make_unique<platform::Page>();
+        core->askHowToWatch(*title);
+        EXPECT_TRUE(core->askingHowToWatch());
+        EXPECT_TRUE(core->paused());
+        EXPECT_FALSE(core->pauseSignShown());
+        for (const HostKey k : c.keys) press(k);
+        if (c.tapRow >= 0.0) {
+            EXPECT_TRUE(core->askingHowToWatch()) << "x answers nothing";
+            core->tap(0.5, c.tapRow);
+        }
+        EXPECT_FALSE(core->askingHowToWatch());
+        EXPECT_FALSE(core->paused());
+        EXPECT_EQ(rt->keys.count, 0u) << "no key of the question reached the game";
+        EXPECT_EQ(core->view(), c.view);
+        EXPECT_EQ(settingsFile(), "view = " + std::string(platform::viewModeName(c.view)) + "\n");
+        EXPECT_FALSE(files.firstRun);
+    }
+}
+
+// Each way's small picture: the page as that view mode shows it, an eighth of its size.
+TEST(WatchQuestion, EachPictureShowsThePageInItsViewMode) {
+    auto page = std::make_unique<platform::Page>();
+    page->pixels[0] = 9;                         // the left eye's top left corner
+    page->pixels[platform::kHalfWidth + 4] = 5;  // the right eye's, a little further in
+    struct Case {
+        platform::ViewMode view;
+        std::vector<std::pair<int, std::uint8_t>> lit;  // thumbnail x on the top row, colour
+    };
+    const Case cases[] = {
+        {platform::ViewMode::sbs, {{0, 9}, {platform::kThumbWidth / 2, 5}}},
+        {platform::ViewMode::swap, {{0, 5}, {platform::kThumbWidth / 2, 9}}},
+        {platform::ViewMode::mono, {{0, 9}}},
+        {platform::ViewMode::anaglyph, {{0, 12}, {1, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::viewModeName(c.view));
+        const platform::Thumb t = platform::thumbOf(*page, c.view);
+        std::size_t litCount = 0;
+        for (const std::uint8_t p : t) litCount += p != 0 ? 1 : 0;
+        EXPECT_EQ(litCount, c.lit.size());
+        for (const auto& [x, colour] : c.lit) EXPECT_EQ(t[static_cast<std::size_t>(x)], colour) << x;
+    }
 }
 
 TEST_F(Shell, HostActionsGiveNoticesThatGoAfterTwoSeconds) {

@@ -204,6 +204,20 @@ std::size_t tuningLine(void* context, char* out, std::size_t size) {
     return length;
 }
 
+// The title's first whole picture, as a run's first title draws it, in a game of its own:
+// the first run's question shows each way of watching with it.
+std::unique_ptr<platform::Page> titlePicture() {
+    constexpr int kReads = 32;  // more than the title's lines: one is drawn after each read
+    auto g = std::make_unique<Game>();
+    platform::Task<> title = screens::showTitle(g->rt, screens::HeadsetKind::other);
+    platform::coro::coroutine_handle<> next = title.handle();
+    for (int read = 0; read < kReads && !title.done(); ++read) {
+        next.resume();
+        next = g->rt.keyRead.resume;
+    }
+    return std::make_unique<platform::Page>(platform::visiblePage(g->rt.screen));
+}
+
 bool makeHost(Session& s) {
     for (const HostMaker& maker : kHosts) {
         if (maker.headless == s.options.headless) s.port = maker.make(s);
@@ -214,6 +228,9 @@ bool makeHost(Session& s) {
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
     if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
+    // A player's first run in a window asks how they will watch; scripted runs and replays never.
+    if (!s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())
+        s.core->askHowToWatch(*titlePicture());
     // What the player changes with host keys is written back as it changes (a page may be
     // closed mid-game) and at the end of the run.
     if (!s.headless) {

@@ -483,7 +483,15 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     if (files.settingsPath.empty()) return;
     platform::WindowOptions end = files.windowAtStart;
     host.reportState(end);
-    const auto changed = changedSettings(files.windowAtStart, end);
+    auto changed = changedSettings(files.windowAtStart, end);
+    // The first run's answer is written even when it is the default, so it is never asked again.
+    const bool answered = files.firstRun && host.watchAnswered();
+    if (answered && std::none_of(changed.begin(), changed.end(), [](const auto& c) { return c.first == "view"; })) {
+        Options now;
+        now.window = end;
+        const Setting& view = *findSettingKey("view");
+        changed.emplace_back(view.key, view.get(view, now));
+    }
     if (changed.empty()) return;
     // Only the keys this run changed: lines the user or another run wrote meanwhile are kept.
     const auto change = [&changed](std::string& text) {
@@ -491,6 +499,7 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     };
     if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
         files.windowAtStart = end;
+        if (answered) files.firstRun = false;
     } else {
         std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), saved.reason().c_str());
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -375,9 +376,13 @@ const Page& HostCore::shownPage() {
 const Page& HostCore::compose(double now) {
     const Page& game = shown_.game(visiblePage(rt_.screen));
     const bool notice = notices_.shows(now);
-    if (!helpShown_ && !menuShown_ && !notice) return game;
+    if (!helpShown_ && !menuShown_ && !watchShown_ && !notice) return game;
     Page& page = shown_.canvas(game);
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    if (watchShown_) {
+        watch_->draw(page, at);
+        return page;
+    }
     // A notice never covers the help; over the menu it takes the row under the menu's title.
     if (helpShown_) {
         drawHelp(page, at, options_.bindings);
@@ -403,6 +408,38 @@ void HostCore::showNotice(std::string_view text, double seconds) {
     dirty_ = true;
 }
 
+void HostCore::askHowToWatch(const Page& title) {
+    watch_ = std::make_unique<WatchQuestion>(title);
+    watchShown_ = true;
+    setPaused(true);
+    dirty_ = true;
+}
+
+void HostCore::answerWatch(ViewMode view) {
+    watchShown_ = false;
+    watchAnswered_ = true;
+    setPaused(false);
+    WindowOptions next = settings();
+    next.view = view;
+    changeSettings(next);
+}
+
+void HostCore::tap(double x, double y) {
+    eventsHandled_ = true;
+    if (!watchShown_) return;
+    // The overlay's cell under the place, in whichever copy it falls.
+    const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    const int px = static_cast<int>(x * kScreenWidth);
+    const int row = static_cast<int>(y * kScreenHeight) / kCellHeight;
+    for (int i = 0; i < at.count; ++i) {
+        const int left = at.x[static_cast<std::size_t>(i)];
+        if (px < left || px >= left + kOverlayColumns * kCellWidth) continue;
+        if (const std::optional<ViewMode> chosen = watch_->tap((px - left) / kCellWidth, row)) answerWatch(*chosen);
+        dirty_ = true;
+        return;
+    }
+}
+
 void HostCore::bindFromHost(Action action, HostKey key) {
     const Key k = isCharacterKey(key) ? Key::ch(static_cast<char>(key)) : gameKeyFor(key);
     WindowOptions next = settings();
@@ -425,6 +462,20 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
     textOrigin_ = origin;
     swallowText_ = false;
     HostAction a{};
+    if (watchShown_) {
+        // The question takes every key; the window's full screen, sound and picture keys act.
+        swallowText_ = true;
+        if (repeat) return;
+        if (actionFor(key, mods, a)) {
+            if (a == HostAction::fullscreen || a == HostAction::mute || a == HostAction::screenshot) action(a);
+            return;
+        }
+        if (const std::optional<ViewMode> chosen = watch_->key(key)) {
+            answerWatch(*chosen);
+        }
+        dirty_ = true;
+        return;
+    }
     if (helpShown_ || menuShown_) {
         // The help and the menu take every key; none reaches the game.
         swallowText_ = true;
@@ -460,6 +511,11 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
 }
 
 void HostCore::gameKey(Key key, KeyOrigin origin) {
+    if (watchShown_) {
+        if (const std::optional<ViewMode> chosen = watch_->key(hostKeyOf(key))) answerWatch(*chosen);
+        dirty_ = true;
+        return;
+    }
     if (helpShown_ || menuShown_) {
         const HostKey hostKey = hostKeyOf(key);
         modalInput(hostKey != HostKey::none ? menuInput(hostKey) : OptionsMenu::Input::other, hostKey);
@@ -664,6 +720,13 @@ void HostCore::action(HostAction a) {
 void HostCore::padInput(const PadInput& input) {
     if (input.pressed != 0) eventsHandled_ = true;
     padScratch_.count = 0;
+    if (watchShown_) {  // the pad moves through the question; A (Space) chooses, Start (Esc) keeps sbs
+        updatePad(padState_, input, played(), padScratch_);
+        for (std::size_t i = 0; i < padScratch_.count && watchShown_; ++i) {
+            gameKey(padScratch_.keys[(padScratch_.head + i) % KeyBuffer::kCapacity]);
+        }
+        return;
+    }
     if (helpShown_ || menuShown_) {  // the pad moves through the menu; Back closes it
         const PadResult r = updatePad(padState_, input, played(), padScratch_);
         for (std::size_t i = 0; i < padScratch_.count && (helpShown_ || menuShown_); ++i) {
@@ -732,7 +795,7 @@ void HostCore::setPaused(bool on) {
     port_.unlockAudio();
     if (!changed) return;
     dirty_ = true;  // the sign comes or goes
-    if (!helpShown_ && !menuShown_) {
+    if (!helpShown_ && !menuShown_ && !watchShown_) {
         if (on) {
             notice("paused   Pause or a game key: go on");
         } else if (!tuningNotice_) {

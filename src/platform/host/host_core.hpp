@@ -23,6 +23,7 @@
 #include "platform/host/present.hpp"
 #include "platform/machine/runtime.hpp"
 #include "platform/machine/task.hpp"
+#include "platform/host/watch_question.hpp"
 #include "platform/host/window_options.hpp"
 
 namespace platform {
@@ -153,7 +154,7 @@ public:
     // headless host's frame event writes it.
     const Page& shownPage();
     // Whether the pause sign shows (not over the help or the menu).
-    bool pauseSignShown() const { return pause_.paused && !helpShown_ && !menuShown_; }
+    bool pauseSignShown() const { return pause_.paused && !helpShown_ && !menuShown_ && !watchShown_; }
     bool helpShown() const { return helpShown_; }
     bool menuShown() const { return menuShown_; }
     std::string_view notice() const { return notices_.text(); }
@@ -259,8 +260,20 @@ public:
     void bindFromHost(Action action, HostKey key);
     // A notice shown for `seconds` from now (the settings file's lines passed over).
     void showNotice(std::string_view text, double seconds);
+    // The first run's question (watch_question.hpp), over the first picture with the game
+    // paused under it, its pictures made from the title's; answered, the view mode is the
+    // choice and the state listener hears of it.
+    void askHowToWatch(const Page& title);
+    bool askingHowToWatch() const { return watch_ != nullptr && watchShown_; }
+    bool watchAnswered() const { return watchAnswered_; }
+    // A tap or click at a place of the shown picture, as fractions of its width and height.
+    void tap(double x, double y);
 
 private:
+    void answerWatch(ViewMode view);
+    std::unique_ptr<WatchQuestion> watch_;
+    bool watchShown_ = false;
+    bool watchAnswered_ = false;
     bool helpShown_ = false;
     bool menuShown_ = false;
     bool pausedBeforeModal_ = false;

@@ -479,6 +479,9 @@ private:
                 }
                 core.windowChanged();
                 break;
+            case SDL_MOUSEBUTTONDOWN:  // a finger on a touch screen comes as the mouse too
+                if (e.button.button == SDL_BUTTON_LEFT) tapAt(core, e.button.x, e.button.y);
+                break;
             case SDL_CONTROLLERDEVICEADDED: padAdded(e.cdevice.which); break;
             case SDL_CONTROLLERDEVICEREMOVED: padRemoved(core, e.cdevice.which); break;
             case SDL_CONTROLLERBUTTONDOWN:
@@ -487,6 +490,15 @@ private:
                 break;
             default: break;
         }
+    }
+
+    // A click at a point of the window, as a place of the page shown whole in it.
+    void tapAt(HostCore& core, int x, int y) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const PictureRect r = pictureRect(w, h, kScreenWidth, options_.aspect);
+        if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) return;
+        core.tap(static_cast<double>(x - r.x) / r.w, static_cast<double>(y - r.y) / r.h);
     }
 
     // --- gamepads: SDL's game controllers through the shared mapping ---------------
