@@ -339,6 +339,32 @@ TEST(WatchQuestion, EachPictureShowsThePageInItsViewMode) {
     }
 }
 
+// The focus going pauses without a word nobody is there to read; its coming back tells how
+// to go on, for the notice's two seconds.
+TEST_F(Shell, TheFocusLossNoticeShowsOnReturn) {
+    start();
+    core->focusLost();
+    EXPECT_TRUE(core->paused());
+    EXPECT_TRUE(core->notice().empty());
+    port.now += 60000;  // a minute away
+    core->shownPage();
+    core->focusGained();
+    EXPECT_EQ(core->notice(), "paused   Pause or a game key: go on");
+    core->focusGained();  // once
+    press(platform::characterKey('x'));
+    EXPECT_FALSE(core->paused());
+    core->focusGained();
+    EXPECT_TRUE(core->notice().empty()) << "no pause, no notice";
+    // A pause the player made says so at once, and the focus coming and going adds nothing.
+    core->action(HostAction::pause);
+    EXPECT_FALSE(core->notice().empty());
+    port.now += 3000;
+    core->shownPage();
+    core->focusLost();
+    core->focusGained();
+    EXPECT_TRUE(core->notice().empty());
+}
+
 TEST_F(Shell, HostActionsGiveNoticesThatGoAfterTwoSeconds) {
     start();
     struct Case {

@@ -21,6 +21,7 @@ namespace {
 constexpr double kPumpInterval = 0.002;  // busy reads take events at most this often
 constexpr double kPausedWait = 0.1;  // longest rest on the events while paused
 constexpr std::size_t kDrainFrames = 512;
+constexpr std::string_view kPausedNotice = "paused   Pause or a game key: go on";
 
 bool actionFor(HostKey key, std::uint8_t mods, HostAction& action) {
     for (const ActionKey& a : kActionKeys) {
@@ -771,7 +772,18 @@ void HostCore::padsGone() { resetPad(padState_); }
 
 void HostCore::focusLost() {
     eventsHandled_ = true;
-    if (options_.pauseOnFocusLoss) setPaused(true);
+    if (!options_.pauseOnFocusLoss || pause_.paused) return;
+    quietPause_ = true;
+    setPaused(true);
+    quietPause_ = false;
+    pausedByFocus_ = pause_.paused;
+}
+
+void HostCore::focusGained() {
+    eventsHandled_ = true;
+    if (!pausedByFocus_) return;
+    pausedByFocus_ = false;
+    if (pause_.paused && !helpShown_ && !menuShown_ && !watchShown_) notice(kPausedNotice);
 }
 
 void HostCore::windowChanged() {
@@ -795,9 +807,10 @@ void HostCore::setPaused(bool on) {
     port_.unlockAudio();
     if (!changed) return;
     dirty_ = true;  // the sign comes or goes
+    if (!on) pausedByFocus_ = false;
     if (!helpShown_ && !menuShown_ && !watchShown_) {
         if (on) {
-            notice("paused   Pause or a game key: go on");
+            if (!quietPause_) notice(kPausedNotice);
         } else if (!tuningNotice_) {
             notices_.show({}, hostSeconds());
         }

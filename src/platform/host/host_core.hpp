@@ -129,7 +129,10 @@ public:
     void action(HostAction a);
     void padInput(const PadInput& input);
     void padsGone();  // the last pad went away: nothing held stays held
+    // Losing the focus pauses (as set) without a word, for nobody is there to read it; the
+    // focus back tells how to go on.
     void focusLost();
+    void focusGained();
     void windowChanged();  // size, exposure: the picture is shown again
     void quit(int status = 0);
 
@@ -273,6 +276,8 @@ private:
     void answerWatch(ViewMode view);
     std::unique_ptr<WatchQuestion> watch_;
     bool watchShown_ = false;
+    bool quietPause_ = false;    // the pause now coming says nothing (the focus went)
+    bool pausedByFocus_ = false;  // paused when the focus went, not resumed since
     bool watchAnswered_ = false;
     bool helpShown_ = false;
     bool menuShown_ = false;

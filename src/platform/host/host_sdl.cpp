@@ -474,6 +474,7 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     core.focusLost();
                 }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) core.focusGained();
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
                     updateRefresh();
                 }
