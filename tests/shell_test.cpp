@@ -57,6 +57,7 @@ struct Shell : ::testing::Test {
         files.settingsPath = settingsPath().string();
         files.windowAtStart = options;
         core = std::make_unique<HostCore>(*rt, port, options);
+        app::labelOptionsMenu(core->optionsMenu());
         core->listenForState([](void* context) {
             auto* self = static_cast<Shell*>(context);
             app::saveHostSettings(self->files, *self->core);
@@ -126,8 +127,9 @@ TEST_F(Shell, EachMenuChangeIsWrittenToTheSettingsFileAtOnce) {
 TEST_F(Shell, TheMenuReachesEverySettingAndTheCalmTitle) {
     start();
     core->action(HostAction::options);
-    const std::string_view expected[] = {"View mode", "Filter", "Aspect", "Volume", "Mute", "Frame-rate cap",
-                                         "Full screen", "Pause on focus loss", "Keep tuning", "Calm title"};
+    // The rows' labels are the settings table's.
+    const std::string_view expected[] = {"View mode", "Scaling", "Aspect", "Volume", "Mute", "Frame-rate cap",
+                                         "Full screen", "Pause on focus loss", "Keep the stereo tuning", "Calm title"};
     for (const std::string_view label : expected) {
         EXPECT_EQ(core->optionsMenu().selectedLabel(), label);
         press(HostKey::down);
@@ -363,6 +365,59 @@ TEST_F(Shell, TheFocusLossNoticeShowsOnReturn) {
     core->focusLost();
     core->focusGained();
     EXPECT_TRUE(core->notice().empty());
+}
+
+// The page's settings reach the core one by one: each that changes something is told to the
+// state listener (and so written back), each that changes nothing is not.
+TEST_F(Shell, EverySettingFromThePageTellsTheListenerWhenItChanges) {
+    start();
+    static int told = 0;
+    told = 0;
+    core->listenForState([](void*) { ++told; }, nullptr);
+    struct Case {
+        const char* name;
+        void (*set)(HostCore&);
+        int told;
+    };
+    const Case cases[] = {
+        {"view again", [](HostCore& c) { c.setView(platform::ViewMode::sbs); }, 0},
+        {"view", [](HostCore& c) { c.setView(platform::ViewMode::mono); }, 1},
+        {"mute", [](HostCore& c) { c.setMuted(true); }, 1},
+        {"mute again", [](HostCore& c) { c.setMuted(true); }, 0},
+        {"volume", [](HostCore& c) { c.setVolume(80); }, 1},
+        {"volume again", [](HostCore& c) { c.setVolume(80); }, 0},
+        {"fps limit", [](HostCore& c) { c.setFpsLimit(60); }, 1},
+        {"fps limit again", [](HostCore& c) { c.setFpsLimit(60); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told = 0;
+        c.set(*core);
+        EXPECT_EQ(told, c.told);
+    }
+    EXPECT_EQ(core->settings().volume, 80);
+    EXPECT_EQ(core->settings().fpsLimit, 60);
+}
+
+// The menu's volume goes in steps of five, stops at the ends with Left and Right, and Enter
+// past the top starts again from silence.
+TEST_F(Shell, TheMenusVolumeStepsAndWrapsAtTheTop) {
+    platform::WindowOptions start100;
+    start100.volume = 95;
+    start(start100);
+    press(HostKey::f2);
+    for (int i = 0; i < 3; ++i) press(HostKey::down);
+    ASSERT_EQ(core->optionsMenu().selectedLabel(), "Volume");
+    struct Step {
+        HostKey key;
+        int volume;
+    };
+    const Step steps[] = {{HostKey::right, 100}, {HostKey::right, 0}, {HostKey::left, 0},  {HostKey::enter, 5},
+                          {HostKey::left, 0},    {HostKey::left, 0},  {HostKey::right, 5}};
+    for (const Step& s : steps) {
+        press(s.key);
+        EXPECT_EQ(core->settings().volume, s.volume);
+    }
 }
 
 TEST_F(Shell, HostActionsGiveNoticesThatGoAfterTwoSeconds) {

@@ -227,6 +227,7 @@ bool makeHost(Session& s) {
         s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
+    labelOptionsMenu(s.core->optionsMenu());
     if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
     // A player's first run in a window asks how they will watch; scripted runs and replays never.
     if (!s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())

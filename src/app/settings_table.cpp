@@ -294,7 +294,7 @@ std::vector<Setting> makeTable() {
                              .help = "start from the headset's preset, not the kept stereo tuning",
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
-                             .label = "Pause when the window loses the focus",
+                             .label = "Pause on focus loss",
                              .help = "keep playing when the window loses the focus", .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
@@ -379,6 +379,12 @@ const Setting* findSettingKey(std::string_view key) {
         if (!s.key.empty() && s.key == key) return &s;
     }
     return nullptr;
+}
+
+void labelOptionsMenu(platform::OptionsMenu& menu) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.key.empty() && !s.label.empty()) (void)menu.setLabel(s.key, s.label);  // the window size has no row
+    }
 }
 
 std::optional<bool> settingFlag(std::string_view value) {

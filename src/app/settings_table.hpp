@@ -10,6 +10,7 @@
 
 #include "app/options.hpp"
 #include "platform/host/bindings.hpp"
+#include "platform/host/options_menu.hpp"
 #include "platform/machine/result.hpp"
 
 namespace app {
@@ -51,6 +52,9 @@ const std::vector<Setting>& settingsTable();
 // The entry of a command-line option or a settings-file key; null when there is none.
 const Setting* findOption(std::string_view name);
 const Setting* findSettingKey(std::string_view key);
+
+// Names the options menu's settings rows with the table's labels.
+void labelOptionsMenu(platform::OptionsMenu& menu);
 
 // "true" or "false" in any case; also yes/no, on/off and 1/0.
 std::optional<bool> settingFlag(std::string_view value);

@@ -749,10 +749,13 @@ void HostCore::setView(ViewMode view) {
 }
 
 void HostCore::setVolume(int volume) {
-    options_.volume = std::clamp(volume, 0, kMaxVolume);
+    volume = std::clamp(volume, 0, kMaxVolume);
+    if (volume == options_.volume) return;
+    options_.volume = volume;
     port_.lockAudio();
     synth_.volume = static_cast<float>(options_.volume) / static_cast<float>(kMaxVolume);
     port_.unlockAudio();
+    tellStateChanged();
 }
 
 void HostCore::setMuted(bool muted) {
@@ -764,8 +767,10 @@ void HostCore::setMuted(bool muted) {
 }
 
 void HostCore::setFpsLimit(int fpsLimit) {
+    if (fpsLimit == options_.fpsLimit) return;
     options_.fpsLimit = fpsLimit;
     nextBusy_ = 0.0;
+    tellStateChanged();
 }
 
 void HostCore::padsGone() { resetPad(padState_); }

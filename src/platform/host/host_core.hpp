@@ -145,7 +145,8 @@ public:
     // A sink that played the queue up to `played` seconds itself: nothing left to drain.
     void markAudioPlayed(double played);
 
-    // --- settings changed while the game runs (a page's Settings, the options menu) ---
+    // --- settings changed while the game runs (a page's Settings, the options menu): each
+    // applied at once and, when it changed, told to the state listener ---
     void setView(ViewMode view);
     void setVolume(int volume);
     void setMuted(bool muted);

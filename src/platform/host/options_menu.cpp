@@ -49,17 +49,19 @@ std::string_view filterName(ScaleFilter f) {
     return f == ScaleFilter::nearest ? "nearest" : f == ScaleFilter::smooth ? "smooth" : "sharp";
 }
 
+// The settings rows, each labelled at first with its settings-file key; the program names them
+// from its settings table (setLabel).
 const MenuItem kSettingsItems[] = {
-    {"View mode", [](const WindowOptions& s, const void*, char* out) { return put(out, viewModeName(s.view)); },
+    {"view", [](const WindowOptions& s, const void*, char* out) { return put(out, viewModeName(s.view)); },
      [](WindowOptions& s, void*, int step) { s.view = cycle(kViewModes, s.view, step); }},
-    {"Filter", [](const WindowOptions& s, const void*, char* out) { return put(out, filterName(s.filter)); },
+    {"filter", [](const WindowOptions& s, const void*, char* out) { return put(out, filterName(s.filter)); },
      [](WindowOptions& s, void*, int step) { s.filter = cycle(kFilters, s.filter, step); }},
-    {"Aspect",
+    {"aspect",
      [](const WindowOptions& s, const void*, char* out) {
          return put(out, s.aspect == AspectMode::square ? "square" : "classic");
      },
      [](WindowOptions& s, void*, int step) { s.aspect = cycle(kAspects, s.aspect, step); }},
-    {"Volume",
+    {"volume",
      [](const WindowOptions& s, const void*, char* out) {
          char text[8];
          const int n = std::snprintf(text, sizeof text, "%d", s.volume);
@@ -70,9 +72,9 @@ const MenuItem kSettingsItems[] = {
          // Enter past the top starts again from silence.
          s.volume = v > kMaxVolume && step > 0 && s.volume == kMaxVolume ? 0 : std::clamp(v, 0, kMaxVolume);
      }},
-    {"Mute", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.mute); },
+    {"mute", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.mute); },
      [](WindowOptions& s, void*, int) { s.mute = !s.mute; }},
-    {"Frame-rate cap",
+    {"fps_limit",
      [](const WindowOptions& s, const void*, char* out) {
          if (s.fpsLimit == kFpsFollowDisplay) return put(out, "display");
          if (s.fpsLimit == kFpsUnthrottled) return put(out, "none");
@@ -81,14 +83,14 @@ const MenuItem kSettingsItems[] = {
          return put(out, std::string_view(text, static_cast<std::size_t>(std::max(n, 0))));
      },
      [](WindowOptions& s, void*, int step) { s.fpsLimit = cycle(kFpsCaps, s.fpsLimit, step); }},
-    {"Full screen", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.fullscreen); },
+    {"fullscreen", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.fullscreen); },
      [](WindowOptions& s, void*, int) { s.fullscreen = !s.fullscreen; }},
-    {"Pause on focus loss",
+    {"pause_on_focus_loss",
      [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.pauseOnFocusLoss); },
      [](WindowOptions& s, void*, int) { s.pauseOnFocusLoss = !s.pauseOnFocusLoss; }},
-    {"Keep tuning", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.keepTuning); },
+    {"keep_tuning", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.keepTuning); },
      [](WindowOptions& s, void*, int) { s.keepTuning = !s.keepTuning; }},
-    {"Calm title", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.calmFlashing); },
+    {"calm_flashing", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.calmFlashing); },
      [](WindowOptions& s, void*, int) { s.calmFlashing = !s.calmFlashing; }},
 };
 
@@ -127,7 +129,12 @@ const MenuItem kResetAllKeys[] = {
 }  // namespace
 
 OptionsMenu::OptionsMenu() {
-    addSection({}, kSettingsItems);
+    std::array<MenuItem, std::size(kSettingsItems)> settings{};
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        settings[i] = kSettingsItems[i];
+        settings[i].key = settings[i].label;
+    }
+    addSection({}, settings);
     const std::array<MenuItem, kActionCount> keys = keyItems();
     addSection("KEYS   Del: the action's own key", keys);
     addSection({}, kResetAllKeys);
@@ -142,6 +149,17 @@ bool OptionsMenu::addSection(std::string_view title, std::span<const MenuItem> i
     if (!title.empty()) entries_[count_++] = Entry{title, {}};
     for (const MenuItem& item : items) entries_[count_++] = Entry{{}, item};
     return true;
+}
+
+bool OptionsMenu::setLabel(std::string_view key, std::string_view label) {
+    if (label.size() > kMenuLabelWidth) return false;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].item.key == key && !key.empty()) {
+            entries_[i].item.label = label;
+            return true;
+        }
+    }
+    return false;
 }
 
 void OptionsMenu::open() {

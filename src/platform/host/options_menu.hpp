@@ -44,6 +44,7 @@ struct MenuItem {
     Status (*bind)(WindowOptions& settings, void* context, int slot, Key key) = nullptr;
     Status (*reset)(WindowOptions& settings, void* context) = nullptr;
     void* context = nullptr;
+    std::string_view key{};  // a settings row's settings-file key ("filter"), for setLabel
 };
 
 // The menu's free row under its title, where a notice shows while the menu does.
@@ -62,6 +63,10 @@ public:
     // Adds a titled section after the others; false when the menu has no room for it or a
     // label is too long. At set-up (the items are copied; their contexts must outlive the menu).
     bool addSection(std::string_view title, std::span<const MenuItem> items);
+
+    // Names the settings row of a settings-file key (the settings table's label); false when
+    // no row has the key or the label is too long. At set-up; the label must outlive the menu.
+    bool setLabel(std::string_view key, std::string_view label);
 
     void open();  // from the first item
     // One key in the menu. `key` is the key itself (as the game would read it), for a key
