@@ -37,6 +37,8 @@ struct SessionIo {
     void (*ended)(int status) = nullptr;
     // What a settings file the program cannot use becomes.
     UnusableSettings unusableSettings = UnusableSettings::kept;
+    // The window host asks a first run how the player will watch (a page asks on its cover).
+    bool asksHowToWatch = false;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.
