@@ -17,7 +17,7 @@
 #include "camera/stereo.hpp"
 #include "platform/machine/result.hpp"
 
-namespace platform { class HostCore; }
+namespace platform { class HostCore; class TextWriter; }
 
 namespace app {
 
@@ -90,6 +90,8 @@ struct RunFiles {
     // What the window shows for a while at the start about the settings file's lines that
     // were passed over; empty when none was.
     std::string settingsNotice;
+    // Where the write-backs go away from the game's thread; none: written at once.
+    platform::TextWriter* writer = nullptr;
 };
 
 // What a settings file the program cannot use becomes.
