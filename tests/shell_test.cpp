@@ -481,7 +481,7 @@ TEST(Overlay, HelpStandsWhereEveryViewModeShowsItWhole) {
 }
 
 // The help names the player's own keys: a row whose actions keep their own keys as printed,
-// the others by their first key.
+// a row of one action with all its keys, the others by each action's first key.
 TEST(Overlay, TheHelpNamesThePlayersKeys) {
     platform::Bindings b = platform::defaultBindings();
     ASSERT_TRUE(platform::bindKeys(b, platform::Action::fire, "x, space").ok());
@@ -496,7 +496,7 @@ TEST(Overlay, TheHelpNamesThePlayersKeys) {
         }
         return i;
     };
-    EXPECT_EQ(keys.at(row("fire")), "X");
+    EXPECT_EQ(keys.at(row("fire")), "X / Space");
     EXPECT_EQ(keys.at(row("move")), "\x1B \x1A W \x19");
     EXPECT_EQ(keys.at(row("move in / out")), "A / Z");
     EXPECT_EQ(keys.at(row("begin")), "Space") << "the prompts keep Space";
