@@ -3,11 +3,17 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PORT ?= 8000
-HOST ?= 127.0.0.1
+HTTPS_PORT ?= 8443
+# Where make serve and make serve-https listen: this machine only, unless the command line
+# says otherwise (make serve HOST=0.0.0.0). A HOST in the environment is not taken: shells
+# set it to the machine's name.
+ifneq ($(origin HOST),command line)
+HOST := 127.0.0.1
+endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench figures soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package bench figures soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -44,16 +50,14 @@ web:
 serve: web
 	node scripts/serve.js --root build/web --host $(HOST) --port $(PORT)
 
-# The page over HTTPS for a headset on the local network (its browser offers VR only to a
-# secure page), with a certificate made on the spot in build/https/ (kept while it covers
-# this machine's addresses). HTTPS_HOST 0.0.0.0: every address of this machine.
-HTTPS_HOST ?= 0.0.0.0
-HTTPS_PORT ?= 8443
+# The same site over HTTPS, for a headset (its browser offers VR only to a secure page), with
+# a certificate made on the spot in build/https/ (kept while it covers this machine's
+# addresses): make serve-https HOST=0.0.0.0 lets the headset on the network in.
 serve-https: web
 	./scripts/make-cert build/https
-	@echo "zarn3d: serving build/web/ over HTTPS (Ctrl+C stops); the browser warns of the certificate once"
-	./scripts/serve-https --directory build/web --cert build/https/cert.pem --key build/https/key.pem \
-	  --host $(HTTPS_HOST) --port $(HTTPS_PORT)
+	@echo "zarn3d: the browser warns of the certificate once"
+	node scripts/serve.js --root build/web --cert build/https/cert.pem --key build/https/key.pem \
+	  --host $(HOST) --port $(HTTPS_PORT)
 
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
 web-measure: release web
@@ -78,6 +82,11 @@ web-shots: web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	cd build/web-cmake && node --no-experimental-fetch $(CURDIR)/tests/web/touch_test.js --page $(CURDIR)/build/web \
 	  --modules tests/web/npm/node_modules --geometry tests/web/zarn3d_geometry.js --shots $(CURDIR)/docs
+
+# The game's own pictures for the page's cover and manifest (web/pictures/), from the release
+# build (scripts/game-pictures).
+game-pictures: release
+	./scripts/game-pictures build/release/zarn3d web/pictures
 
 # The browser build's tests, where its tools are installed.
 web-test:

@@ -41,6 +41,33 @@ function pointAt(text, names) {
   return out;
 }
 
+// The icon for a launcher that cuts its own shape: the drawing within the middle 80 % (the
+// part every mask keeps), on the icon's black to the edges.
+const kMaskableSafe = 0.8;
+function maskable(svg) {
+  const box = /viewBox="0 0 ([\d.]+) ([\d.]+)"/.exec(svg);
+  if (!box) throw new Error('the icon has no viewBox "0 0 W H"');
+  const [w, h] = [Number(box[1]), Number(box[2])];
+  const [mw, mh] = [w / kMaskableSafe, h / kMaskableSafe];
+  const inner = svg.replace(/^<\?xml[^>]*>\s*/, '');
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="${mw}" height="${mh}" viewBox="0 0 ${mw} ${mh}">
+  <rect width="${mw}" height="${mh}" fill="#000000"/>
+  <svg x="${(mw - w) / 2}" y="${(mh - h) / 2}" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}">${inner.replace(/^<svg[^>]*>/, '').replace(/<\/svg>\s*$/, '')}</svg>
+</svg>
+`;
+}
+
+// Each placeholder replaced once; one that is missing stops the build.
+function fillIn(text, values) {
+  let out = text;
+  for (const [placeholder, value] of Object.entries(values)) {
+    if (!out.includes(placeholder)) throw new Error(`sw.js has no "${placeholder}"`);
+    out = out.replace(placeholder, value);
+  }
+  return out;
+}
+
 function writeSafely(file, bytes) {
   const temporary = `${file}.${process.pid}.part`;
   fs.writeFileSync(temporary, bytes, { flag: 'wx' });
@@ -61,8 +88,14 @@ function main() {
 
   add('zarn3d.wasm', fs.readFileSync(path.join(program, 'zarn3d.wasm')));
   add('zarn3d.js', fs.readFileSync(path.join(program, 'zarn3d.js')));
-  add('icon.svg', fs.readFileSync(path.join(icons, 'zarn3d.svg')));
+  const icon = fs.readFileSync(path.join(icons, 'zarn3d.svg'), 'utf8');
+  add('icon.svg', Buffer.from(icon));
+  add('icon-maskable.svg', Buffer.from(maskable(icon)));
   for (const size of [32, 192, 512]) add(`icon-${size}.png`, fs.readFileSync(path.join(icons, `${size}x${size}`, 'zarn3d.png')));
+  // The game's own pictures (scripts/game-pictures): the cover's, the manifest's screenshots.
+  for (const name of fs.readdirSync(path.join(shell, 'pictures')).filter((n) => n.endsWith('.png')).sort()) {
+    add(name, fs.readFileSync(path.join(shell, 'pictures', name)));
+  }
   // The program's own table of settings, written from its descriptors at build time.
   add('program_settings.js', fs.readFileSync(path.join(generated, 'settings_table.js')));
   add('program_help.js', fs.readFileSync(path.join(generated, 'help_table.js')));
@@ -76,12 +109,15 @@ function main() {
   page = page.replace('data-wasm-bytes="0"', `data-wasm-bytes="${files.get(names['zarn3d.wasm']).length}"`);
   files.set('index.html', Buffer.from(page));
 
-  // The service worker: the versioned files and the page, cached under the site's version.
+  // The service worker: the versioned files and the page (checked by its whole hash), cached
+  // under the site's version.
   const cached = Object.values(names).sort();
   const version = hashOf(Buffer.from(cached.join('\n') + page));
-  const worker = fs.readFileSync(path.join(shell, 'sw.js'), 'utf8')
-    .replace("const kVersion = 'dev';", `const kVersion = '${version}';`)
-    .replace('const kFiles = [];', `const kFiles = ${JSON.stringify(cached)};`);
+  const worker = fillIn(fs.readFileSync(path.join(shell, 'sw.js'), 'utf8'), {
+    "const kVersion = 'dev';": `const kVersion = '${version}';`,
+    "const kPageHash = '';": `const kPageHash = '${crypto.createHash('sha256').update(page).digest('hex')}';`,
+    'const kFiles = [];': `const kFiles = ${JSON.stringify(cached)};`,
+  });
   files.set('sw.js', Buffer.from(worker));
 
   const written = [];

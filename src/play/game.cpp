@@ -1,19 +1,17 @@
 // One game of play: set-up and the frame's steps.
 #include "play/game.hpp"
 
-#include "platform/machine/keys.hpp"
-#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
-#include "render/renderer.hpp"
 #include "camera/stereo.hpp"
 
 namespace play {
 
 void setUpGame(GameParts& g) {
     board::resetLattice(g.lattice);
-    render::resetRendererColours(g.colours, g.lattice);
+    board::resetRendererColours(g.colours, g.lattice);
     placePlayer(g.play, g.lattice);
     placeStartingEnemies(g.services, g.play.enemies, g.lattice);
 
@@ -30,7 +28,6 @@ void setUpGame(GameParts& g) {
 }
 
 platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime) {
-    platform::Runtime& rt = g.rt;
     const Services& sv = g.services;
     PlayState& s = g.play;
     startFrameClocks(sv, s.timers, frameStartTime);
@@ -46,14 +43,14 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
     // A pause left with Escape goes straight to the key handling with Escape as the key.
     // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
     FrameEnd end;
-    const bool leftWithEscape = co_await showDeathPause(rt, sv, s.lives, g.stereo);
+    const bool leftWithEscape = co_await showDeathPause(sv, s.lives, g.stereo);
     if (leftWithEscape) {
         end.key = platform::Key::ch(platform::kEscape);
     } else {
         drawPlayText(sv, s, g.stereo);
         // The overlay's lines wrap and may scroll the page.
         imports.showPage(imports.context, s.toggles.debugOverlayOn);
-        end.key = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
+        end.key = platform::upperCase(co_await readKey(sv, platform::KeyWait::busy));
     }
 
     handlePlayKey(sv, s, g.lattice, g.colours, g.stereo, g.screen, end.key);

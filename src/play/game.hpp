@@ -6,15 +6,15 @@
 #include "play/services.hpp"
 #include "play/state.hpp"
 
-namespace platform { struct Runtime; }
 namespace board { struct Lattice; struct RendererColours; }
 namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
-// What a frame needs from the layers around play: the picture of the lattice is drawn by
-// the renderer, which stands above play and is handed in, and so are the frame's start on
+// What a frame needs from outside play: the picture of the lattice, and the frame's start on
 // a cleared page and its end with that page shown (the renderer clears only what it drew).
+// The renderer does these; it stands beside play on the same camera and board, and play does
+// not link it: the program's flow, above both, hands them in.
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
@@ -23,10 +23,9 @@ struct FrameImports {
     void (*showPage)(void* context, bool textScrolled) = nullptr;
 };
 
-// The parts of a run one game plays on: the machine's keys and pages for the frame's key
-// reads and page flips; play's services for everything else.
+// The parts of a run one game plays on: play's services (the machine as play sees it, its
+// pages and keys included), play's state, the board and the camera.
 struct GameParts {
-    platform::Runtime& rt;
     Services services;
     PlayState& play;
     board::Lattice& lattice;
