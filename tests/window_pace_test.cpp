@@ -128,7 +128,16 @@ int titlePicturesWithoutInput(bool calmFlashing, double seconds) {
     return pictures;
 }
 
-class WindowPace : public ::testing::Test {
+// Calm: about three new pictures a second; without it every pass shows (far more than the
+// calm allows). Each case a process of its own, with its own X server.
+struct Pace {
+    const char* name;
+    bool calm;
+    int least;  // new pictures in 4 s
+    int most;
+};
+
+class WindowPace : public ::testing::TestWithParam<Pace> {
 protected:
     void SetUp() override {
         if (!server_.running()) GTEST_SKIP() << "Xvfb did not start";
@@ -138,22 +147,17 @@ protected:
     PrivateXServer server_;
 };
 
-TEST_F(WindowPace, TheTitleKeepsItsLifeWithNoInput) {
-    struct Case {
-        const char* what;
-        bool calm;
-        int least;  // new pictures in 4 s
-        int most;
-    };
-    // Calm: about three a second; without it every pass shows (far more than the calm allows).
-    const Case cases[] = {{"calm (the default)", true, 6, 16}, {"calm_flashing = false", false, 30, 1 << 30}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int pictures = titlePicturesWithoutInput(c.calm, 4.0);
-        EXPECT_GE(pictures, c.least);
-        EXPECT_LE(pictures, c.most);
-    }
+TEST_P(WindowPace, TheTitleKeepsItsLifeWithNoInput) {
+    const Pace& c = GetParam();
+    const int pictures = titlePicturesWithoutInput(c.calm, 4.0);
+    ASSERT_GE(pictures, 0) << "no window";
+    EXPECT_GE(pictures, c.least);
+    EXPECT_LE(pictures, c.most);
 }
+
+INSTANTIATE_TEST_SUITE_P(Calm, WindowPace,
+                         ::testing::Values(Pace{"calm", true, 6, 16}, Pace{"everyPass", false, 30, 1 << 30}),
+                         [](const ::testing::TestParamInfo<Pace>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
