@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,9 +234,11 @@ bool walkToFolder(const std::string& path, bool create, Fd& out, struct stat& ou
     if (path.empty()) return fail("the folder name is empty", ENOENT);
     std::string start;
     if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd) == nullptr) return fail.fromErrno("cannot find the current folder");
+        // Of any length: a folder deeper than PATH_MAX is still reached one name at a time.
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd == nullptr) return fail.fromErrno("cannot find the current folder");
         start = cwd;
+        std::free(cwd);
     }
     std::vector<std::string> pending;
     appendNames(start, pending);
@@ -729,7 +732,10 @@ bool resolveTarget(const std::string& path, SaveTarget& target, const Fault& fai
     return true;
 }
 
-bool commit(const SaveTarget& target, std::string_view bytes, FileFaults* faults, const Fault& fail) {
+// keepLinks: a file with other hard links is rewritten in place so that they see the new
+// content too; otherwise the name alone gets the new file and the other links keep the old.
+bool commit(const SaveTarget& target, std::string_view bytes, FileFaults* faults, const Fault& fail,
+            bool keepLinks = true) {
     const std::string name = nameOf(target.path);
     Fd folder;
     struct stat folderState {};
@@ -745,7 +751,7 @@ bool commit(const SaveTarget& target, std::string_view bytes, FileFaults* faults
     if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
     if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
     if (!trustedIn(folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
-    if (st.st_nlink == 1) {
+    if (st.st_nlink == 1 || !keepLinks) {
         bool fellBack = false;
         if (replaceByRename(folder.get(), name, &st, bytes, faults, fail, fellBack)) return true;
         if (!fellBack) return false;
@@ -786,7 +792,8 @@ Status replaceFile(const std::string& path, std::string_view bytes) {
     int e = 0;
     const Fault fail{why, e};
     SaveTarget target;
-    if (!resolveTarget(path, target, fail) || !commit(target, bytes, nullptr, fail)) return failure(std::move(why));
+    if (!resolveTarget(path, target, fail) || !commit(target, bytes, nullptr, fail, false))
+        return failure(std::move(why));
     return {};
 }
 
@@ -1500,6 +1507,8 @@ Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxByt
 std::string shownBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
+    const std::size_t whole = bytes.size();
+    if (whole > kMaxShownBytes) bytes = bytes.substr(0, kMaxShownBytes);
     out.reserve(bytes.size());
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
@@ -1513,6 +1522,7 @@ std::string shownBytes(std::string_view bytes) {
             out += ch;
         }
     }
+    if (whole > bytes.size()) out += "... (" + std::to_string(whole) + " bytes)";
     return out;
 }
 

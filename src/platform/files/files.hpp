@@ -69,7 +69,9 @@ Result<SaveTarget> resolveSaveTarget(const std::string& path);
 // its old content is put back. Afterwards the file holds its old content or the new,
 // whole; the new file beside it never survives (not even SIGINT, SIGTERM or SIGHUP).
 Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults);
-// resolveSaveTarget then commitFile.
+// An output the program makes whole (a text dump, a picture): resolveSaveTarget then
+// commitFile, except that a file with other hard links is not rewritten in place (a kill could
+// leave it half new): the name gets the new file, the other links keep the old one.
 Status replaceFile(const std::string& path, std::string_view bytes);
 
 // --- small text files read and changed whole (the settings and the tuning) ---------------
@@ -163,7 +165,9 @@ private:
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes);
 
 // Input bytes as they may be shown in a message: control characters, DEL and bytes of 0x80
-// and above as \xHH, a backslash as \\.
+// and above as \xHH, a backslash as \\; of more than kMaxShownBytes only the first are shown,
+// then "... (N bytes)".
+constexpr std::size_t kMaxShownBytes = 4096;
 std::string shownBytes(std::string_view bytes);
 
 // --- the sequential channel ---------------------------------------------------------
