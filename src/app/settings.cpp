@@ -9,6 +9,7 @@
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
 #include "platform/machine/compat.hpp"
+#include "platform/machine/trimmed.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/text_writer.hpp"
@@ -22,13 +23,7 @@ namespace {
 constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+using platform::isBlank;
 
 bool isKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
 
@@ -42,7 +37,7 @@ struct Line {
 
 Line splitLine(std::string_view line) {
     Line l;
-    const std::string_view t = trim(line);
+    const std::string_view t = platform::trimmedLine(line);
     if (t.empty() || t.front() == '#') return l;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
@@ -50,7 +45,7 @@ Line splitLine(std::string_view line) {
         l.reason = "expected key = value";
         return l;
     }
-    l.key = trim(line.substr(0, eq));
+    l.key = platform::trimmedLine(line.substr(0, eq));
     if (l.key.empty()) {
         l.kind = Line::bad;
         l.reason = "no key before '='";

@@ -179,7 +179,7 @@ uid_t unmappedOverflowUid() {
 
 // Whether only root stands behind a folder's owner: root itself or, inside a user namespace,
 // an owner the namespace does not map, when neither its group nor others may write.
-bool rootLikeOwner(const struct stat& folder) {
+[[maybe_unused]] bool rootLikeOwner(const struct stat& folder) {
     if (folder.st_uid == 0) return true;
     return folder.st_uid == unmappedOverflowUid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -1114,7 +1114,7 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
 }
 
 // Whether a lock on the open file is held by a process of another user (as /proc/locks tells).
-bool lockedByAnotherUser(int fd) {
+[[maybe_unused]] bool lockedByAnotherUser(int fd) {
 #if __linux__
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
@@ -1148,7 +1148,7 @@ bool lockedByAnotherUser(int fd) {
 }
 
 // The longest wait for a lock of another program of the user's.
-constexpr long kLockWaitMs = 5000;
+[[maybe_unused]] constexpr long kLockWaitMs = 5000;
 
 // Takes an advisory lock (LOCK_EX or LOCK_SH) on the open file, waiting for another program of
 // the user's for at most kLockWaitMs in all (waited: the milliseconds spent so far); a lock of
