@@ -102,6 +102,8 @@ void TextWriter::submit(std::string path, std::uintmax_t maxBytes, Change change
     s.wake.notify_all();
 #elif __EMSCRIPTEN__
     s.writeFront(lock);
+#else
+#error "no background writer on this system"
 #endif
 }
 
