@@ -96,11 +96,13 @@ uid_t unmappedOverflowUid() {
 #endif
 }
 
-// Whether only root stands behind a folder's owner: root itself or, inside a user namespace,
-// an owner the namespace does not map, when neither its group nor others may write.
+// Whether a folder's owner is trusted as root is: root itself or, inside a user namespace that
+// maps only some users (a sandbox), an owner it does not map (root's / and /home show so) when
+// nobody else may write the folder or it is sticky.
 [[maybe_unused]] bool rootLikeOwner(const struct stat& folder) {
     if (folder.st_uid == 0) return true;
-    return folder.st_uid == unmappedOverflowUid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return folder.st_uid == unmappedOverflowUid() &&
+           ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0);
 }
 
 // --- the way to a folder -----------------------------------------------------------------
@@ -137,8 +139,10 @@ void appendNames(std::string_view path, std::vector<std::string>& names) {
 // The kernel's rule for links and files in sticky world-writable folders (such as /tmp),
 // applied to every folder that others may write: only the user's own, or the folder owner's,
 // are trusted there.
+// The overflow id is nobody's in particular: every unmapped user's link shows as it.
 bool trustedIn(const struct stat& folder, uid_t owner) {
-    return owner == ::geteuid() || owner == folder.st_uid || !othersMayWrite(folder);
+    return owner == ::geteuid() || (owner == folder.st_uid && owner != unmappedOverflowUid()) ||
+           !othersMayWrite(folder);
 }
 
 // Opens the folder at path from the root, checking every folder on the way; missing folders

@@ -162,7 +162,6 @@ Status lockFile(int fd, int how, long& waited) {
     (void)fd;  // the browser's page is the only program
     (void)how;
     (void)waited;
-    (void)fail;
 #else
 #error "no file locks on this system"
 #endif
