@@ -132,7 +132,7 @@ TEST(FilesE2E, SettingsThatAreNoSettingsFileAreRefusedInFewWords) {
     const Outcome huge = dir.run("--headless --keys quit.keys --config huge.conf");
     EXPECT_EQ(huge.status, 2);
     EXPECT_NE(huge.err.find("huge.conf:1: fullscreen: bad value 'yyyy"), std::string::npos) << huge.err.substr(0, 200);
-    EXPECT_NE(huge.err.find("... (1000000 bytes)"), std::string::npos);
+    EXPECT_NE(huge.err.find(" bytes left out) \u2026 yyyy"), std::string::npos);
     EXPECT_LT(huge.err.size(), 8192u);
 }
 

@@ -617,7 +617,10 @@ TEST(ShownBytes, EscapesControlAndHighBytes) {
         {"\x7f\x80\xff", "\\x7f\\x80\\xff"},
         {"back\\slash", "back\\\\slash"},
         {std::string(platform::kMaxShownBytes, 'v'), std::string(platform::kMaxShownBytes, 'v')},
-        {std::string(1 << 20, 'v'), std::string(platform::kMaxShownBytes, 'v') + "... (1048576 bytes)"},
+        {std::string(platform::kMaxShownBytes / 2, 'a') + std::string(1 << 20, '\x1b') +
+             std::string(platform::kMaxShownBytes / 2, 'z'),
+         std::string(platform::kMaxShownBytes / 2, 'a') + " \u2026 (1048576 bytes left out) \u2026 " +
+             std::string(platform::kMaxShownBytes / 2, 'z')},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::shownBytes(c.in), c.out);
 }

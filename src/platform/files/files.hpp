@@ -165,8 +165,8 @@ private:
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes);
 
 // Input bytes as they may be shown in a message: control characters, DEL and bytes of 0x80
-// and above as \xHH, a backslash as \\; of more than kMaxShownBytes only the first are shown,
-// then "... (N bytes)".
+// and above as \xHH, a backslash as \\; of more than kMaxShownBytes only the first and the last
+// half of that are shown, with " … (N bytes left out) … " between them.
 constexpr std::size_t kMaxShownBytes = 4096;
 std::string shownBytes(std::string_view bytes);
 

@@ -213,12 +213,10 @@ Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxByt
     }
 }
 
-std::string shownBytes(std::string_view bytes) {
+namespace {
+
+void appendShown(std::string& out, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    const std::size_t whole = bytes.size();
-    if (whole > kMaxShownBytes) bytes = bytes.substr(0, kMaxShownBytes);
-    out.reserve(bytes.size());
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\\') {
@@ -231,7 +229,21 @@ std::string shownBytes(std::string_view bytes) {
             out += ch;
         }
     }
-    if (whole > bytes.size()) out += "... (" + std::to_string(whole) + " bytes)";
+}
+
+}  // namespace
+
+std::string shownBytes(std::string_view bytes) {
+    std::string out;
+    if (bytes.size() <= kMaxShownBytes) {
+        out.reserve(bytes.size());
+        appendShown(out, bytes);
+        return out;
+    }
+    constexpr std::size_t kEnd = kMaxShownBytes / 2;
+    appendShown(out, bytes.substr(0, kEnd));
+    out += " \u2026 (" + std::to_string(bytes.size() - 2 * kEnd) + " bytes left out) \u2026 ";
+    appendShown(out, bytes.substr(bytes.size() - kEnd));
     return out;
 }
 
