@@ -101,7 +101,8 @@ bool blocksCheck(std::string_view before, const JournalHead& head, const std::st
 
 // What a cut append of a journal leaves at the file's end: a whole padding line (the marker
 // and spaces), or a header cut short (the marker, then digits, hex digits and spaces) after
-// one. Where that starts, or npos.
+// one. Where that starts, or npos. QUIRK: such an end is taken for the program's even if the
+// player typed it.
 std::size_t cutAppendAt(std::string_view raw) {
     if (raw.empty()) return std::string_view::npos;
     if (raw.back() == '\n') {
