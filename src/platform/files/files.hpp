@@ -4,6 +4,9 @@
 // Callers: the high-score screens (channel), the hosts, demos, PNG and WAV writers (outputs),
 // the settings (text files), key scripts and demos (input lines), every message that echoes
 // input (shownBytes).
+// Made in: path_trust.cpp (the way to a file), replace.cpp (whole files, new files),
+// text_files.cpp and journal.cpp (small text files), streams.cpp (streams, readers, shownBytes),
+// channel.cpp (the score channel); what they share is file_steps.hpp.
 #pragma once
 
 #include <cstddef>
