@@ -263,8 +263,9 @@ function createServer(folder, options = {}) {
     }
     answer(root, req, res).catch((err) => failed(res, err));
   };
+  // Headers trickled in to keep a connection alive are timed out too, checked every second.
   const settings = { headersTimeout: idleMs, requestTimeout: 1000 * kRequestSeconds, keepAliveTimeout: idleMs,
-                     maxHeaderSize: 16384 };
+                     connectionsCheckingInterval: 1000, maxHeaderSize: 16384 };
   const server = options.cert
     ? https.createServer(Object.assign({ cert: options.cert, key: options.key, handshakeTimeout: idleMs,
                                          minVersion: 'TLSv1.2' }, settings), handler)

@@ -234,16 +234,19 @@ std::vector<Setting> makeTable() {
                      return {};
                  }});
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
-                             .page = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
+                             .page = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
 
     // The window's settings, each also a settings-file key.
-    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true, .hostChanges = true,
+    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true,
+                             .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.mute, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.mute); }}));
     t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
                  .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
                  .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
-                 .page = true, .hostChanges = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
+                 .page = true, .hostChanges = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
                  .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
     t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
                              .help = "start in full screen", .hostChanges = true,
@@ -287,9 +290,10 @@ std::vector<Setting> makeTable() {
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.configFile, v); }});
     t.push_back(flagSetting({.option = "--reset-tuning",
                              .help = "start from the headset's preset, not the kept stereo tuning",
-                             .page = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
+                             .page = true,
+                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
-                             .label = "Pause when the window loses the focus",
+                             .label = "Pause on focus loss",
                              .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
@@ -374,6 +378,12 @@ const Setting* findSettingKey(std::string_view key) {
         if (!s.key.empty() && s.key == key) return &s;
     }
     return nullptr;
+}
+
+void labelOptionsMenu(platform::OptionsMenu& menu) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.key.empty() && !s.label.empty()) (void)menu.setLabel(s.key, s.label);  // the window size has no row
+    }
 }
 
 bool givenInPage(const Setting& s) {

@@ -12,10 +12,11 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { createServer } = require('../../scripts/serve.js');
-const { launch, play, serve, until, waitForText, ok, runBrowserTest } = require('./browser_support.js');
+const { launch, play, until, waitForText, ok, runBrowserTest } = require('./browser_support.js');
 
 // The worker's version and files, as the build wrote them into sw.js.
 function workerBuild(site) {
@@ -40,12 +41,26 @@ const cachesSeen = (page) => page.evaluate(async () => {
   return out;
 });
 
-function listen(folder) {
-  return serve(folder).then((server) => ({ server, address: `http://127.0.0.1:${server.address().port}/` }));
-}
-
-function stop(server) {
-  return new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); });
+// One address (one origin, one worker's registration) for both builds: requests go to the
+// site the test names, or, while it names none, every connection is cut as a network that is
+// gone would.
+async function frontDoor(sites) {
+  const servers = {};  // made when first named: a site's folder may come later
+  const door = { now: null };
+  door.server = http.createServer((req, res) => {
+    if (door.now) servers[door.now].emit('request', req, res);
+    else req.socket.destroy();
+  });
+  door.server.on('connection', (socket) => { if (!door.now) socket.destroy(); });
+  await new Promise((resolve) => door.server.listen(0, '127.0.0.1', resolve));
+  door.address = `http://127.0.0.1:${door.server.address().port}/`;
+  // Gone: the connections the browser keeps open are cut too.
+  door.go = (name) => {
+    if (name && !servers[name]) servers[name] = createServer(sites[name]);
+    door.now = name;
+    if (!name) door.server.closeAllConnections();
+  };
+  return door;
 }
 
 async function controlled(page, address) {
@@ -74,10 +89,12 @@ async function main({ puppeteer, chromium, pageDir }) {
   const build = workerBuild(site);
   const pageBytes = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
   const kept = `zarn3d-${build.version}`;
-  let browser = null, served = null;
+  const next = path.join(work, 'next');
+  let browser = null, door = null;
   try {
-    served = await listen(site);
-    const { address } = served;
+    door = await frontDoor({ site, next });
+    door.go('site');
+    const { address } = door;
     browser = await launch(puppeteer, chromium, path.join(work, 'profile'));
     let page = await browser.newPage();
     await controlled(page, address);
@@ -95,15 +112,13 @@ async function main({ puppeteer, chromium, pageDir }) {
        'after other pages, sw.js, the icon and the manifest were opened');
 
     await withoutHttpCache(page);
-    await stop(served.server);
-    served = null;
+    door.go(null);
     await play(page, address);
     await waitForText(page, 'Select your VR headset', 'menu offline');
     ok('with the HTTP cache disabled and emptied and the server gone, a reload plays from the worker\'s cache');
     await page.close();
 
     // A new build: another page, and a worker whose list names a file the site lacks.
-    const next = path.join(work, 'next');
     fs.cpSync(site, next, { recursive: true });
     const newPage = pageBytes.replace('</body>', '<!-- the next build --></body>');
     assert.notEqual(newPage, pageBytes);
@@ -114,13 +129,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       .replace('const kFiles = [', 'const kFiles = ["missing.0123456789.js", '));
     fs.rmSync(path.join(next, 'sw.js.br'), { force: true });
     fs.rmSync(path.join(next, 'sw.js.gz'), { force: true });
-    // The same port as before: the same origin, the same registration.
-    const nextServer = createServer(next);
-    await new Promise((resolve, reject) => {
-      nextServer.once('error', reject);
-      nextServer.listen(Number(new URL(address).port), '127.0.0.1', resolve);
-    });
-    served = { server: nextServer };
+    door.go('next');
     page = await browser.newPage();
     await page.goto(address);
     assert.ok((await page.content()).includes('the next build'), 'the network\'s new page was not shown');
@@ -140,8 +149,7 @@ async function main({ puppeteer, chromium, pageDir }) {
        'the old worker shows the new page and does not keep it');
 
     await withoutHttpCache(page);
-    await stop(served.server);
-    served = null;
+    door.go(null);
     await play(page, address);
     await waitForText(page, 'Select your VR headset', 'menu offline after the failed update');
     assert.ok(!(await page.content()).includes('the next build'), 'offline came the new build\'s page');
@@ -150,7 +158,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     browser = null;
   } finally {
     if (browser) await browser.close().catch(() => {});
-    if (served) served.server.close();
+    if (door) {
+      door.server.closeAllConnections();
+      door.server.close();
+    }
     fs.rmSync(work, { recursive: true, force: true });
   }
 }

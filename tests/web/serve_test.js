@@ -218,6 +218,7 @@ async function openSilent(port, count) {
   for (let i = 0; i < count; ++i) {
     const socket = net.connect(port, '127.0.0.1');
     socket.on('error', () => {});
+    socket.resume();  // sees the server's end
     sockets.push(socket);
     if (i % 100 === 99) await sleep(20);
   }
@@ -262,20 +263,33 @@ async function checkRate(scripts, site, scheme, certDir, ca) {
   }
 }
 
-// A silent connection is closed by the server once it has been idle too long.
+// Resolves true when the socket is closed within kAnswerMs, else false.
+function closedInTime(socket) {
+  let timer;
+  return new Promise((resolve) => {
+    timer = setTimeout(() => resolve(false), kAnswerMs);
+    socket.once('close', () => resolve(true));
+  }).finally(() => clearTimeout(timer));
+}
+
+// A silent connection, and one trickling its headers a byte at a time (never idle), are
+// closed by the server once their time is up (here a second).
 async function checkIdleEnds(scripts, site, scheme, certDir) {
   const server = await startServer(scripts, site, scheme, certDir, { extra: ['--host', '127.0.0.1', '--idle-seconds', '1'] });
+  let trickle = null;
   try {
-    const [socket] = await openSilent(server.port, 1);
-    let timer;
-    const closed = await new Promise((resolve) => {
-      timer = setTimeout(() => resolve(false), kAnswerMs);
-      socket.once('close', () => resolve(true));
-    });
-    clearTimeout(timer);
-    socket.destroy();
-    assert.ok(closed, `${scheme}: a silent connection was never closed`);
+    const [silent] = await openSilent(server.port, 1);
+    assert.ok(await closedInTime(silent), `${scheme}: a silent connection was never closed`);
+    silent.destroy();
+    if (scheme === 'http') {
+      const [slow] = await openSilent(server.port, 1);
+      slow.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+      trickle = setInterval(() => slow.write('X'), 200);
+      assert.ok(await closedInTime(slow), 'headers trickled in kept the connection open');
+      slow.destroy();
+    }
   } finally {
+    clearInterval(trickle);
     server.child.kill();
   }
 }
@@ -332,7 +346,8 @@ async function main() {
       const refused = await checkRate(scripts, site, scheme, certDir, ca);
       ok(`${scheme}: 100 requests at once against --rate 10: ${refused} answered 429, and served again a moment later`);
       await checkIdleEnds(scripts, site, scheme, certDir);
-      ok(`${scheme}: a silent connection ${scheme === 'https' ? '(a TLS handshake never begun) ' : ''}is closed once idle`);
+      ok(`${scheme}: a silent connection ${scheme === 'https' ? '(a TLS handshake never begun) ' : 'or one trickling its headers '}` +
+         'is closed once its time is up');
     }
     await assert.rejects(request('https', running[1].port, '/', {}, undefined), /self.signed|certificate/i);
     ok('over HTTPS a client that has not accepted the certificate is warned');
