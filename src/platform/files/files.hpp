@@ -47,17 +47,19 @@ public:
 
 // --- the way to a file ------------------------------------------------------------------
 // Every file the program writes, and the settings, tuning and score files it reads, is reached
-// from the root one folder at a time. Each folder on the way must be the user's or root's and
-// writable by nobody else (the user's own group aside) unless it is sticky, as /tmp is; a link
-// is followed only where the kernel's rule for sticky folders would follow it. A file is then
-// opened relative to the checked folder, never through a link at its name.
+// from the root one folder at a time. Each folder on the way must be the user's or root's (in a
+// user namespace that maps only some users, an unmapped owner counts as root where nobody else
+// may write or the folder is sticky) and writable by nobody else -- a group-writable one only
+// when the group has no member but the user -- unless it is sticky, as /tmp is. In a folder
+// others may write, a link or a file is trusted only when it is the user's or the folder
+// owner's. A file is then opened relative to the checked folder, never through a link at its
+// name.
 // Reaches the folder (making missing ones 0700 when create is set).
 Status reachFolder(const std::string& path, bool create);
 
 // --- whole files replaced safely ------------------------------------------------
-// Only a plain file or a name that does not exist yet is written. A link is followed only
-// where the kernel's rule for sticky world-writable folders would follow it: the link is
-// the user's, or the folder's owner's, or the folder is not sticky and world-writable.
+// Only a plain file or a name that does not exist yet is written. A link at the name is
+// followed only where the way to a file (above) trusts it.
 // Devices, FIFOs, folders, sockets and names under /proc or /sys are refused.
 struct SaveTarget {
     std::string path;     // the file itself, links resolved
@@ -78,8 +80,8 @@ Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* 
 Status replaceFile(const std::string& path, std::string_view bytes);
 
 // --- small text files read and changed whole (the settings and the tuning) ---------------
-// Both find the file as the saves do (every folder on the way checked, links only where the
-// sticky-folder rule follows them) and take a text of at most maxBytes.
+// Both find the file as the saves do (every folder on the way checked, links only where they
+// are trusted) and take a text of at most maxBytes.
 enum class TextRead : std::uint8_t {
     read,     // text holds the file
     missing,  // no such file or folder: text is empty
@@ -90,14 +92,16 @@ struct TextFile {
     std::string text;
     std::string refusal;  // refused: why
 };
-// Reads the whole text. Fails when the file is not a plain file, unreadable or too large.
+// Reads the whole text under a shared lock (where the lock cannot be had, until two reads
+// agree), so a rewrite in place is seen before or after, never half-way. Fails when the file
+// is not a plain file, unreadable or too large.
 Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes);
 // Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
 // folders made 0700), lets change edit the text, and writes the result under the same lock
 // when it differs: by rename where commitFile would, else in place so that every state a kill
-// can leave reads back as the old text or the new. Another program's lock is waited on for at
-// most five seconds. Nothing is written when the file cannot be read whole or the result would
-// be larger than maxBytes.
+// can leave reads back as the old text or the new. A lock of another program of the user's is
+// waited on for at most five seconds, one of another user's not at all. Nothing is written
+// when the file cannot be read whole or the result would be larger than maxBytes.
 Status updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
                       FileFaults* faults);
 
