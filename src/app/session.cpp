@@ -343,7 +343,7 @@ platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view tex
     s.program = runProgram(g);
     s.core->run(s.program);
 
-    const platform::HostEnd& hostEnd = s.core->end();
+    const platform::HostEnd hostEnd = s.core->end();
     std::string damage;
     if (!hostEnd.byHost) {
         try {

@@ -9,6 +9,7 @@
 #include "leaderboard/seeds.hpp"
 #include "leaderboard/store.hpp"
 #include "leaderboard/verify.hpp"
+#include "upload_check.hpp"
 
 namespace {
 
@@ -148,6 +149,42 @@ TEST(BoardStore, RanksRunsAndRefusesASecondRunOfAGame) {
         EXPECT_EQ(store.run("a").value()->rank, 3);
         EXPECT_EQ(*store.demo("b").value(), "B");
         EXPECT_FALSE(store.demo("zz").value().has_value());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's check on its seeds, and on mutations of them (seeded, so every run meets
+// the same inputs): the upload path answers each with a status it may give and a JSON body.
+TEST(BoardUpload, AnswersEverySeedAndMutationWithItsContract) {
+    const std::filesystem::path dir = std::filesystem::path(ZARN3D_FUZZ_CORPUS) / "upload";
+    const std::map<std::string, int> expected = {{"genuine", 201}, {"truncated", 422}, {"refused", 422}};
+    std::vector<std::string> seeds;
+    for (const auto& [name, status] : expected) {
+        SCOPED_TRACE(name);
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        seeds.push_back(bytes.str());
+        int got = 0;
+        EXPECT_EQ(fuzz::checkUpload(seeds.back(), &got), "");
+        EXPECT_EQ(got, status);
+    }
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int i = 0; i < 150; ++i) {
+        std::string m = seeds[static_cast<std::size_t>(i) % seeds.size()];
+        for (int edits = 1 + static_cast<int>(next() % 4); edits > 0 && !m.empty(); --edits) {
+            const std::size_t at = next() % m.size();
+            switch (next() % 3) {
+            case 0: m[at] = static_cast<char>(next() >> 8); break;
+            case 1: m.erase(at, 1 + next() % 16); break;
+            default: m.insert(at, 1, "\n &=%?x"[next() % 8]);
+            }
+        }
+        EXPECT_EQ(fuzz::checkUpload(m), "") << "mutant " << i;
     }
 }
 
