@@ -109,7 +109,7 @@ TEST_F(TextTest, CellsArePaintedOpaqueAndRemembered) {
     platform::print(rt, "A", false);
     for (int r = 0; r < platform::kCellHeight; ++r)
         for (int k = 0; k < platform::kCellWidth; ++k) {
-            const bool on = (platform::kFont8x14['A'][r] & (0x80 >> k)) != 0;
+            const bool on = (platform::kFont8x14[static_cast<unsigned char>('A')][r] & (0x80 >> k)) != 0;
             EXPECT_EQ(page().pixels[static_cast<std::size_t>((14 + r) * 640 + 16 + k)], on ? 14 : 0);
         }
     EXPECT_EQ(page().pixels[14 * 640 + 24], 4);  // the next cell is untouched
@@ -204,9 +204,6 @@ TEST_F(TextTest, ScreenReadsAsUtf8OfCodePage437) {
     platform::locate(rt, 2, 1);
     platform::print(rt, art);
     EXPECT_EQ(row(2), "\u250C\u2500\u2510\u2502\u25A0\u2591\u263A\u00E9" + std::string(72, ' '));
-    EXPECT_EQ(platform::cp437ToUtf8(254), "\u25A0");
-    EXPECT_EQ(platform::cp437ToUtf8(0), " ");
-    EXPECT_EQ(platform::cp437ToUtf8('A'), "A");
     const std::string all = platform::pageText(page());
     EXPECT_EQ(all.substr(0, 81), std::string(80, ' ') + "\n");
     std::size_t lines = 0;

@@ -75,7 +75,7 @@ void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
 namespace {
 
 play::GameParts partsOf(Game& g) {
-    return play::GameParts{g.rt, play::machineServices(g.rt, g.cues), g.play, g.lattice, g.colours, g.stereo, g.screen};
+    return play::GameParts{play::machineServices(g.rt, g.cues), g.play, g.lattice, g.colours, g.stereo, g.screen};
 }
 
 // The renderer, handed to play's frame.
@@ -93,6 +93,7 @@ void setUpGame(Game& g) {
     g.record.gameSeed = rt.random.seed;
     platform::clearScreen(rt);
     g.frame.promptKey = platform::Key::none();
+    render::prepareFrames();
 
     play::GameParts parts = partsOf(g);
     play::setUpGame(parts);
