@@ -300,6 +300,39 @@ TEST(BoardServer, CutsOffASlowClientAndServesTheOthers) {
     expectAnswers(server);
 }
 
+// Connections beyond the bound (one served, one waiting) are answered 503 at once; once the
+// idle ones are timed out the server serves again.
+TEST(BoardServer, TurnsAwayConnectionsBeyondItsBound) {
+    RunDir dir;
+    Server server(sqliteArgs(dir, {"--connections", "1", "--client-timeout", "2"}));
+    ASSERT_TRUE(server.started()) << server.line();
+    std::vector<int> idle;
+    for (int i = 0; i < 2; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        idle.push_back(c);
+    }
+    waitSeconds(0.2);
+    const httplib::Result busy = server.client().Get("/api/health");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(body(busy)["reason"], "busy");
+    EXPECT_FALSE(busy->get_header_value("Retry-After").empty());
+    // Both idle connections are timed out, one after the other (about 4 s).
+    int status = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         status != 200 && std::chrono::steady_clock::now() < until; waitSeconds(0.25)) {
+        const httplib::Result r = server.client().Get("/api/health");
+        status = r ? r->status : 0;
+    }
+    EXPECT_EQ(status, 200) << "the server never served again";
+    for (int c : idle) ::close(c);
+}
+
 // SIGTERM while a run is being verified: its verdict still comes (after the signal, once the
 // replay has met its two-second bound), then the server ends with status 0.
 TEST(BoardServer, FinishesTheRequestsInFlightOnSigterm) {
