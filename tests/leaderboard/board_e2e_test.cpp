@@ -279,12 +279,8 @@ TEST(BoardServer, CutsOffASlowClientAndServesTheOthers) {
     RunDir dir;
     Server server(sqliteArgs(dir, {"--client-timeout", "1"}));
     ASSERT_TRUE(server.started()) << server.line();
-    const int slow = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int slow = connectTo(server.port());
+    ASSERT_GE(slow, 0);
     const std::string half = "POST /api/runs?session=x&game=1&name=A HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nzarn";
     ASSERT_EQ(::send(slow, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
     const auto started = std::chrono::steady_clock::now();
@@ -308,13 +304,8 @@ TEST(BoardServer, TurnsAwayConnectionsBeyondItsBound) {
     ASSERT_TRUE(server.started()) << server.line();
     std::vector<int> idle;
     for (int i = 0; i < 2; ++i) {
-        const int c = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        idle.push_back(c);
+        idle.push_back(connectTo(server.port()));
+        ASSERT_GE(idle.back(), 0);
     }
     waitSeconds(0.2);
     const httplib::Result busy = server.client().Get("/api/health");
