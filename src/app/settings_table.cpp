@@ -293,7 +293,7 @@ std::vector<Setting> makeTable() {
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
-                             .label = "Pause when the window loses the focus",
+                             .label = "Pause on focus loss",
                              .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
@@ -378,6 +378,12 @@ const Setting* findSettingKey(std::string_view key) {
         if (!s.key.empty() && s.key == key) return &s;
     }
     return nullptr;
+}
+
+void labelOptionsMenu(platform::OptionsMenu& menu) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.key.empty() && !s.label.empty()) (void)menu.setLabel(s.key, s.label);  // the window size has no row
+    }
 }
 
 bool givenInPage(const Setting& s) {

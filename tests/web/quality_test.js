@@ -68,6 +68,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       report.push(line);
       for (const c of kCategories) assert.ok(r.scores[c] >= kLeast, `${line}; below 0.9: ${r.failing.join(', ')}`);
       assert.ok(r.shift <= kMostShift, line);
+      assert.equal(r.bfcache.score, 1, `${formFactor}: the back/forward cache refuses the page: ${r.bfcache.refused.join('; ')}`);
       ok(`Lighthouse ${line}`);
     }
     const file = option('--report');
