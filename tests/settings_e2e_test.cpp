@@ -264,6 +264,38 @@ TEST(SettingsE2E, SpaceKeepsItsPromptsWhenFireIsBoundElsewhere) {
     EXPECT_EQ(dir.read("x.demo"), dir.read("default.demo")) << "the game read the same keys";
 }
 
+// With escape bound to q, Esc keeps its printed meaning at the headset menu and its notes
+// ("ESC to quit") and q quits there too; in play only q ends the game.
+TEST(SettingsE2E, EscKeepsItsPromptsWhenEscapeIsBoundElsewhere) {
+    RunDir dir;
+    dir.write("escape-q.conf", "keys.escape = q\n");
+    struct Case {
+        const char* keys;      // before the text dumped at 1.6 s
+        const char* onScreen;  // in that text; none: the run ended before it
+    };
+    const Case cases[] = {
+        {"0.3 esc\n", nullptr},
+        {"0.3 q\n", nullptr},
+        {"0.3 3\n0.35 esc\n", nullptr},
+        {"0.3 3\n0.35 q\n", nullptr},
+        {"0.3 3\n0.6 space\n0.9 space\n1.5 q\n", "YOU QUIT"},
+        {"0.3 3\n0.6 space\n0.9 space\n1.5 esc\n", "Lives  3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::remove(dir / "late.txt");
+        dir.write("esc.keys", std::string(c.keys) + "1.6 text late.txt\n20 quit\n");
+        const Outcome r = dir.run("--headless --seed 1 --keys esc.keys --config escape-q.conf");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.onScreen == nullptr) {
+            EXPECT_FALSE(fs::exists(dir / "late.txt")) << "the run went on";
+        } else {
+            EXPECT_NE(dir.read("late.txt").find(c.onScreen), std::string::npos) << dir.read("late.txt");
+        }
+    }
+}
+
 TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     RunDir dir;
     // Without keep_tuning nothing is kept.
