@@ -200,19 +200,36 @@ unsigned folderMode(const fs::path& p) {
 
 // With fire bound to x, Space keeps its printed meaning on every screen that waits for it:
 // it goes on from the headset notes, begins the title, leaves the death pause and plays
-// again, while x fires in play. The run records the very demo of the run that does it all
-// with Space and the default keys.
+// again, while x fires in play. Each prompt is on the screen just before its Space and gone
+// just after; the run records the very demo of the run that does it all with Space and the
+// default keys.
 TEST(SettingsE2E, SpaceKeepsItsPromptsWhenFireIsBoundElsewhere) {
     RunDir dir;
     // The notes, the title, two shots; the player dies at about 11 s and 25 s (the pause waits),
     // the game ends at about 40 s (play again), the title again, a shot, the end.
-    const std::string prompts[] = {"0.6", "0.9", "15", "30", "45", "60"};
+    struct Prompt {
+        const char* at;
+        const char* before;  // a text dumped just before the Space
+        const char* after;   // and just after it
+        const char* words;   // the prompt's own words
+    };
+    const Prompt prompts[] = {
+        {"0.6", "0.55", "0.7", "Press space to continue"},
+        {"0.9", "0.85", "1.0", "SPACEBAR TO BEGIN"},
+        {"15", "14.9", "15.1", "YOU DIED"},
+        {"30", "29.9", "30.1", "YOU DIED"},
+        {"45", "44.9", "45.1", "SPACE - PLAY AGAIN"},
+        {"60", "59.9", "60.1", "SPACEBAR TO BEGIN"},
+    };
     const std::string shots[] = {"1.2", "1.4", "61.2"};
     const auto script = [&](const std::string& fire) {
         std::string s = "0.3 3\n";
-        for (const std::string& t : prompts) s += t + " space\n";
+        for (const Prompt& p : prompts) {
+            s += std::string(p.before) + " text before" + p.at + ".txt\n" + p.at + " space\n" + p.after +
+                 " text after" + p.at + ".txt\n";
+        }
         for (const std::string& t : shots) s += t + " " + fire + "\n";
-        s += "44.9 text again.txt\n75 quit\n";
+        s += "75 quit\n";
         return s;
     };
     std::string byDefault = script("space"), boundX = script("x");
@@ -234,15 +251,50 @@ TEST(SettingsE2E, SpaceKeepsItsPromptsWhenFireIsBoundElsewhere) {
     dir.write("fire-x.conf", "keys.fire = x\n");
     const Outcome plain = dir.run("--headless --seed 1 --keys default.keys --record default.demo");
     ASSERT_EQ(plain.status, 0) << plain.err;
-    ASSERT_NE(dir.read("again.txt").find("PLAY AGAIN"), std::string::npos) << "the game was over at 45 s";
     ASSERT_NE(plain.out.find("games=1 "), std::string::npos) << plain.out;
     const Outcome bound = dir.run("--headless --seed 1 --keys x.keys --record x.demo --config fire-x.conf");
     ASSERT_EQ(bound.status, 0) << bound.err;
     EXPECT_EQ(bound.err, "");
+    for (const Prompt& p : prompts) {
+        SCOPED_TRACE(std::string(p.words) + " at " + p.at);
+        EXPECT_NE(dir.read(std::string("before") + p.at + ".txt").find(p.words), std::string::npos);
+        EXPECT_EQ(dir.read(std::string("after") + p.at + ".txt").find(p.words), std::string::npos) << "Space left it";
+    }
     EXPECT_EQ(bound.out, plain.out);
     EXPECT_EQ(dir.read("x.demo"), dir.read("default.demo")) << "the game read the same keys";
 }
 
+// With escape bound to q, Esc keeps its printed meaning at the headset menu and its notes
+// ("ESC to quit") and q quits there too; in play only q ends the game.
+TEST(SettingsE2E, EscKeepsItsPromptsWhenEscapeIsBoundElsewhere) {
+    RunDir dir;
+    dir.write("escape-q.conf", "keys.escape = q\n");
+    struct Case {
+        const char* keys;      // before the text dumped at 1.6 s
+        const char* onScreen;  // in that text; none: the run ended before it
+    };
+    const Case cases[] = {
+        {"0.3 esc\n", nullptr},
+        {"0.3 q\n", nullptr},
+        {"0.3 3\n0.35 esc\n", nullptr},
+        {"0.3 3\n0.35 q\n", nullptr},
+        {"0.3 3\n0.6 space\n0.9 space\n1.5 q\n", "YOU QUIT"},
+        {"0.3 3\n0.6 space\n0.9 space\n1.5 esc\n", "Lives  3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::remove(dir / "late.txt");
+        dir.write("esc.keys", std::string(c.keys) + "1.6 text late.txt\n20 quit\n");
+        const Outcome r = dir.run("--headless --seed 1 --keys esc.keys --config escape-q.conf");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.onScreen == nullptr) {
+            EXPECT_FALSE(fs::exists(dir / "late.txt")) << "the run went on";
+        } else {
+            EXPECT_NE(dir.read("late.txt").find(c.onScreen), std::string::npos) << dir.read("late.txt");
+        }
+    }
+}
 
 TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     RunDir dir;

@@ -100,6 +100,42 @@ TEST_F(ShellE2E, NoticesAppearAndGoAfterAboutTwoSeconds) {
     EXPECT_EQ(noticeInk(frame("paused_later.png")), 0);
 }
 
+TEST_F(ShellE2E, ASettingsTypoIsNoticedForFiveSecondsAndTheGameGoesOn) {
+    // On the headset notes, which stand still: the bad line's notice is the only difference
+    // from a run with a clean file, in its row alone, until it goes after 5 s.
+    dir.write("notes.keys", "0.3 3\n3.0 frame shown.png\n4.6 frame late.png\n5.6 frame gone.png\n5.7 quit\n");
+    dir.write("typo.conf", "viwe = mono\n");
+    dir.write("clean.conf", "");
+    struct Run {
+        testpng::Decoded shown, late, gone;
+        std::string err;
+    };
+    const auto run = [&](const std::string& conf) {
+        const Outcome r = dir.run("--headless --keys notes.keys --view mono --config " + conf);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return Run{frame("shown.png"), frame("late.png"), frame("gone.png"), r.err};
+    };
+    const Run typo = run("typo.conf");
+    const Run clean = run("clean.conf");
+    EXPECT_NE(typo.err.find("typo.conf:1: unknown setting 'viwe', did you mean view? (ignored)"), std::string::npos)
+        << typo.err;
+    EXPECT_EQ(clean.err, "");
+    EXPECT_GT(noticeInk(typo.shown), 100);
+    EXPECT_GT(noticeInk(typo.late), 100);
+    EXPECT_EQ(noticeInk(typo.gone), 0);
+    EXPECT_EQ(noticeInk(clean.shown), 0);
+    ASSERT_EQ(typo.shown.width, clean.shown.width);
+    ASSERT_EQ(typo.shown.height, clean.shown.height);
+    bool othersSame = true;
+    for (int y = 0; y < typo.shown.height; ++y) {
+        if (y >= 23 * 14 && y < 24 * 14) continue;
+        for (int x = 0; x < typo.shown.width; ++x) othersSame = othersSame && typo.shown.at(x, y) == clean.shown.at(x, y);
+    }
+    EXPECT_TRUE(othersSame) << "the notice covers its row alone";
+    EXPECT_TRUE(typo.gone.rgb == clean.gone.rgb);
+    EXPECT_EQ(dir.read("typo.conf"), "viwe = mono\n") << "the file stays as it was";
+}
+
 TEST_F(ShellE2E, TheTitleChangesAtMostThreeTimesASecondUnlessCalmFlashingIsOff) {
     EXPECT_LE(titlePictures(""), 7u);
     dir.write("flashing.conf", "calm_flashing = false\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings.hpp"
+#include "platform/host/gamepad.hpp"
 #include "platform/host/help_table.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_keys.hpp"
@@ -278,13 +279,16 @@ TEST_F(Shell, NoticesStayOffTheHelpAndTheMenusRows) {
     EXPECT_TRUE(rows(shown, 2, platform::kOverlayRows) == rows(*menu, 2, platform::kOverlayRows));
 }
 
-// The first run's question: the game paused under it and no key of it reaching the game;
-// the choice becomes the view mode and is written even when it is side by side.
+// The first run's question: the game paused under it and no key or pad button of it
+// reaching the game; the choice becomes the view mode and is written even when it is side
+// by side.
 TEST_F(Shell, TheFirstRunsQuestionSetsTheViewModeAndWritesIt) {
+    using platform::PadButton;
     struct Case {
         std::vector<HostKey> keys;
         double tapRow;  // a tap at this fraction of the height when not negative
         platform::ViewMode view;
+        std::vector<PadButton> pad = {};  // pressed and let go, after the keys
     };
     const Case cases[] = {
         {{platform::characterKey('4')}, -1.0, platform::ViewMode::mono},
@@ -292,6 +296,9 @@ TEST_F(Shell, TheFirstRunsQuestionSetsTheViewModeAndWritesIt) {
         {{HostKey::up, platform::characterKey(' ')}, -1.0, platform::ViewMode::mono},
         {{HostKey::esc}, -1.0, platform::ViewMode::sbs},
         {{platform::characterKey('x')}, 9.0 / 25.0, platform::ViewMode::swap},  // the second way's rows
+        {{}, -1.0, platform::ViewMode::anaglyph, {PadButton::dpadDown, PadButton::dpadDown, PadButton::a}},
+        {{}, -1.0, platform::ViewMode::mono, {PadButton::dpadUp, PadButton::a}},
+        {{}, -1.0, platform::ViewMode::sbs, {PadButton::dpadDown, PadButton::start}},  // Start keeps sbs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.view));
@@ -304,6 +311,10 @@ TEST_F(Shell, TheFirstRunsQuestionSetsTheViewModeAndWritesIt) {
         EXPECT_TRUE(core->paused());
         EXPECT_FALSE(core->pauseSignShown());
         for (const HostKey k : c.keys) press(k);
+        for (const PadButton b : c.pad) {
+            core->padInput({platform::padBit(b), platform::padBit(b), 0.0f, 0.0f});
+            core->padInput({});
+        }
         if (c.tapRow >= 0.0) {
             EXPECT_TRUE(core->askingHowToWatch()) << "x answers nothing";
             core->tap(0.5, c.tapRow);

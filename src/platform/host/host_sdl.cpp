@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host/host_sdl_present.hpp"
+#include "platform/host/host_sdl_x11.hpp"
 #include "platform/host/gamepad.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/machine/music.hpp"
@@ -146,6 +147,7 @@ public:
         // its launcher. SDL reads these from the environment only; the user's own wins.
         SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
         SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+        tolerateWakeupsOfAClosedWindow();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay();
         sdlStarted_ = true;
         if (!windowSystemPresent()) return noDisplay();
