@@ -1,5 +1,6 @@
 // Writes the help's rows for the page's Help dialog (var zarn3dHelpTable: a list of
-// {where, keys, does}), from the table the host core's help page shows.
+// {where, keys, does, actions}: actions the keys.ACTION names whose bound keys replace `keys`),
+// from the table the host core's help page shows.
 #include <cstdio>
 #include <string_view>
 
@@ -34,7 +35,13 @@ int main(int argc, char** argv) {
         jsString(out, row.keys);
         std::fprintf(out, ", does: ");
         jsString(out, row.does);
-        std::fprintf(out, " },\n");
+        // The settings file's names of the actions whose keys the row names.
+        std::fprintf(out, ", actions: [");
+        for (std::size_t i = 0; i < row.actionCount; ++i) {
+            if (i > 0) std::fprintf(out, ", ");
+            jsString(out, platform::actionInfo(row.actions[i]).name);
+        }
+        std::fprintf(out, "] },\n");
     }
     std::fprintf(out, "];\n");
     return std::fclose(out) == 0 ? 0 : 1;
