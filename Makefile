@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -82,6 +82,11 @@ web-shots: web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	cd build/web-cmake && node --no-experimental-fetch $(CURDIR)/tests/web/touch_test.js --page $(CURDIR)/build/web \
 	  --modules tests/web/npm/node_modules --geometry tests/web/zarn3d_geometry.js --shots $(CURDIR)/docs
+
+# The game's own pictures for the page's cover and manifest (web/pictures/), from the release
+# build (scripts/game-pictures).
+game-pictures: release
+	./scripts/game-pictures build/release/zarn3d web/pictures
 
 # The browser build's tests, where its tools are installed.
 web-test:

@@ -1,13 +1,24 @@
 # Installing (cmake --install, honouring CMAKE_INSTALL_PREFIX and DESTDIR) and the Debian
 # package (cpack, make package): the program, its desktop entry and AppStream metadata, the
-# icon as SVG and PNGs, a man page made from the program's own --help, and the package's
+# icon as SVG and PNGs, a man page made from the program's own tables, and the package's
 # copyright and changelog.
 include(GNUInstallDirs)
 
 set(ZARN3D_APP_ID org.zarn3d.zarn3d)
 set(ZARN3D_RELEASE_DATE 2026-12-21 CACHE STRING "Release date of this version (YYYY-MM-DD)")
-set(ZARN3D_MAINTAINER "zarn3d maintainers <maintainers@zarn3d.invalid>" CACHE STRING
-    "Maintainer named in the Debian package")
+# The package's maintainer is whoever builds it, as Debian's tools take it (DEBFULLNAME and
+# DEBEMAIL); without those, the project's name at a documentation domain (Debian's format needs
+# an address, and lintian refuses a local or malformed one).
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(ZARN3D_MAINTAINER_DEFAULT "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(ZARN3D_MAINTAINER_DEFAULT "$ENV{DEBEMAIL}")
+  endif()
+else()
+  set(ZARN3D_MAINTAINER_DEFAULT "zarn3d developers <zarn3d@example.org>")
+endif()
+set(ZARN3D_MAINTAINER "${ZARN3D_MAINTAINER_DEFAULT}" CACHE STRING "Maintainer named in the Debian package")
 # Debian installs games in games/ beside bin/ (both are on its users' PATH).
 set(ZARN3D_INSTALL_GAMESDIR games CACHE PATH "Where the program goes, relative to the prefix")
 set(ZARN3D_DIST_DIR ${CMAKE_CURRENT_BINARY_DIR}/dist)
@@ -15,36 +26,29 @@ set(ZARN3D_DIST_DIR ${CMAKE_CURRENT_BINARY_DIR}/dist)
 configure_file(${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.metainfo.xml.in
                ${ZARN3D_DIST_DIR}/${ZARN3D_APP_ID}.metainfo.xml @ONLY)
 
-# The man page, from --help and --version of the program just built, so it never drifts from
-# the options, and the sections of dist/zarn3d.h2m (description, keys, files, examples).
-# Without help2man there is no man page, and a warning says so.
-find_program(ZARN3D_HELP2MAN help2man)
-find_program(ZARN3D_GZIP gzip)
-set(ZARN3D_DIST_FILES "")
-if(ZARN3D_HELP2MAN AND ZARN3D_GZIP)
-  add_custom_command(
-    OUTPUT ${ZARN3D_DIST_DIR}/zarn3d.6.gz
-    COMMAND ${ZARN3D_HELP2MAN} --no-info --section=6 --source=zarn3d
-            "--name=stereoscopic 3D arcade shooter in a lattice of points"
-            --include=${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
-            --output=${ZARN3D_DIST_DIR}/zarn3d.6 $<TARGET_FILE:zarn3d>
-    COMMAND ${ZARN3D_GZIP} -9nf ${ZARN3D_DIST_DIR}/zarn3d.6
-    DEPENDS zarn3d ${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
-    COMMENT "Writing the man page from zarn3d --help")
-  list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
-  install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps package installs them)")
-endif()
-if(ZARN3D_GZIP)
-  add_custom_command(
-    OUTPUT ${ZARN3D_DIST_DIR}/changelog.gz
-    COMMAND ${ZARN3D_GZIP} -9nc ${PROJECT_SOURCE_DIR}/dist/changelog > ${ZARN3D_DIST_DIR}/changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog
-    COMMENT "Compressing the changelog")
-  list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/changelog.gz)
-  install(FILES ${ZARN3D_DIST_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# The man page, written by tools/manpage.cpp from the program's own tables (options, settings,
+# keys, exit statuses), so it never drifts from them, with the hand-written sections of
+# dist/zarn3d.man.in (description, files, examples).
+find_program(ZARN3D_GZIP gzip REQUIRED)
+add_executable(zarn3d_manpage ${PROJECT_SOURCE_DIR}/tools/manpage.cpp)
+target_compile_options(zarn3d_manpage PRIVATE ${ZARN3D_WARNINGS})
+target_link_libraries(zarn3d_manpage PRIVATE zarn3d_game)
+add_custom_command(
+  OUTPUT ${ZARN3D_DIST_DIR}/zarn3d.6.gz
+  COMMAND zarn3d_manpage ${PROJECT_SOURCE_DIR}/dist/zarn3d.man.in ${PROJECT_VERSION} ${ZARN3D_RELEASE_DATE}
+          ${ZARN3D_DIST_DIR}/zarn3d.6
+  COMMAND ${ZARN3D_GZIP} -9nf ${ZARN3D_DIST_DIR}/zarn3d.6
+  DEPENDS zarn3d_manpage ${PROJECT_SOURCE_DIR}/dist/zarn3d.man.in
+  COMMENT "Writing the man page from the program's tables")
+set(ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
+install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+add_custom_command(
+  OUTPUT ${ZARN3D_DIST_DIR}/changelog.gz
+  COMMAND ${ZARN3D_GZIP} -9nc ${PROJECT_SOURCE_DIR}/dist/changelog > ${ZARN3D_DIST_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog
+  COMMENT "Compressing the changelog")
+list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/changelog.gz)
+install(FILES ${ZARN3D_DIST_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(zarn3d_dist ALL DEPENDS ${ZARN3D_DIST_FILES} zarn3d_icons)
 
 install(TARGETS zarn3d RUNTIME DESTINATION ${ZARN3D_INSTALL_GAMESDIR})

@@ -21,8 +21,24 @@ window_class=zarn3d
 check_man() {
   local page=$1 program=$2 text
   text=$(zcat "$page")
-  for section in NAME SYNOPSIS DESCRIPTION KEYS FILES EXAMPLES; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES '"EXIT STATUS"' EXAMPLES; do
     grep -qx "\.SH $section" <<<"$text" || fail "man page lacks the section $section"
+  done
+  grep -qi 'usage:' <<<"$text" && fail "man page carries a raw usage line"
+  local keys files
+  keys=$(sed -n '/^\.SH KEYS/,/^\.SH /p' <<<"$text")
+  for key in F1 F2 F11 F12 Space Esc; do
+    grep -q "$key" <<<"$keys" || fail "man page's KEYS lacks $key"
+  done
+  files=$(sed -n '/^\.SH FILES/,/^\.SH /p' <<<"$text")
+  grep -qi 'written into the file at once' <<<"$files" || fail "man page's FILES does not say when settings are written"
+  for key in $("$program" --help | sed -n 's/^  \([a-z_.]*\) = .*/\1/p'); do
+    grep -qF "\fB${key}\fR = " <<<"$files" || fail "man page's FILES lacks the setting $key"
+  done
+  grep -qF '\fBkeys.fire\fR = ' <<<"$files" || fail "man page's FILES lacks the key bindings"
+  for status in 0 1 2 3 4; do
+    sed -n '/^\.SH "EXIT STATUS"/,/^\.SH /p' <<<"$text" | grep -qx "\.B $status" ||
+      fail "man page's EXIT STATUS lacks $status"
   done
   grep -q '^\.HP' <<<"$text" && fail "man page runs an option into its text: $(grep -A1 '^\.HP' <<<"$text")"
   local option tag line found tags
@@ -103,6 +119,8 @@ check_tree() {
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry invalid"
   fi
+  grep -q '<project_license>MIT</project_license>' "$share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream metadata names no MIT licence"
   if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "metainfo invalid"
   fi
@@ -143,6 +161,9 @@ case $mode in
     deb=${debs[0]}
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
     dpkg-deb --field "$deb" Depends | grep -q 'libpng' || fail "Depends lacks libpng: $(dpkg-deb --field "$deb" Depends)"
+    dpkg-deb --field "$deb" Maintainer | grep -q '\.invalid>' && fail "the maintainer's address is .invalid"
+    grep -qx 'License: Expat' "$source/dist/copyright" || fail "debian/copyright names no MIT (Expat) licence"
+    grep -qx 'MIT License' "$source/LICENSE" || fail "LICENSE is not the MIT licence"
     dpkg-deb -x "$deb" "$work/root"
     check_tree "$work/root" /usr
     check_runs "$work/root/usr/$bindir/zarn3d"

@@ -39,7 +39,11 @@ async function lighthouse(modules, port, address, formFactor) {
       if (ref.weight > 0 && a.score !== null && a.score < 0.9) failing.push(`${c}/${ref.id} ${a.score}`);
     }
   }
-  return { scores, shift: lhr.audits['cumulative-layout-shift'].numericValue, failing };
+  const bfcache = lhr.audits['bf-cache'];
+  if (!bfcache) throw new Error('Lighthouse ran no back/forward cache audit');
+  const refused = ((bfcache.details && bfcache.details.items) || []).map((i) => i.reason || JSON.stringify(i));
+  return { scores, shift: lhr.audits['cumulative-layout-shift'].numericValue, failing,
+           bfcache: { score: bfcache.score, refused } };
 }
 
 // axe-core's violations on the page as it is now.
@@ -100,6 +104,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       report.push(line);
       for (const c of kCategories) assert.ok(r.scores[c] >= kLeast, `${line}; below 0.9: ${r.failing.join(', ')}`);
       assert.ok(r.shift <= kMostShift, line);
+      assert.equal(r.bfcache.score, 1, `${formFactor}: the back/forward cache refuses the page: ${r.bfcache.refused.join('; ')}`);
       ok(`Lighthouse ${line}`);
     }
     const file = option('--report');
