@@ -226,7 +226,7 @@ TEST_F(Shell, TheKeyRowsTakeRefuseWithAReasonAndReset) {
 // Every row's label whole in the menu, and a mark where rows continue below the list.
 TEST_F(Shell, TheMenuShowsFullLabelsAndMarksRowsBelow) {
     start();
-    platform::OptionsMenu menu;
+    platform::OptionsMenu menu(false);
     for (const platform::ActionInfo& a : platform::kActions) EXPECT_LE(a.label.size(), platform::kMenuLabelWidth);
     menu.open();
     const platform::OverlayPlaces at = platform::overlayPlaces(platform::ViewMode::mono, platform::ScreenMode::ega);

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     io.makeWindowHost = &platform::makeWebHost;
+    io.defaultFpsLimit = platform::kFpsFollowDisplay;  // the page's pace is the display's
     // The page's storage is the program's alone: a settings file it cannot read is set aside.
     io.unusableSettings = app::UnusableSettings::setAside;
     // The page runs on after main returns; its end is told to the page, which offers a new run.

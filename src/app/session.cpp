@@ -101,7 +101,7 @@ double wallClockSecondsSinceMidnight() {
 
 int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     RunFiles files;
-    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings);
+    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings, io.defaultFpsLimit);
     if (!parsed.ok()) {
         std::fprintf(io.err, "zarn3d: %s\n%s", parsed.reason().c_str(), usageText().c_str());
         return status::badInput;

@@ -37,6 +37,8 @@ struct SessionIo {
     void (*ended)(int status) = nullptr;
     // What a settings file the program cannot use becomes.
     UnusableSettings unusableSettings = UnusableSettings::kept;
+    // The window port's frame-rate cap when the settings give none (the page's: the display's).
+    int defaultFpsLimit = platform::kFpsUnthrottled;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

@@ -429,7 +429,7 @@ std::string withKeptTuning(std::string_view text, int preset, const camera::Tuni
 }
 
 platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
-                                          UnusableSettings unusable) {
+                                          UnusableSettings unusable, int defaultFpsLimit) {
     platform::Result<Options> parsed = parseOptions(argc, argv);
     if (!parsed.ok()) return parsed;
     const Options& commandLine = parsed.value();
@@ -445,6 +445,7 @@ platform::Result<Options> parseRunOptions(int argc, const char* const* argv, Run
     if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
 
     Options fromFile;
+    fromFile.window.fpsLimit = defaultFpsLimit;
     if (!files.settingsPath.empty()) readSettings(files, unusable, fromFile);
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 
@@ -457,7 +458,7 @@ platform::Result<Options> parseRunOptions(int argc, const char* const* argv, Run
 }
 
 bool keepsTuning(const Options& options) {
-    return options.keepTuning && options.replayFile.empty() && options.recordFile.empty();
+    return options.window.keepTuning && options.replayFile.empty() && options.recordFile.empty();
 }
 
 void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
@@ -516,7 +517,7 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
     if (host) {
         platform::WindowOptions now = files.windowAtStart;
         host->reportState(now);
-        options.keepTuning = now.keepTuning;
+        options.window.keepTuning = now.keepTuning;
     }
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;

@@ -103,11 +103,12 @@ enum class UnusableSettings : std::uint8_t {
 // The command line over the settings file: the command line is parsed alone first (so
 // --help works whatever the file holds), then the file it names (--config) or, in a
 // windowed run, the user's is read and the command line parsed again over the file's
-// values. Also points the score file at the user's data folder unless --scores is given.
+// values (starting from the port's frame-rate cap). Also points the score file at the user's data folder unless --scores is given.
 // Fails (with the line to show and the usage) only for a bad command line: what the
 // settings file holds never stops a run; its problems go to standard error, one line each.
 platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
-                                          UnusableSettings unusable = UnusableSettings::kept);
+                                          UnusableSettings unusable = UnusableSettings::kept,
+                                          int defaultFpsLimit = platform::kFpsUnthrottled);
 
 // Whether the kept tuning is used by this run: asked for, and the run neither records nor
 // replays a demo (a demo must replay as recorded, from the preset).

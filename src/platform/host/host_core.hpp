@@ -84,6 +84,8 @@ public:
     virtual void startLoop(HostCore& core, Task<>& program, void (*ended)()) {
         (void)core, (void)program, (void)ended;
     }
+    // Whether the port has a pace of its own (the display's) the frame-rate cap may follow.
+    virtual bool hasOwnPace() const { return false; }
     // The pause began or ended (a page marks it for its own controls).
     virtual void pauseChanged(bool on) { (void)on; }
 
@@ -145,12 +147,10 @@ public:
     // A sink that played the queue up to `played` seconds itself: nothing left to drain.
     void markAudioPlayed(double played);
 
-    // --- settings changed while the game runs (a page's Settings, the options menu) ---
-    void setView(ViewMode view);
-    void setVolume(int volume);
-    void setMuted(bool muted);
-    void setFpsLimit(int fpsLimit);  // a rate, kFpsUnthrottled or kFpsFollowDisplay
-    void setPauseOnFocusLoss(bool on) { options_.pauseOnFocusLoss = on; }
+    // --- a setting changed from outside the game (a page's Settings) ---
+    // The registry's entry `index` (windowSettings()) given the value, applied at once
+    // without a notice and told to the state listener.
+    void setFromHost(std::size_t index, int value);
     // --- what is shown ---
     // The picture as the port is given it: the game's visible page (at the calm rate on
     // screens that wait for a key) with the notice, the help or the menu over it. The
@@ -218,6 +218,8 @@ private:
         if (stateListener_) stateListener_(stateContext_);
     }
     void finish(Task<>& program);
+    // changeSettings, told by a notice when `announce`.
+    void applySettings(const WindowOptions& next, bool announce);
 
     Runtime& rt_;
     HostPort& port_;

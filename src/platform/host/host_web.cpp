@@ -86,14 +86,14 @@ constexpr int kModShift = 9;
 constexpr int kRepeatBit = 1 << 12;
 constexpr int kTypedShift = 13;
 // The page's own events beside keys (web/page.js): the page hidden, and a setting changed
-// in its Settings (bits 0..7 the value, 8..15 which setting, in PageSetting's order).
+// in its Settings (bits 0..7 the value, 8..15 which setting: its place in the registry,
+// which the page's settings list carries as `index`).
 constexpr int kPageEvent = 1 << 24;
 constexpr int kSettingEvent = kPageEvent | (1 << 16);
 // A key bound in the page's Settings: bits 0..8 the key's code, 9..13 the action.
 constexpr int kBindEvent = kPageEvent | (2 << 16);
 constexpr int kEventKind = kPageEvent | (3 << 16);
-enum class PageSetting { view, volume, mute, fpsLimit, pauseWhenHidden };
-constexpr int kFollowDisplayValue = 0xFF;  // fpsLimit's value for the display's pace
+constexpr int kFollowDisplayValue = 0xFF;  // fps_limit's value for the display's pace
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
@@ -157,17 +157,10 @@ public:
             return;
         }
         const int value = event & 0xFF;
-        switch (static_cast<PageSetting>((event >> 8) & 0xFF)) {
-            case PageSetting::view:
-                if (value >= 0 && static_cast<std::size_t>(value) < std::size(kViewModes)) core.setView(kViewModes[value]);
-                break;
-            case PageSetting::volume: core.setVolume(value); break;
-            case PageSetting::mute: core.setMuted(value != 0); break;
-            case PageSetting::fpsLimit: core.setFpsLimit(value == kFollowDisplayValue ? kFpsFollowDisplay : value); break;
-            case PageSetting::pauseWhenHidden: core.setPauseOnFocusLoss(value != 0); break;
-        }
+        core.setFromHost(static_cast<std::size_t>((event >> 8) & 0xFF), value == kFollowDisplayValue ? kFpsFollowDisplay : value);
     }
 
+    bool hasOwnPace() const override { return true; }
     void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
     bool fullscreen() const override { return zarn_web_fullscreen() != 0; }
     void setFullscreen(bool) override { zarn_web_toggle_fullscreen(); }

@@ -317,13 +317,8 @@ void preparePage(ScaleScratch& t, ViewMode mode, ScaleFilter filter, int width, 
 }  // namespace
 
 std::string_view viewModeName(ViewMode mode) {
-    switch (mode) {
-        case ViewMode::sbs: return "sbs";
-        case ViewMode::swap: return "swap";
-        case ViewMode::anaglyph: return "anaglyph";
-        case ViewMode::mono: return "mono";
-    }
-    return "sbs";
+    const auto i = static_cast<std::size_t>(mode);
+    return i < std::size(kViewModeNames) ? kViewModeNames[i] : kViewModeNames[0];
 }
 
 ViewMode nextViewMode(ViewMode mode) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ enum class ViewMode : std::uint8_t {
     mono,      // the left eye's half alone, for a flat screen
 };
 constexpr ViewMode kViewModes[] = {ViewMode::sbs, ViewMode::swap, ViewMode::anaglyph, ViewMode::mono};
+// Their names, in the same order (the settings file's and the command line's words).
+constexpr std::string_view kViewModeNames[] = {"sbs", "swap", "anaglyph", "mono"};
+static_assert(std::size(kViewModeNames) == std::size(kViewModes));
 
 // "sbs", "swap", "anaglyph", "mono".
 std::string_view viewModeName(ViewMode mode);
