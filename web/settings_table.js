@@ -14,7 +14,7 @@ var zarn3dPageSettings = (function () {
   const kShown = [
     { key: 'view', label: 'View', words: { sbs: 'Side by side (headsets, 3D screens)', swap: 'Swapped (cross-eyed viewing)',
                                            anaglyph: 'Red/cyan glasses', mono: 'Flat (no 3D)' } },
-    { key: 'volume', label: 'Volume', step: 5 },
+    { key: 'volume', label: 'Volume' },
     { key: 'mute', label: 'Mute' },
     { key: 'filter', label: 'Filter', words: { sharp: 'Sharp', nearest: 'Nearest', smooth: 'Smooth' } },
     { key: 'aspect', label: 'Aspect', words: { classic: '4:3 (classic)', square: 'Square pixels' } },
@@ -35,16 +35,17 @@ var zarn3dPageSettings = (function () {
     if (s.page) { table.push(s.page); return; }
     const d = find(s.key);
     if (!d) return;
+    const index = d.index;
     if (d.kind === 'flag') {
-      table.push({ key: d.key, label: s.label, kind: 'flag', default: d.default === 'true' });
+      table.push({ key: d.key, label: s.label, kind: 'flag', index, default: d.default === 'true' });
     } else if (d.kind === 'choice') {
-      table.push({ key: d.key, label: s.label, kind: 'choice', default: d.default,
+      table.push({ key: d.key, label: s.label, kind: 'choice', index, default: d.default, values: d.choices,
                    choices: d.choices.map((v) => [v, (s.words && s.words[v]) || v]) });
     } else if (s.rates) {
       const rates = s.rates.filter(([v]) => v === 'display' || (Number(v) >= d.min && Number(v) <= d.max));
-      table.push({ key: d.key, label: s.label, kind: 'choice', default: 'display', choices: rates });
+      table.push({ key: d.key, label: s.label, kind: 'choice', index, default: 'display', choices: rates });
     } else if (d.kind === 'integer') {
-      table.push({ key: d.key, label: s.label, kind: 'range', choices: [d.min, d.max, s.step || 1],
+      table.push({ key: d.key, label: s.label, kind: 'range', index, choices: [d.min, d.max, d.step || 1],
                    default: Number(d.default) });
     }
   });

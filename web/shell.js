@@ -130,10 +130,8 @@
   }
 
   // --- applying a setting at once -------------------------------------------------------
-  // The host's view modes by number: the program's table lists a choice's values in the
-  // order of its enum.
-  const kViews = ((table.find((d) => d.key === 'view') || {}).choices || []).map(([v]) => v);
-  const kSetting = { view: 0, volume: 1, mute: 2, fps_limit: 3, pause_on_focus_loss: 4 };
+  // The program takes a setting by its index in its registry and a choice by its place
+  // among the choices, as its table lists them.
   const kFollowDisplay = 0xFF;
 
   function apply(key, v) {
@@ -143,13 +141,14 @@
     if (key === 'page.whole_pixels') { P.wholePixels = !!v; P.layout(); }
     if (key === 'aspect') { P.setSquare(v === 'square'); P.layout(); }
     if (P.running && key.startsWith('keys.')) P.pushBinding(key.slice(5), String(v));
-    if (!P.running || !(key in kSetting)) return;
+    const d = table.find((e) => e.key === key);
+    if (!P.running || !d || d.index === undefined) return;
     let n;
-    if (key === 'view') n = kViews.indexOf(v);
+    if (d.kind === 'choice' && d.values) n = d.values.indexOf(v);
     else if (key === 'fps_limit') n = v === 'display' ? kFollowDisplay : Math.min(Number(v), 254);
     else if (typeof v === 'boolean') n = v ? 1 : 0;
     else n = Number(v);
-    if (n >= 0) P.pushSetting(kSetting[key], n);
+    if (n >= 0) P.pushSetting(d.index, n);
   }
 
   function setValue(key, v) {

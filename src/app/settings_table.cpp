@@ -391,7 +391,8 @@ std::string settingsTableScript() {
     const Options defaults;
     std::string js =
         "// zarn3d's settings as its settings file holds them, made from the game's settings table\n"
-        "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max).\n"
+        "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max;\n"
+        "// a window setting its index, by which the program takes the page's changes, and an integer its step).\n"
         "const zarn3dSettingsTable = [\n";
     // One "name": value pair after the first.
     auto field = [&js](std::string_view name, const std::string& value) {
@@ -426,6 +427,10 @@ std::string settingsTableScript() {
         if (s.kind == SettingKind::integer) {
             field("min", std::to_string(s.min));
             field("max", std::to_string(s.max));
+        }
+        if (s.window != nullptr) {
+            field("index", std::to_string(platform::windowSettingIndex(*s.window)));
+            if (s.kind == SettingKind::integer) field("step", std::to_string(s.window->step));
         }
         field("help", quotedJson(s.help));
         js += '}';
