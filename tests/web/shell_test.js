@@ -373,11 +373,11 @@ async function main({ puppeteer, chromium, pageDir }) {
     page = await browser.newPage();
     await page.setJavaScriptEnabled(false);
     await page.goto(address);
-    const shown = await page.evaluate(() => ['#choices', '#loading', '.noscript'].map((s) => {
+    const withoutScript = await page.evaluate(() => ['#choices', '#loading', '.noscript'].map((s) => {
       const e = document.querySelector(s);
       return !!e && e.getClientRects().length > 0;
     }));
-    assert.deepEqual(shown, [false, false, true], 'without JavaScript: buttons, loading bar, noscript text');
+    assert.deepEqual(withoutScript, [false, false, true], 'without JavaScript: buttons, loading bar, noscript text');
     ok('without JavaScript the page shows its noscript text and no dead buttons');
     await page.close();
 
