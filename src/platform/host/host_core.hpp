@@ -86,6 +86,9 @@ public:
     }
     // Whether the port has a pace of its own (the display's) the frame-rate cap may follow.
     virtual bool hasOwnPace() const { return false; }
+    // Whether the port asks the player how they will watch before the game starts (the
+    // page's cover), so the core need not.
+    virtual bool asksHowToWatch() const { return false; }
     // The pause began or ended (a page marks it for its own controls).
     virtual void pauseChanged(bool on) { (void)on; }
 
