@@ -23,8 +23,38 @@ set(ZARN3D_MAINTAINER "${ZARN3D_MAINTAINER_DEFAULT}" CACHE STRING "Maintainer na
 set(ZARN3D_INSTALL_GAMESDIR games CACHE PATH "Where the program goes, relative to the prefix")
 set(ZARN3D_DIST_DIR ${CMAKE_CURRENT_BINARY_DIR}/dist)
 
+# AppStream's screenshots: the game's own pictures (scripts/game-pictures), made by the build
+# in dist/screenshots/. AppStream takes a screenshot only from a web address: with
+# ZARN3D_SCREENSHOT_URL (where those files are published) the metadata lists them; without it,
+# none.
+set(ZARN3D_SCREENSHOT_URL "" CACHE STRING "Web address the build's dist/screenshots/ are published at")
+set(ZARN3D_SCREENSHOTS view-sbs view-swap view-anaglyph view-mono play)
+set(ZARN3D_SCREENSHOT_CAPTIONS "The title side by side, for a headset or a 3D screen"
+    "The title for cross-eyed viewing" "The title for red/cyan glasses" "The title on a flat screen"
+    "Play side by side: the triangle in the lattice, enemies closing in")
+set(ZARN3D_APPSTREAM_SCREENSHOTS "")
+if(ZARN3D_SCREENSHOT_URL)
+  string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "  <screenshots>\n")
+  foreach(name caption IN ZIP_LISTS ZARN3D_SCREENSHOTS ZARN3D_SCREENSHOT_CAPTIONS)
+    set(type "")
+    if(name STREQUAL "play")
+      set(type " type=\"default\"")
+    endif()
+    string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "    <screenshot${type}>\n      <caption>${caption}</caption>\n"
+           "      <image>${ZARN3D_SCREENSHOT_URL}/${name}.png</image>\n    </screenshot>\n")
+  endforeach()
+  string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "  </screenshots>\n")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.metainfo.xml.in
                ${ZARN3D_DIST_DIR}/${ZARN3D_APP_ID}.metainfo.xml @ONLY)
+set(ZARN3D_SCREENSHOT_FILES ${ZARN3D_SCREENSHOTS})
+list(TRANSFORM ZARN3D_SCREENSHOT_FILES PREPEND ${ZARN3D_DIST_DIR}/screenshots/)
+list(TRANSFORM ZARN3D_SCREENSHOT_FILES APPEND .png)
+add_custom_command(
+  OUTPUT ${ZARN3D_SCREENSHOT_FILES}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/game-pictures $<TARGET_FILE:zarn3d> ${ZARN3D_DIST_DIR}/screenshots
+  DEPENDS zarn3d ${PROJECT_SOURCE_DIR}/scripts/game-pictures
+  COMMENT "Taking the game's pictures for its AppStream screenshots")
 
 # The man page, written by tools/manpage.cpp from the program's own tables (options, settings,
 # keys, exit statuses), so it never drifts from them, with the hand-written sections of
@@ -49,7 +79,7 @@ add_custom_command(
   COMMENT "Compressing the changelog")
 list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/changelog.gz)
 install(FILES ${ZARN3D_DIST_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-add_custom_target(zarn3d_dist ALL DEPENDS ${ZARN3D_DIST_FILES} zarn3d_icons)
+add_custom_target(zarn3d_dist ALL DEPENDS ${ZARN3D_DIST_FILES} ${ZARN3D_SCREENSHOT_FILES} zarn3d_icons)
 
 install(TARGETS zarn3d RUNTIME DESTINATION ${ZARN3D_INSTALL_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.desktop
@@ -92,11 +122,17 @@ if(ZARN3D_PNG)
     execute_process(COMMAND dpkg-query --control-show "${owner}" shlibs OUTPUT_VARIABLE shlibs ERROR_QUIET)
   endif()
   if(shlibs MATCHES "(^|\n)libpng[0-9]* [0-9]+ ([^\n]+)")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+    list(APPEND ZARN3D_DEB_DEPENDS "${CMAKE_MATCH_2}")
   else()
     message(WARNING "no Debian package found for ${ZARN3D_PNG_FILE}: the package will not depend on libpng")
   endif()
 endif()
+list(JOIN ZARN3D_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# SDL's message box on X11 (a start-up failure told to a player who started the game from a
+# menu) draws its text with the X server's core fonts: without them it shows nothing. Debian's
+# policy lets a package recommend an X font package, not depend on one; apt installs what is
+# recommended unless told not to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(CPACK_SOURCE_GENERATOR "")

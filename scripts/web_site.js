@@ -41,16 +41,6 @@ function pointAt(text, names) {
   return out;
 }
 
-// Each placeholder replaced once; one that is missing stops the build.
-function fillIn(text, values) {
-  let out = text;
-  for (const [placeholder, value] of Object.entries(values)) {
-    if (!out.includes(placeholder)) throw new Error(`sw.js has no "${placeholder}"`);
-    out = out.replace(placeholder, value);
-  }
-  return out;
-}
-
 // The icon for a launcher that cuts its own shape: the drawing within the middle 80 % (the
 // part every mask keeps), on the icon's black to the edges.
 const kMaskableSafe = 0.8;
@@ -66,6 +56,16 @@ function maskable(svg) {
   <svg x="${(mw - w) / 2}" y="${(mh - h) / 2}" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}">${inner.replace(/^<svg[^>]*>/, '').replace(/<\/svg>\s*$/, '')}</svg>
 </svg>
 `;
+}
+
+// Each placeholder replaced once; one that is missing stops the build.
+function fillIn(text, values) {
+  let out = text;
+  for (const [placeholder, value] of Object.entries(values)) {
+    if (!out.includes(placeholder)) throw new Error(`sw.js has no "${placeholder}"`);
+    out = out.replace(placeholder, value);
+  }
+  return out;
 }
 
 function writeSafely(file, bytes) {

@@ -208,6 +208,87 @@ TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
     EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' (ignored)");
 }
 
+// A settings file the program cannot use: a desktop's is left as it is and not written in
+// that run; a page's (its storage the program's alone) is set aside as FILE.bad and the file
+// starts afresh. Either way the run starts, on the defaults, and the window says so.
+TEST(SettingsRun, AnUnusableFileIsLeftAloneOrSetAside) {
+    using namespace std::string_literals;
+    const auto folder = fs::temp_directory_path() / ("zarn3d_unusable_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "zarn3d.conf").string();
+    const std::string binary = "\xFF\xFEv\0i\0e\0w\0"s;
+    struct Case {
+        app::UnusableSettings unusable;
+        const char* notice;
+        bool keptPath;  // the run may still write the file
+    };
+    const Case cases[] = {
+        {app::UnusableSettings::kept, "zarn3d.conf not used: see stderr", false},
+        {app::UnusableSettings::setAside, "zarn3d.conf set aside as .bad", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        fs::remove(folder / "zarn3d.conf.bad");
+        std::ofstream(path, std::ios::binary) << binary;
+        const char* argv[] = {"zarn3d", "--headless", "--volume", "20", "--config", path.c_str()};
+        app::RunFiles files;
+        testing::internal::CaptureStderr();
+        const auto parsed = app::parseRunOptions(6, argv, files, c.unusable);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
+        EXPECT_EQ(parsed.value().window.volume, 20) << "the command line still applies";
+        EXPECT_NE(err.find(path + ": not a text file"), std::string::npos) << err;
+        EXPECT_EQ(files.settingsNotice, c.notice);
+        EXPECT_EQ(files.settingsPath.empty(), !c.keptPath);
+        const auto read = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        if (c.unusable == app::UnusableSettings::setAside) {
+            EXPECT_EQ(read(folder / "zarn3d.conf.bad"), binary);
+            EXPECT_EQ(read(path), "");
+        } else {
+            EXPECT_EQ(read(path), binary);
+            EXPECT_FALSE(fs::exists(folder / "zarn3d.conf.bad"));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// The window's notice about the lines passed over: the line when there is one, else how many.
+TEST(SettingsRun, TheNoticeNamesTheLineOrCountsThem) {
+    const auto folder = fs::temp_directory_path() / ("zarn3d_notice_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "zarn3d.conf").string();
+    struct Case {
+        const char* text;
+        const char* notice;
+        bool firstRun;
+    };
+    const Case cases[] = {
+        {"# mine\nviwe = mono\n", "zarn3d.conf line 2 ignored", false},
+        {"volume = loud\nmute\nkeys.fire = f1\n", "zarn3d.conf: 3 lines ignored", false},
+        {"volume = 20\n", "", false},
+        {"", "", false},  // an empty file is a returning player's
+        {nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no file");
+        fs::remove(path);
+        if (c.text) std::ofstream(path, std::ios::binary) << c.text;
+        const char* argv[] = {"zarn3d", "--config", path.c_str()};
+        app::RunFiles files;
+        testing::internal::CaptureStderr();
+        const auto parsed = app::parseRunOptions(3, argv, files);
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
+        EXPECT_EQ(files.settingsNotice, c.notice);
+        EXPECT_EQ(files.firstRun, c.firstRun);
+    }
+    fs::remove_all(folder);
+}
+
 // Bytes that are no text at all: NUL bytes, a UTF-16 byte-order mark.
 TEST(SettingsText, ATextFileHasNoNulAndNoUtf16Mark) {
     using namespace std::string_literals;

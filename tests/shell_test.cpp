@@ -126,8 +126,9 @@ TEST_F(Shell, EachMenuChangeIsWrittenToTheSettingsFileAtOnce) {
 TEST_F(Shell, TheMenuReachesEverySettingAndTheCalmTitle) {
     start();
     core->action(HostAction::options);
-    const std::string_view expected[] = {"View mode", "Filter", "Aspect", "Volume", "Mute", "Frame-rate cap",
-                                         "Full screen", "Pause on focus loss", "Keep tuning", "Calm title"};
+    // The rows' labels are the settings table's.
+    const std::string_view expected[] = {"View mode", "Scaling", "Aspect", "Volume", "Mute", "Frame-rate cap",
+                                         "Full screen", "Pause on focus loss", "Keep the stereo tuning", "Calm title"};
     for (const std::string_view label : expected) {
         EXPECT_EQ(core->optionsMenu().selectedLabel(), label);
         press(HostKey::down);
@@ -365,6 +366,65 @@ TEST_F(Shell, TheFocusLossNoticeShowsOnReturn) {
     EXPECT_TRUE(core->notice().empty());
 }
 
+// A setting from the page, named as the page names it: by its place in the registry.
+void fromPage(HostCore& core, std::string_view key, int value) {
+    core.setFromHost(platform::windowSettingIndex(*platform::findWindowSetting(key)), value);
+}
+
+// The page's settings reach the core one by one: each that changes something is told to the
+// state listener (and so written back), each that changes nothing is not.
+TEST_F(Shell, EverySettingFromThePageTellsTheListenerWhenItChanges) {
+    start();
+    static int told = 0;
+    told = 0;
+    core->listenForState([](void*) { ++told; }, nullptr);
+    struct Case {
+        const char* name;
+        void (*set)(HostCore&);
+        int told;
+    };
+    const Case cases[] = {
+        {"view again", [](HostCore& c) { fromPage(c, "view", 0); }, 0},
+        {"view", [](HostCore& c) { fromPage(c, "view", 3); }, 1},
+        {"mute", [](HostCore& c) { fromPage(c, "mute", 1); }, 1},
+        {"mute again", [](HostCore& c) { fromPage(c, "mute", 1); }, 0},
+        {"volume", [](HostCore& c) { fromPage(c, "volume", 80); }, 1},
+        {"volume again", [](HostCore& c) { fromPage(c, "volume", 80); }, 0},
+        {"fps limit", [](HostCore& c) { fromPage(c, "fps_limit", 60); }, 1},
+        {"fps limit again", [](HostCore& c) { fromPage(c, "fps_limit", 60); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told = 0;
+        c.set(*core);
+        EXPECT_EQ(told, c.told);
+    }
+    EXPECT_EQ(core->settings().view, platform::ViewMode::mono);
+    EXPECT_EQ(core->settings().volume, 80);
+    EXPECT_EQ(core->settings().fpsLimit, 60);
+}
+
+// The menu's volume goes in steps of five, stops at the ends with Left and Right, and Enter
+// past the top starts again from silence.
+TEST_F(Shell, TheMenusVolumeStepsAndWrapsAtTheTop) {
+    platform::WindowOptions start100;
+    start100.volume = 95;
+    start(start100);
+    press(HostKey::f2);
+    for (int i = 0; i < 3; ++i) press(HostKey::down);
+    ASSERT_EQ(core->optionsMenu().selectedLabel(), "Volume");
+    struct Step {
+        HostKey key;
+        int volume;
+    };
+    const Step steps[] = {{HostKey::right, 100}, {HostKey::right, 0}, {HostKey::left, 0},  {HostKey::enter, 5},
+                          {HostKey::left, 0},    {HostKey::left, 0},  {HostKey::right, 5}};
+    for (const Step& s : steps) {
+        press(s.key);
+        EXPECT_EQ(core->settings().volume, s.volume);
+    }
+}
+
 TEST_F(Shell, HostActionsGiveNoticesThatGoAfterTwoSeconds) {
     start();
     struct Case {
@@ -426,7 +486,7 @@ TEST(Overlay, HelpStandsWhereEveryViewModeShowsItWhole) {
 }
 
 // The help names the player's own keys: a row whose actions keep their own keys as printed,
-// the others by their first key.
+// a row of one action with all its keys, the others by each action's first key.
 TEST(Overlay, TheHelpNamesThePlayersKeys) {
     platform::Bindings b = platform::defaultBindings();
     ASSERT_TRUE(platform::bindKeys(b, platform::Action::fire, "x, space").ok());
@@ -441,7 +501,7 @@ TEST(Overlay, TheHelpNamesThePlayersKeys) {
         }
         return i;
     };
-    EXPECT_EQ(keys.at(row("fire")), "X");
+    EXPECT_EQ(keys.at(row("fire")), "X / Space");
     EXPECT_EQ(keys.at(row("move")), "\x1B \x1A W \x19");
     EXPECT_EQ(keys.at(row("move in / out")), "A / Z");
     EXPECT_EQ(keys.at(row("begin")), "Space") << "the prompts keep Space";

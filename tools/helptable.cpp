@@ -1,10 +1,12 @@
 // Writes the help's rows for the page's Help dialog (var zarn3dHelpTable: a list of
 // {where, keys, does, actions}: actions the keys.ACTION names whose bound keys replace `keys`),
-// from the table the host core's help page shows.
+// from the table the host core's help page shows; and the first run's question's ways (var
+// zarn3dWatchChoices: {view, way, words}).
 #include <cstdio>
 #include <string_view>
 
 #include "platform/host/help_table.hpp"
+#include "platform/host/watch_question.hpp"
 
 namespace {
 
@@ -42,6 +44,17 @@ int main(int argc, char** argv) {
             jsString(out, platform::actionInfo(row.actions[i]).name);
         }
         std::fprintf(out, "] },\n");
+    }
+    std::fprintf(out, "];\n");
+    // The first run's question, as the window asks it: each way's view mode (its place among
+    // the settings table's view choices) and its words.
+    std::fprintf(out, "var zarn3dWatchChoices = [\n");
+    for (const platform::WatchChoice& choice : platform::kWatchChoices) {
+        std::fprintf(out, "  { view: %d, way: ", static_cast<int>(choice.view));
+        jsString(out, choice.way);
+        std::fprintf(out, ", words: ");
+        jsString(out, choice.words);
+        std::fprintf(out, " },\n");
     }
     std::fprintf(out, "];\n");
     return std::fclose(out) == 0 ? 0 : 1;

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     return app::runCommandLine(argc, argv, io);
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
+    io.asksHowToWatch = true;
 #endif
     return app::runCommandLine(argc, argv, io);
 }

@@ -230,9 +230,8 @@ bool makeHost(Session& s) {
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
     if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
-    // A player's first run in a window asks how they will watch, unless the port asks it
-    // itself (the page's cover); scripted runs and replays never.
-    if (!s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty() && !s.port->asksHowToWatch())
+    // A player's first run in a window asks how they will watch; scripted runs and replays never.
+    if (s.io.asksHowToWatch && !s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())
         s.core->askHowToWatch(*titlePicture());
     // What the player changes with host keys is written back as it changes (a page may be
     // closed mid-game) and at the end of the run.

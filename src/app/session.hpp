@@ -39,6 +39,8 @@ struct SessionIo {
     UnusableSettings unusableSettings = UnusableSettings::kept;
     // The window port's frame-rate cap when the settings give none (the page's: the display's).
     int defaultFpsLimit = platform::kFpsUnthrottled;
+    // The window host asks a first run how the player will watch (a page asks on its cover).
+    bool asksHowToWatch = false;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

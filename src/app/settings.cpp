@@ -501,6 +501,7 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     if (files.writer != nullptr) {
         files.writer->submit(files.settingsPath, kMaxSettingsBytes, markedEdit(change), "the settings");
         files.windowAtStart = end;
+        if (answered) files.firstRun = false;
     } else if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
         files.windowAtStart = end;
         if (answered) files.firstRun = false;

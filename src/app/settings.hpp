@@ -85,13 +85,13 @@ struct RunFiles {
     std::string settingsPath;  // "" when there is no --config and no user folder
     std::string tuningPath;    // "" when there is no user folder
     platform::WindowOptions windowAtStart;
-    // Where the write-backs go away from the game's thread; none: written at once.
-    platform::TextWriter* writer = nullptr;
     // No settings file was there at the start (an empty one is a player's who has been here).
     bool firstRun = false;
     // What the window shows for a while at the start about the settings file's lines that
     // were passed over; empty when none was.
     std::string settingsNotice;
+    // Where the write-backs go away from the game's thread; none: written at once.
+    platform::TextWriter* writer = nullptr;
 };
 
 // What a settings file the program cannot use becomes.

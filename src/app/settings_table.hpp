@@ -56,6 +56,8 @@ const std::vector<Setting>& settingsTable();
 const Setting* findOption(std::string_view name);
 const Setting* findSettingKey(std::string_view key);
 
+
+
 // Whether a page's address (?args=) may give the option: one marked for the page that
 // names no file and is not for headless runs. A link must not be able to write, read or
 // replace the page's files.

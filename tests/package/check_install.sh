@@ -146,8 +146,18 @@ check_runs() {
      "$(cat "$source/tests/demos/short.summary")" ]] || fail "short.demo does not replay to its summary"
 }
 
+# The AppStream screenshots the build made: the game's own pictures, as the page's.
+check_screenshots() {
+  local name
+  for name in play view-sbs view-swap view-anaglyph view-mono; do
+    cmp -s "$build/dist/screenshots/$name.png" "$source/web/pictures/$name.png" ||
+      fail "the build's screenshot $name.png is not the game's picture"
+  done
+}
+
 case $mode in
   install)
+    check_screenshots
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     check_tree "" "$work/prefix"
     check_runs "$work/prefix/$bindir/zarn3d"
@@ -161,6 +171,10 @@ case $mode in
     deb=${debs[0]}
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
     dpkg-deb --field "$deb" Depends | grep -q 'libpng' || fail "Depends lacks libpng: $(dpkg-deb --field "$deb" Depends)"
+    # The message box's text is drawn in the X server's core fonts (recommended: Debian's
+    # policy forbids depending on an X font package).
+    dpkg-deb --field "$deb" Recommends | grep -q 'xfonts-base' ||
+      fail "the message box's fonts are not recommended: $(dpkg-deb --field "$deb" Recommends)"
     dpkg-deb --field "$deb" Maintainer | grep -q '\.invalid>' && fail "the maintainer's address is .invalid"
     grep -qx 'License: Expat' "$source/dist/copyright" || fail "debian/copyright names no MIT (Expat) licence"
     grep -qx 'MIT License' "$source/LICENSE" || fail "LICENSE is not the MIT licence"

@@ -210,8 +210,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     // for the one after it too.
     await until(async () => (await syncs()) > syncsBeforeBinding && !(await syncPending()),
                 'the binding never reached the storage');
-    // A new run takes it from the settings file: on the headset menu Q stands for Space (go on)
-    // and Space for nothing.
+    // A new run takes it from the settings file: on the screens that wait for a key Space keeps
+    // its printed meaning and Q, bound to fire, goes on as well.
     await page.close();
     page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 800 });
@@ -219,11 +219,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     await waitForText(page, 'Select your VR headset', 'menu with Fire bound to Q');
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
-    await sleep(500);
-    assert.ok((await text(page)).includes('Select your VR headset'), 'Space still went on from the menu');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Space, with Fire bound to Q');
     await page.keyboard.press('q');
-    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Q, bound to fire');
-    ok('a key bound to Fire plays as Space, and Space alone does nothing');
+    await until(async () => !(await text(page)).includes('SPACEBAR TO BEGIN'), 'Q, bound to fire, did not begin the title');
+    ok('with Fire bound to Q, Space keeps its prompts and Q goes on from them too');
     // The default key again, for the rest of the visit and the next (kept once the storage
     // has it).
     const syncedBefore = await syncs();

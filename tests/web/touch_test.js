@@ -102,6 +102,18 @@ async function expectPlayer(page, cell, what) {
   }, `${what}: the player is not drawn at ${cell}`, 3000);
 }
 
+// The browser's gamepads in what the page loads from now on: one in the standard layout, its
+// buttons set by the test (window.testPad).
+function withTestPad(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [{
+      connected: true, mapping: 'standard', axes: window.testPad.axes,
+      buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
+    }];
+  });
+}
+
 async function main({ puppeteer, chromium, pageDir }) {
   // The player's places after each move (the camera follows it), and its column's cells.
   const cells = ['3,2,1', '4,2,1:R', '4,3,1:RD', '3,3,1:RDL', '3,2,1:RDLU', '1,2,1:RDLULL'];
@@ -119,13 +131,7 @@ async function main({ puppeteer, chromium, pageDir }) {
 
     // --- a gamepad's A on the cover presses Play ------------------------------------------
     let page = await browser.newPage();
-    await page.evaluateOnNewDocument(() => {
-      window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [{
-        connected: true, mapping: 'standard', axes: window.testPad.axes,
-        buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
-      }];
-    });
+    await withTestPad(page);
     await page.goto(address);
     await page.waitForSelector('#play-button:not([disabled])');
     await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
@@ -173,14 +179,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     // --- the desktop page: no touch controls; a table the first kill enters ---------------
     page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    // The browser's gamepads: one in the standard layout, its buttons set by the test.
-    await page.evaluateOnNewDocument(() => {
-      window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [{
-        connected: true, mapping: 'standard', axes: window.testPad.axes,
-        buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
-      }];
-    });
+    await withTestPad(page);
     await play(page, address);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
     for (const name of kControls) assert.equal(await control(page, name), null, `the desktop page has ${name}`);
@@ -345,13 +344,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     // A gamepad in use on the phone: the touch controls step aside; a finger brings them back.
     page = await browser.newPage();
     await page.setViewport({ ...kLandscape, ...kPhone });
-    await page.evaluateOnNewDocument(() => {
-      window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [{
-        connected: true, mapping: 'standard', axes: window.testPad.axes,
-        buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
-      }];
-    });
+    await withTestPad(page);
     await play(page, address);
     const padShown = () => page.$eval('#pad', (e) => getComputedStyle(e).display !== 'none');
     assert.equal(await padShown(), true, 'no touch controls before the pad is used');

@@ -288,6 +288,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.mouse.move(10, 10);
     const coverEnter = `#xr-cover-slot ${kEnter}`;
     await until(async () => (await page.$(coverEnter)) !== null, 'no "Enter VR" on the cover');
+    // With a headset, Help starts with its controllers.
+    await page.click('#help-button');
+    assert.deepEqual(await page.$$eval('#help-body h3', (hs) => hs.slice(0, 2).map((h) => h.textContent)),
+                     ['Headset controllers', 'Gamepad']);
+    assert.match(await page.$eval('#help-body', (e) => e.textContent), /TriggerFire/);
+    await page.keyboard.press('Escape');
+    ok('with a headset, Help starts with its controllers');
     await page.click(coverEnter);
     await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.frames > 10), 'no session from the cover');
     await until(() => page.evaluate(() => zarn3d.running && document.getElementById('cover').hidden),

@@ -9,7 +9,7 @@ binary=$1
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarn3d-first-run.XXXXXX")
+work=$(mktemp -d -t zarn3d-first-run.XXXXXX)
 xvfb=
 cleanup() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
@@ -23,6 +23,8 @@ xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "Xvfb gave no display"; exit 1; }
 export DISPLAY=:$(cat "$work/display")
+# A sanitized build: what the desktop's libraries keep for the process's life is theirs.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 conf=$work/config/zarn3d/zarn3d.conf
 
 # One windowed run: the keys given, one after another, to its window; its exit status.

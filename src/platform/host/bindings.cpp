@@ -5,8 +5,8 @@
 
 #include "platform/files/files.hpp"
 #include "platform/files/keyscript.hpp"
-#include "platform/machine/trimmed.hpp"
 #include "platform/host/host_keys.hpp"
+#include "platform/machine/trimmed.hpp"
 
 namespace platform {
 

@@ -672,6 +672,7 @@ void HostCore::setFromHost(std::size_t index, int value) {
     if (s.kind == WindowSettingKind::integer && std::find(s.stops.begin(), s.stops.end(), value) == s.stops.end())
         value = std::clamp(value, s.min, s.max);
     WindowOptions next = settings();
+    if (s.get(next) == value) return;
     s.set(next, value);
     applySettings(next, false);
 }

@@ -86,9 +86,6 @@ public:
     }
     // Whether the port has a pace of its own (the display's) the frame-rate cap may follow.
     virtual bool hasOwnPace() const { return false; }
-    // Whether the port asks the player how they will watch before the game starts (the
-    // page's cover), so the core need not.
-    virtual bool asksHowToWatch() const { return false; }
     // The pause began or ended (a page marks it for its own controls).
     virtual void pauseChanged(bool on) { (void)on; }
 
@@ -152,7 +149,7 @@ public:
 
     // --- a setting changed from outside the game (a page's Settings) ---
     // The registry's entry `index` (windowSettings()) given the value, applied at once
-    // without a notice and told to the state listener.
+    // without a notice and, when it changed, told to the state listener.
     void setFromHost(std::size_t index, int value);
     // --- what is shown ---
     // The picture as the port is given it: the game's visible page (at the calm rate on

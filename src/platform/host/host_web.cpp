@@ -161,7 +161,6 @@ public:
     }
 
     bool hasOwnPace() const override { return true; }
-    bool asksHowToWatch() const override { return true; }  // the cover asks
     void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
     bool fullscreen() const override { return zarn_web_fullscreen() != 0; }
     void setFullscreen(bool) override { zarn_web_toggle_fullscreen(); }

@@ -51,6 +51,14 @@ HelpKeys helpKeys(const HelpRow& row, const Bindings& bindings) {
         add(row.keys);
         return out;
     }
+    if (row.actionCount == 1) {  // a row of one action names all its keys
+        for (const Key k : keysOf(bindings, row.actions[0])) {
+            if (k.empty()) continue;
+            if (out.length > 0) add(" / ");
+            add(shortLabel(k));
+        }
+        return out;
+    }
     for (std::size_t i = 0; i < row.actionCount; ++i) {
         const Key first = keysOf(bindings, row.actions[i])[0];
         if (i > 0) add(" ");

@@ -47,8 +47,8 @@ void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int c
                  std::uint8_t paper);
 
 // The row's keys as the player's bindings have them: `keys` itself while every action of the
-// row has its own key, else the first key of each action (the arrows as arrows), cut to
-// kHelpKeysWidth. In a fixed buffer: the help is drawn without allocating.
+// row has its own key, else every key of a row's one action or the first key of each of its
+// actions (the arrows as arrows), cut to kHelpKeysWidth. In a fixed buffer: the help is drawn without allocating.
 struct HelpKeys {
     std::array<char, kHelpKeysWidth> bytes{};
     std::size_t length = 0;
