@@ -337,6 +337,23 @@ TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
     }
 }
 
+TEST(SettingsEdit, DroppingASettingKeepsEveryOtherLine) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"fps_limit = 30\n", ""},
+        {"# mine\nfps_limit = 30 # cap\nvolume = 5\nfps_limit=60", "# mine\nvolume = 5\n"},
+        {"x = 1\r\nfps_limit = 30\r\ny = 2", "x = 1\r\ny = 2"},
+        {"fps_limit_x = 1\n# fps_limit = 30\n", "fps_limit_x = 1\n# fps_limit = 30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(app::withoutSetting(c.text, "fps_limit"), c.expected);
+    }
+}
+
 TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     platform::WindowOptions start;
     start.width = 800;

@@ -247,6 +247,21 @@ var zarn3dPage = (function () {
     const code = codeFor({ key: browserKey, ctrlKey: false, altKey: false, metaKey: false }) & 0x1FF;
     if (index >= 0 && code) pushPageEvent(kBind | (index << 9) | code);
   };
+  // The settings file's text with key set to value (null: its lines dropped), by the
+  // program's own editor: every other line, comments and earlier lines of the key kept.
+  P.editSettings = function (text, key, value) {
+    const strings = [text, key].concat(value === null ? [] : [String(value)]).map(function (s) {
+      const size = lengthBytesUTF8(s) + 1;
+      const at = _malloc(size);
+      stringToUTF8(s, at, size);
+      return at;
+    });
+    try {
+      return UTF8ToString(_zarn3d_settings_edit(strings[0], strings[1], value === null ? 0 : strings[2]));
+    } finally {
+      strings.forEach(function (at) { _free(at); });
+    }
+  };
   // The settings file's name of a key the browser names, and back (key scripts' names).
   P.keyFileName = function (browserKey) {
     if (browserKey === ' ') return 'space';

@@ -82,27 +82,12 @@
     try { return fs.readFile(kSettingsFile, { encoding: 'utf8' }); } catch (err) { return ''; }
   }
 
-  // The text with key's value set on the last line that sets it (others setting it dropped),
-  // else on a line added at the end; value null: every line setting it dropped.
-  function withSetting(text, key, value) {
-    const lines = text.length ? text.replace(/\n$/, '').split('\n') : [];
-    const sets = (line) => { const m = /^\s*([a-z0-9_.]+)\s*=/.exec(line); return m && m[1] === key; };
-    let last = -1;
-    lines.forEach((line, i) => { if (sets(line)) last = i; });
-    const out = [];
-    lines.forEach((line, i) => {
-      if (!sets(line)) out.push(line);
-      else if (i === last && value !== null) out.push(`${key} = ${value}`);
-    });
-    if (last < 0 && value !== null) out.push(`${key} = ${value}`);
-    return out.length ? out.join('\n') + '\n' : '';
-  }
-
-  // A finished copy renamed over the file (the glue then syncs the storage).
+  // A finished copy renamed over the file (the glue then syncs the storage); the program's
+  // own editor makes it (value null: the key's lines dropped, its default then holds).
   function writeSettings(changes) {
     const fs = files();
     let text = readSettingsFile();
-    Object.keys(changes).forEach((key) => { text = withSetting(text, key, changes[key]); });
+    Object.keys(changes).forEach((key) => { text = window.zarn3d.editSettings(text, key, changes[key]); });
     const folder = kSettingsFile.slice(0, kSettingsFile.lastIndexOf('/'));
     const part = `${kSettingsFile}.page-part`;
     try {

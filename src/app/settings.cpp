@@ -329,6 +329,18 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
+std::string withoutSetting(std::string_view text, std::string_view key) {
+    std::string out;
+    std::size_t pos = 0;
+    forEachLine(text, [&](std::string_view lineText, int) {
+        const Line l = splitLine(lineText);
+        const std::size_t end = std::min(pos + lineText.size() + 1, text.size());
+        if (l.kind != Line::setting || l.key != key) out.append(text.substr(pos, end - pos));
+        pos += lineText.size() + 1;
+    });
+    return out;
+}
+
 void applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
                    std::vector<std::string>& warnings) {
     const platform::Bindings bindingsBefore = options.window.bindings;

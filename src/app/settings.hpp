@@ -58,6 +58,10 @@ std::string_view nearestSettingKey(std::string_view key);
 // else on a `key = value` line added at the end. Every other line stays as it was.
 std::string withSetting(std::string_view text, std::string_view key, std::string_view value);
 
+// The text without the lines that set key (the setting back to its default); every other
+// line stays as it was.
+std::string withoutSetting(std::string_view text, std::string_view key);
+
 // Applies the entries in order onto options. A bad value, a refused key binding or an
 // unknown key is passed over with one warning "FILE:LINE: reason (ignored)" (a near key
 // named); the other entries still apply.
