@@ -198,7 +198,7 @@ Setting windowSetting(const platform::WindowSetting& w) {
     switch (w.kind) {
         case platform::WindowSettingKind::flag: return flagSetting(std::move(s));
         case platform::WindowSettingKind::choice:
-            for (std::string_view c : w.choices) s.choices.emplace_back(c);
+            for (std::string_view c : platform::choicesOf(w)) s.choices.emplace_back(c);
             return choiceSetting(std::move(s));
         case platform::WindowSettingKind::integer:
             s.kind = SettingKind::integer;

@@ -668,7 +668,7 @@ void HostCore::setFromHost(std::size_t index, int value) {
     const std::span<const WindowSetting> all = windowSettings();
     if (index >= all.size()) return;
     const WindowSetting& s = all[index];
-    if (s.kind == WindowSettingKind::choice && (value < 0 || static_cast<std::size_t>(value) >= s.choices.size())) return;
+    if (s.kind == WindowSettingKind::choice && (value < 0 || static_cast<std::size_t>(value) >= choicesOf(s).size())) return;
     if (s.kind == WindowSettingKind::integer && std::find(s.stops.begin(), s.stops.end(), value) == s.stops.end())
         value = std::clamp(value, s.min, s.max);
     WindowOptions next = settings();

@@ -71,7 +71,7 @@ OverlayPlaces overlayPlaces(ViewMode view, ScreenMode mode) {
     OverlayPlaces at;
     if (mode == ScreenMode::text) {
         at.x[0] = kHalfWidth / 2;
-    } else if (view != ViewMode::mono) {
+    } else if (viewModeInfo(view).overlays == OverlayPlacement::eachHalf) {
         at.count = 2;
         at.x[1] = kHalfWidth;
     }

@@ -33,6 +33,10 @@ struct WindowSetting {
     std::string_view expected{};   // what a bad value is told; empty: made from the kind
     std::string_view flagValue{};  // the value the option alone stands for; empty: "true"
     std::span<const std::string_view> choices{};  // kind choice: the values, in index order
+    // Kind choice, instead of choices: the values and their words for players, from a
+    // table of their own (the view modes').
+    std::span<const std::string_view> (*choicesOf)() = nullptr;
+    std::span<const std::string_view> (*wordsOf)() = nullptr;
     int min = 0, max = 0, step = 1;  // kind integer: the range, and the menu's and page's step
     // Kind integer: the values the menu steps through instead of the range; one below min
     // is the port's own pace, offered only where the port has one.
@@ -60,6 +64,11 @@ void writeSetting(WindowOptions& o, int value) {
     } else {
         o.*Member = static_cast<Field>(value);
     }
+}
+
+// A choice setting's values, in index order.
+inline std::span<const std::string_view> choicesOf(const WindowSetting& s) {
+    return s.choicesOf != nullptr ? s.choicesOf() : s.choices;
 }
 
 // Every window setting, in --help's order.

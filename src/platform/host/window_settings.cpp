@@ -48,7 +48,10 @@ std::size_t windowSettingText(const WindowSetting& s, const WindowOptions& o, ch
     switch (s.kind) {
         case WindowSettingKind::flag: return put(out, size, value != 0 ? "on" : "off");
         case WindowSettingKind::choice:
-            return put(out, size, s.choices[std::min(static_cast<std::size_t>(std::max(value, 0)), s.choices.size() - 1)]);
+        {
+            const std::span<const std::string_view> choices = choicesOf(s);
+            return put(out, size, choices[std::min(static_cast<std::size_t>(std::max(value, 0)), choices.size() - 1)]);
+        }
         case WindowSettingKind::integer: return s.words ? s.words(value, out, size) : number(value, "%d", out, size);
     }
     return 0;
@@ -59,7 +62,7 @@ void stepWindowSetting(const WindowSetting& s, WindowOptions& o, int step, bool 
     switch (s.kind) {
         case WindowSettingKind::flag: s.set(o, value == 0 ? 1 : 0); return;
         case WindowSettingKind::choice:
-            s.set(o, wrapped(value, step, static_cast<long>(s.choices.size())));
+            s.set(o, wrapped(value, step, static_cast<long>(choicesOf(s).size())));
             return;
         case WindowSettingKind::integer: break;
     }
