@@ -59,20 +59,19 @@ var zarn3dPage = (function () {
   P.layout = layout;
 
   // The picture as other views of it (web/xr.js) read it: the canvas, its shape as the
-  // page shows it, whether it holds both eyes' halves (it is as wide as the page), whether
+  // page shows it, whether it holds both eyes' halves side by side (its view mode says), whether
   // the filter setting asks for smooth scaling, and a count that moves on at every redraw.
   P.picture = { source: null, aspect: 4 / 3, halves: true, smooth: false, version: 0 };
-  let square = false, pageWidth = 0;
+  let square = false;
   // The aspect setting changed on the page: the next picture takes the new shape.
   P.setSquare = function (on) {
     square = on;
     image = null;
   };
-  P.start = function (squarePixels, smoothFilter, wholeWidth) {
+  P.start = function (squarePixels, smoothFilter) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
     square = squarePixels;
-    pageWidth = wholeWidth;
     P.picture.source = canvas;
     P.picture.smooth = smoothFilter;
     window.addEventListener('resize', layout);
@@ -81,16 +80,16 @@ var zarn3dPage = (function () {
     layout();
   };
 
-  // A picture of width x height canvas pixels (the view mode sets the width); classic
-  // shows every picture at 4:3, square keeps its pixels square.
-  P.present = function (rgba, width, height) {
+  // A picture of width x height canvas pixels (the view mode sets the width, and whether it
+  // holds two halves); classic shows every picture at 4:3, square keeps its pixels square.
+  P.present = function (rgba, width, height, halves) {
+    P.picture.halves = halves;
     if (!image || image.width !== width || image.height !== height) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
       aspect = square ? width / height : 4 / 3;
       P.picture.aspect = aspect;
-      P.picture.halves = width === pageWidth;
       layout();
     }
     image.data.set(rgba);

@@ -9,11 +9,13 @@ var zarn3dPageSettings = (function () {
   'use strict';
   const program = typeof zarn3dSettingsTable !== 'undefined' ? zarn3dSettingsTable : [];
   const find = (key) => program.find((d) => d.key === key);
+  // The view modes' words for players, the program's own (its table of view modes).
+  const modeWords = {};
+  (typeof zarn3dViewModes !== 'undefined' ? zarn3dViewModes : []).forEach((m) => { modeWords[m.name] = m.words; });
 
   // The words for a setting's values, and the settings the page shows, in its order.
   const kShown = [
-    { key: 'view', label: 'View', words: { sbs: 'Side by side (headsets, 3D screens)', swap: 'Swapped (cross-eyed viewing)',
-                                           anaglyph: 'Red/cyan glasses', mono: 'Flat (no 3D)' } },
+    { key: 'view', label: 'View' },  // the program's words for the view modes
     { key: 'volume', label: 'Volume' },
     { key: 'mute', label: 'Mute' },
     { key: 'filter', label: 'Filter', words: { sharp: 'Sharp', nearest: 'Nearest', smooth: 'Smooth' } },
@@ -40,7 +42,7 @@ var zarn3dPageSettings = (function () {
       table.push({ key: d.key, label: s.label, kind: 'flag', index, default: d.default === 'true' });
     } else if (d.kind === 'choice') {
       table.push({ key: d.key, label: s.label, kind: 'choice', index, default: d.default, values: d.choices,
-                   choices: d.choices.map((v) => [v, (s.words && s.words[v]) || v]) });
+                   choices: d.choices.map((v) => [v, (s.key === 'view' && modeWords[v]) || (s.words && s.words[v]) || v]) });
     } else if (s.rates) {
       const rates = s.rates.filter(([v]) => v === 'display' || (Number(v) >= d.min && Number(v) <= d.max));
       table.push({ key: d.key, label: s.label, kind: 'choice', index, default: 'display', choices: rates });

@@ -430,12 +430,23 @@ std::string settingsTableScript() {
         }
         if (s.window != nullptr) {
             field("index", std::to_string(platform::windowSettingIndex(*s.window)));
+
             if (s.kind == SettingKind::integer) field("step", std::to_string(s.window->step));
         }
         field("help", quotedJson(s.help));
         js += '}';
     }
     js += "\n];\n";
+    js += "// The view modes, in the program's order: {name, words, help, about, halves}.\nconst zarn3dViewModes = [\n";
+    for (const platform::ViewModeInfo& m : platform::viewModeTable()) {
+        js += "  {\"name\": " + quotedJson(m.name);
+        field("words", quotedJson(m.words));
+        field("help", quotedJson(m.helpName));
+        field("about", quotedJson(m.about));
+        field("halves", m.halves ? "true" : "false");
+        js += "},\n";
+    }
+    js += "];\n";
     return js;
 }
 

@@ -68,7 +68,8 @@ std::optional<bool> settingFlag(std::string_view value);
 
 // The settings the file can hold, for the page: a script defining zarn3dSettingsTable, a
 // list of {key, label, kind, choices, default, help} (integers also min and max; a window
-// setting also its index, by which the page's events name it, and an integer its step).
+// setting also its index, by which the page's events name it, and an integer its step);
+// and zarn3dViewModes, the view modes' table: {name, words, help, about, halves}.
 std::string settingsTableScript();
 
 }  // namespace app

@@ -23,13 +23,13 @@
 
 // --- the page side ------------------------------------------------------------------
 
-// The page's shape and filter settings, and the width of a picture that holds both halves.
-EM_JS(void, zarn_web_start, (int square, int smooth, int pageWidth),
-      { zarn3dPage.start(square !== 0, smooth !== 0, pageWidth); });
+// The page's shape and filter settings.
+EM_JS(void, zarn_web_start, (int square, int smooth), { zarn3dPage.start(square !== 0, smooth !== 0); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
-EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height),
-      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// halves: the picture holds the two eyes' halves side by side (the view mode's descriptor).
+EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height, int halves),
+      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, halves !== 0); });
 EM_JS(int, zarn_web_audio_room, (), { return zarn3dPage.audioRoom(); });
 EM_JS(void, zarn_web_audio_queue, (const float* samples, int frames),
       { zarn3dPage.audioQueue(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames)); });
@@ -100,8 +100,7 @@ const Screen* shownScreen = nullptr;  // for the page's text reader
 class WebHost final : public HostPort {
 public:
     explicit WebHost(const WindowOptions& options) : options_(options) {
-        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0,
-                       kScreenWidth);
+        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0);
         // The page's own Settings may ask for the unthrottled loop where no rate was given.
         if (options_.fpsLimit == kFpsFollowDisplay && zarn_web_follows_display() == 0) {
             options_.fpsLimit = kFpsUnthrottled;
@@ -188,7 +187,8 @@ public:
             const std::uint32_t p = picture_.pixels[i];
             rgba_[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
         }
-        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
+        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height,
+                         viewModeInfo(view).halves ? 1 : 0);
     }
 
     bool ownLoop() const override { return true; }

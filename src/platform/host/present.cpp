@@ -350,7 +350,6 @@ std::span<const std::string_view> tableStrings() {
 }  // namespace
 
 std::span<const std::string_view> viewModeNames() { return tableStrings<&ViewModeInfo::name>(); }
-std::span<const std::string_view> viewModeWords() { return tableStrings<&ViewModeInfo::words>(); }
 
 std::string_view viewModeName(ViewMode mode) { return viewModeInfo(mode).name; }
 

@@ -53,6 +53,8 @@ struct ViewModeInfo {
     ViewMode mode;
     std::string_view name;   // the settings file's and the command line's word: "sbs"
     std::string_view words;  // for players, in the page's Settings: "Side by side (headsets, 3D screens)"
+    std::string_view helpName;  // the page's Help: "Side by side"
+    std::string_view about;     // and what it shows there
     int width;               // the picture's: kScreenWidth or kHalfWidth
     bool halves;             // the picture holds two eyes' halves side by side (a headset splits it)
     OverlayPlacement overlays;
@@ -78,15 +80,18 @@ constexpr int kHalfTiles = 16;  // tile columns in an eye's half (checked agains
 
 // The view modes, in the order of the cycle key and the settings' choices.
 inline constexpr ViewModeInfo kViewModeTable[] = {
-    {ViewMode::sbs, "sbs", "Side by side (headsets, 3D screens)", kScreenWidth, true, OverlayPlacement::eachHalf,
+    {ViewMode::sbs, "sbs", "Side by side (headsets, 3D screens)", "Side by side",
+     "the picture as it is: headsets, 3D TVs and projectors in half side-by-side mode", kScreenWidth, true, OverlayPlacement::eachHalf,
      [](int x) { return x; }, false, [](std::uint32_t l, std::uint32_t r) { return l | r << kHalfTiles; },
      sideBySidePicture},
-    {ViewMode::swap, "swap", "Swapped (cross-eyed viewing)", kScreenWidth, true, OverlayPlacement::eachHalf,
+    {ViewMode::swap, "swap", "Swapped (cross-eyed viewing)", "Swapped",
+     "the halves exchanged: cross your eyes until the two pictures merge into a third between them", kScreenWidth, true, OverlayPlacement::eachHalf,
      [](int x) { return (x + kHalfWidth) % kScreenWidth; }, false,
      [](std::uint32_t l, std::uint32_t r) { return r | l << kHalfTiles; }, swappedPicture},
-    {ViewMode::anaglyph, "anaglyph", "Red/cyan glasses", kHalfWidth, false, OverlayPlacement::eachHalf,
+    {ViewMode::anaglyph, "anaglyph", "Red/cyan glasses", "Red/cyan glasses",
+     "one picture, the left eye's half in red, the right eye's in cyan (red over the left eye)", kHalfWidth, false, OverlayPlacement::eachHalf,
      [](int x) { return x; }, true, [](std::uint32_t l, std::uint32_t r) { return l | r; }, anaglyphPicture},
-    {ViewMode::mono, "mono", "Flat (no 3D)", kHalfWidth, false, OverlayPlacement::leftHalf, [](int x) { return x; },
+    {ViewMode::mono, "mono", "Flat (no 3D)", "Flat", "the left eye's half alone, no 3D", kHalfWidth, false, OverlayPlacement::leftHalf, [](int x) { return x; },
      false, [](std::uint32_t l, std::uint32_t) { return l; }, monoPicture},
 };
 
@@ -96,8 +101,6 @@ std::span<const ViewModeInfo> viewModeTable();
 const ViewModeInfo& viewModeInfo(ViewMode mode);
 // The modes' names, in the table's order.
 std::span<const std::string_view> viewModeNames();
-// The modes' words for players, in the table's order.
-std::span<const std::string_view> viewModeWords();
 
 // The modes of kViewModeTable, in its order.
 constexpr auto kViewModes = [] {

@@ -76,7 +76,7 @@ inline constexpr WindowSetting kWindowSettingList[] = {
     withField<&WindowOptions::view>({.key = "view", .menuPlace = 1, .option = "--view", .kind = WindowSettingKind::choice,
                                      .label = "View mode", .pageLabel = "View",
                                      .help = "the picture: side by side, halves swapped, red/cyan anaglyph, one eye",
-                                     .choicesOf = viewModeNames, .wordsOf = viewModeWords, .page = true, .onPage = true}),
+                                     .choicesOf = viewModeNames, .page = true, .onPage = true}),
     withField<&WindowOptions::fpsLimit>({.key = "fps_limit", .menuPlace = 6, .option = "--fps-limit",
                                          .kind = WindowSettingKind::integer, .label = "Frame-rate cap",
                                          .help = "at most N frames a second", .note = "default: unthrottled",

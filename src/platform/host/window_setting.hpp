@@ -33,10 +33,8 @@ struct WindowSetting {
     std::string_view expected{};   // what a bad value is told; empty: made from the kind
     std::string_view flagValue{};  // the value the option alone stands for; empty: "true"
     std::span<const std::string_view> choices{};  // kind choice: the values, in index order
-    // Kind choice, instead of choices: the values and their words for players, from a
-    // table of their own (the view modes').
+    // Kind choice, instead of choices: the values, from a table of their own (the view modes').
     std::span<const std::string_view> (*choicesOf)() = nullptr;
-    std::span<const std::string_view> (*wordsOf)() = nullptr;
     int min = 0, max = 0, step = 1;  // kind integer: the range, and the menu's and page's step
     // Kind integer: the values the menu steps through instead of the range; one below min
     // is the port's own pace, offered only where the port has one.
