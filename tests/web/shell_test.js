@@ -513,6 +513,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.ok(await byName(page, 'How will you watch?', 'group'), 'the choices are not one group named by its question');
     await (await byName(page, 'Flat screen', 'radio')).click();
     await until(async () => (await settingsFile(page)).includes('view = mono'), 'the choice was not kept in the settings file');
+    // Play loads the page again: the choice must have reached the storage first.
+    await until(() => page.evaluate(() => zarn3d.timeline.some((e) => e.what === 'synced' && e.ok) && !zarn3d.syncPending()),
+                'the choice never reached the storage');
     await play(page, address2);
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
