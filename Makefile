@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
+.PHONY: play test package bench soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -38,6 +38,7 @@ test:
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) fuzz-build
 	$(MAKE) web-test
 
 # The browser build: build/web/ holds the page, its script and its wasm.
@@ -45,6 +46,15 @@ web:
 	./scripts/install-deps web
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
+
+# The leaderboard server (build/release/zarn3d-leaderboard) with the browser build at /, on
+# 127.0.0.1:8080 (HOST=, PORT=), its database in the data folder.
+LEADERBOARD_PORT := $(if $(filter command line environment,$(origin PORT)),$(PORT),8080)
+leaderboard: web
+	./scripts/install-deps leaderboard
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d-leaderboard
+	./build/release/zarn3d-leaderboard --host $(HOST) --port $(LEADERBOARD_PORT) --site build/web $(ARGS)
 
 # The site with compression and caching headers; HOST=0.0.0.0 lets a phone on the network in.
 serve: web
@@ -114,10 +124,13 @@ soak:
 	cmake --build --preset asan -j $(JOBS) --target zarn3d_monkey_tests
 	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_monkey_tests --gtest_filter='Monkey*'
 
-fuzz:
+# The fuzz targets built (make test builds them too); make fuzz then runs each for a while.
+fuzz-build:
 	./scripts/install-deps fuzz
 	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	./scripts/run-fuzzers build/fuzz
 
 # Everything the tests need (PURPOSE=play, package, web, test, fuzz or measure for less or other).

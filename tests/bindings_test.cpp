@@ -84,7 +84,8 @@ TEST(Bindings, BadListsAreRefusedWhole) {
         {Action::fire, "x,", "expected key names separated by commas, such as 'x, space'"},
         {Action::fire, "x,,y", "expected key names separated by commas, such as 'x, space'"},
         {Action::fire, "spacebar", "unknown key 'spacebar'"},
-        {Action::fire, "f11", "unknown key 'f11'"},  // the host's own keys stay the host's
+        {Action::fire, "f11", "F11 is the window's own key"},  // the host's own keys stay the host's
+        {Action::fire, "x, f1", "F1 is the window's own key"},
         {Action::fire, "a, b, c, d, e", "at most 4 keys an action"},
         {Action::up, "w", "'w' is already the key of escape"},
         {Action::up, "W", "'W' is already the key of escape"},

@@ -181,6 +181,9 @@ TEST(SettingsValues, BindingsThatLeaveAnActionKeylessArePassedOver) {
         {"keys.fire = x\nkeys.in = space\n", "", Action::in, "space"},
         {"keys.fire = x\nkeys.out = a\n", "s.conf:2: keys.out: Move in would have no key (ignored)", Action::in, "a"},
         {"keys.fire = f2\n", "s.conf:1: keys.fire: F2 is the window's own key (ignored)", Action::fire, "space"},
+        {"keys.fire = x, f12\n", "s.conf:1: keys.fire: F12 is the window's own key (ignored)", Action::fire, "space"},
+        {"keys.escape = pause\n", "s.conf:1: keys.escape: Pause is the window's own key (ignored)", Action::escape,
+         "esc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

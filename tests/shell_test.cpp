@@ -16,6 +16,7 @@
 #include "platform/host/options_menu.hpp"
 #include "platform/host/watch_question.hpp"
 #include "platform/host/overlay.hpp"
+#include "platform/machine/graphics.hpp"
 #include "platform/machine/runtime.hpp"
 #include "support/host_turns.hpp"
 
@@ -564,6 +565,30 @@ TEST(HostCoreTurn, TheFirstPictureGoesOutBeforeTheFirstEvents) {
         ASSERT_TRUE(turns.read());
     }
     EXPECT_EQ(port.log, "peepep");
+}
+
+// The first stereo picture names the view mode and the help and options keys; where the player
+// has no keyboard in sight (the page in a headset) it names the view mode alone.
+TEST(HostCoreTurn, TheFirstStereoNoticeNamesKeysOnlyWhereThereIsAKeyboard) {
+    struct HintsPort : platform::HostPort {
+        bool hints = true;
+        std::int64_t now = 0;
+        std::int64_t ticks() override { return now += 50; }
+        double secondsPerTick() const override { return 0.001; }
+        void pump(HostCore&) override {}
+        void present(const platform::Page&, platform::ViewMode, bool, bool) override {}
+        bool keyHints() const override { return hints; }
+    };
+    for (const bool hints : {true, false}) {
+        auto rt = std::make_unique<platform::Runtime>();
+        HintsPort port;
+        port.hints = hints;
+        testing_support::HostTurns turns(*rt, port);
+        platform::setScreen(*rt, platform::ScreenMode::ega, 0, 0);
+        platform::markChanged(rt->screen);
+        ASSERT_TRUE(turns.read());
+        EXPECT_EQ(turns.core.notice(), hints ? "view: sbs   F1: help   F2: options" : "view: sbs");
+    }
 }
 
 }  // namespace

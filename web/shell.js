@@ -1,7 +1,8 @@
 // The page's front door: the cover (Play, Help, Settings, the loading progress), the Help
 // and Settings dialogs, what the page says when something is missing or went wrong, playing
 // again after the program ended, the key bindings, the reader for screen readers, and the
-// service worker. The program and its glue (zarn3d.js with web/page.js) load behind it.
+// service worker, and the headset chosen kept for Play again. The program and its glue
+// (zarn3d.js with web/page.js) load behind it.
 'use strict';
 
 (function () {
@@ -376,6 +377,19 @@
 
   function hasFpsLimit(args) { return args.some((a) => /^--fps-limit(=|$)/.test(a)); }
 
+  // --- the headset chosen in the menu, kept for the visit: Play again starts at the title ----
+  // The key that reached the game while its menu showed: a digit, or Space (no choice: Other).
+  // A choice the page does not see (a gamepad's A) leaves the menu to ask again.
+  const kMenuHeading = 'Select your VR headset';
+  const kHeadsets = { '1': 'forte', '2': 'dk1', '3': 'other', ' ': 'other' };
+  let headset = '';
+  function noteMenuKey(key) {
+    const P = window.zarn3d;
+    if (headset || !kHeadsets[key] || !P || !P.running || !P.pageText().includes(kMenuHeading)) return;
+    headset = kHeadsets[key];
+  }
+  window.addEventListener('keydown', (e) => { if (gameTakesKeys()) noteMenuKey(e.key); }, true);
+
   function start() {
     const P = window.zarn3d;
     shell.wantPlay = false;
@@ -384,6 +398,7 @@
     cover.hidden = true;
     stage.hidden = false;
     const args = P.argsFromAddress();
+    if (headset && !args.some((a) => /^--headset(=|$)/.test(a))) args.push('--headset', headset);
     P.followsDisplay = () => !hasFpsLimit(args) && values.fps_limit === 'display';
     P.wholePixels = !!values['page.whole_pixels'];
     ++shell.runs;
@@ -514,6 +529,12 @@
       onRuntimeInitialized: () => {
         const P = window.zarn3d;
         P.takesKeys = gameTakesKeys;
+        // Taps and typed text reach the game through pushKey (a character below 0x80).
+        const pushKey = P.pushKey;
+        P.pushKey = (code, repeat) => {
+          if (code < 0x80) noteMenuKey(String.fromCharCode(code));
+          pushKey(code, repeat);
+        };
         P.evenScale = evenScale;
         P.onEnd = () => {};
         shell.loaded = true;

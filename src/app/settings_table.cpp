@@ -281,6 +281,11 @@ std::vector<Setting> makeTable() {
                      o.seed = static_cast<std::uint32_t>(*n);
                      return {};
                  }});
+    // In the order of the headset kinds, the menu's choices after "menu" (none: it asks).
+    t.push_back(choiceSetting({.option = "--headset", .help = "skip the headset menu and its notes: this headset",
+                               .choices = {"menu", "forte", "dk1", "other"}, .page = true,
+                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.headset, v); },
+                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.headset); }}));
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));

@@ -418,6 +418,22 @@ async function main({ puppeteer, chromium, pageDir }) {
       assert.equal(got.statusCode, 200, `${icon.src}: ${got.statusCode}`);
     }
     ok('the manifest is read without errors: its id, icons 192 and 512 and a maskable one, screenshots, landscape');
+
+    // The headset chosen in the menu is kept for the visit: Play again starts at the title.
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title before quitting');
+    await page.keyboard.press('Space');
+    await until(async () => /Player 1\s+0/.test(await text(page)), 'play never started (headset kept)');
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'YOU QUIT', 'the game-over page');
+    await page.keyboard.press('q');
+    await page.waitForSelector('aria/Play again[role="button"]', { timeout: 10000 });
+    await page.click('#play-button');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Play again');
+    assert.ok(!(await text(page)).includes('Select your VR headset'));
+    assert.equal(await page.evaluate(() => zarn3dShell.runs), 3);
+    ok('Play again goes straight to the title with the headset chosen before');
     await page.close();
 
     // --- Escape asks first on a phone -------------------------------------------------------------
@@ -513,14 +529,15 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.ok(await byName(page, 'How will you watch?', 'group'), 'the choices are not one group named by its question');
     await (await byName(page, 'Flat screen', 'radio')).click();
     await until(async () => (await settingsFile(page)).includes('view = mono'), 'the choice was not kept in the settings file');
-    // Play loads the page again: the choice must have reached the storage first.
-    await until(() => page.evaluate(() => zarn3d.timeline.some((e) => e.what === 'synced' && e.ok) && !zarn3d.syncPending()),
-                'the choice never reached the storage');
-    await play(page, address2);
+    // Play on the same cover, as the player does.
+    await page.click('#play-button');
+    await until(async () => (await stats(page)).presents > 0, 'no picture after Play (watching)');
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
     await waitForText(page, 'SPACEBAR TO BEGIN', 'title after choosing Flat screen');
     await until(async () => (await pictureHash(page)).startsWith('320x'), 'Play did not start with the choice shown');
+    await until(() => page.evaluate(() => !zarn3d.syncPending() && zarn3d.timeline.some((e) => e.what === 'synced' && e.ok)),
+                'the choice never reached the storage');
     await page.reload();
     await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded after the reload (watching)');
     assert.equal(await page.$eval('#watch input:checked', (e) => e.value), 'mono', 'the choice was not kept');

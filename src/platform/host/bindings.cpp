@@ -49,6 +49,20 @@ bool windowsOwn(Key key) {
 
 Failure windowsOwnKey(Key key) { return failure(keyLabel(key) + " is the window's own key"); }
 
+// A key the game never reads, named as the window's own (f11, f12, pause).
+bool windowsOwnName(std::string_view name) {
+    for (const ActionKey& a : kActionKeys) {
+        if (a.mods == 0 && hostKeyName(a.key) == name) return true;
+    }
+    return false;
+}
+
+Failure windowsOwnKeyNamed(std::string_view name) {
+    std::string shown(name);
+    shown[0] = static_cast<char>(shown[0] - 'a' + 'A');  // the names are lower case: "F11", "Pause"
+    return failure(shown + " is the window's own key");
+}
+
 // The key taken from every action but one; an action the player did not bind whose own key
 // it is gets it no more (it is then bound, to nothing but what is left).
 void takeKey(Bindings& bindings, std::size_t keeper, Key key) {
@@ -86,7 +100,7 @@ Status bindKeys(Bindings& bindings, Action action, std::string_view list) {
             trimmed(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (name.empty()) return failure("expected key names separated by commas, such as 'x, space'");
         const std::optional<Key> key = bindingKey(name);
-        if (!key) return failure("unknown key '" + shownBytes(name) + "'");
+        if (!key) return windowsOwnName(name) ? windowsOwnKeyNamed(name) : failure("unknown key '" + shownBytes(name) + "'");
         if (windowsOwn(*key)) return windowsOwnKey(*key);
         if (!holds(keys, *key)) {
             if (count == kMaxBoundKeys) return failure("at most " + std::to_string(kMaxBoundKeys) + " keys an action");

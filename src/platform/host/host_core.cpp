@@ -357,7 +357,9 @@ void HostCore::present() {
         stereoSeen_ = true;
         char buffer[64];
         const std::string_view mode = viewModeName(options_.view);
-        notice(line(buffer, "view: %.*s   F1: help   F2: options", static_cast<int>(mode.size()), mode.data()));
+        const int length = static_cast<int>(mode.size());
+        notice(port_.keyHints() ? line(buffer, "view: %.*s   F1: help   F2: options", length, mode.data())
+                                : line(buffer, "view: %.*s", length, mode.data()));
     }
     // A page on the text screen is shown as it is, whatever the view mode.
     port_.present(compose(now), shownViewMode(rt_.screen.mode, options_.view), pauseSignShown(), wholeDirty_);

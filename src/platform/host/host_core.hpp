@@ -62,6 +62,9 @@ public:
     virtual void present(const Page& page, ViewMode view, bool paused, bool whole) = 0;
     virtual bool fullscreen() const { return false; }
     virtual void setFullscreen(bool on) { (void)on; }
+    // False while the player has no keyboard in sight (the page in a headset): the first
+    // stereo picture's notice then names the view mode alone, no keys.
+    virtual bool keyHints() const { return true; }
     // The scaling the player chose in the options menu.
     virtual void setScaling(ScaleFilter filter, AspectMode aspect) { (void)filter, (void)aspect; }
     // Saves the picture as shown: the saved file's name, or why it was not saved.
