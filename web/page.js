@@ -248,18 +248,32 @@ var zarn3dPage = (function () {
   };
   // The settings file's text with key set to value (null: its lines dropped), by the
   // program's own editor: every other line, comments and earlier lines of the key kept.
-  P.editSettings = function (text, key, value) {
-    const strings = [text, key].concat(value === null ? [] : [String(value)]).map(function (s) {
+  // Strings in the program's memory for the length of call(...pointers).
+  const withStrings = function (strings, call) {
+    const at = strings.map(function (s) {
       const size = lengthBytesUTF8(s) + 1;
-      const at = _malloc(size);
-      stringToUTF8(s, at, size);
-      return at;
+      const p = _malloc(size);
+      stringToUTF8(s, p, size);
+      return p;
     });
     try {
-      return UTF8ToString(_zarn3d_settings_edit(strings[0], strings[1], value === null ? 0 : strings[2]));
+      return call.apply(null, at);
     } finally {
-      strings.forEach(function (at) { _free(at); });
+      at.forEach(function (p) { _free(p); });
     }
+  };
+  P.editSettings = function (text, key, value) {
+    return withStrings([text, key].concat(value === null ? [] : [String(value)]), function (t, k, v) {
+      return UTF8ToString(_zarn3d_settings_edit(t, k, value === null ? 0 : v));
+    });
+  };
+  // The value the settings file's text gives key (on its last line setting it), or null: the
+  // program's own reader.
+  P.settingValue = function (text, key) {
+    return withStrings([text, key], function (t, k) {
+      const value = _zarn3d_settings_value(t, k);
+      return value === 0 ? null : UTF8ToString(value);
+    });
   };
   // The settings file's name of a key the browser names, and back (key scripts' names).
   P.keyFileName = function (browserKey) {

@@ -100,15 +100,16 @@
     }
   }
 
+  // The program's settings as its file gives them, read by the program's own reader.
   function loadProgramSettings() {
     const text = readSettingsFile();
-    text.split('\n').forEach((line) => {
-      const m = /^\s*([a-z0-9_.]+)\s*=\s*([^#]*?)\s*(#.*)?$/.exec(line);
-      if (!m) return;
-      const d = table.find((e) => e.key === m[1]);
-      if (d && !isPageKey(d.key)) values[d.key] = fromFile(d, m[2]);
+    const P = window.zarn3d;
+    table.forEach((d) => {
+      if (isPageKey(d.key)) return;
+      const value = P.settingValue(text, d.key);
+      if (value !== null) values[d.key] = fromFile(d, value);
     });
-    if (!text.split('\n').some((line) => /^\s*fps_limit\s*=/.test(line))) values.fps_limit = 'display';
+    if (P.settingValue(text, 'fps_limit') === null) values.fps_limit = 'display';
     if (Object.keys(fileWaiting).length) {
       writeSettings(fileWaiting);
       Object.keys(fileWaiting).forEach((k) => { values[k] = fileWaiting[k] === null ? 'display' : values[k]; delete fileWaiting[k]; });
