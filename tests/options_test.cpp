@@ -34,7 +34,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.window.fpsLimit, platform::kFpsFollowDisplay);
     EXPECT_EQ(o.window.width, 0);
     EXPECT_TRUE(o.window.pauseOnFocusLoss);
-    EXPECT_FALSE(o.help || o.version || o.window.fullscreen || o.keepTuning || o.resetTuning);
+    EXPECT_FALSE(o.help || o.version || o.window.fullscreen || o.window.keepTuning || o.resetTuning);
 }
 
 TEST(Options, EveryOptionIsRead) {

@@ -94,6 +94,24 @@ TEST(SettingsTable, EachEntryIsWholeAndItsDefaultReadsBack) {
     EXPECT_FALSE(o.window.pauseOnFocusLoss);
 }
 
+// The page's list of view modes: the program's, in its order, with their words and whether a
+// headset splits the picture into halves.
+TEST(SettingsTable, ThePagesScriptListsTheViewModes) {
+    const std::string script = app::settingsTableScript();
+    const std::size_t list = script.find("const zarn3dViewModes = [\n");
+    ASSERT_NE(list, std::string::npos) << script;
+    std::size_t at = list;
+    for (const platform::ViewModeInfo& m : platform::kViewModeTable) {
+        SCOPED_TRACE(std::string(m.name));
+        const std::string entry = "  {\"name\": \"" + std::string(m.name) + "\", \"words\": \"" + std::string(m.words) + "\"";
+        const std::size_t found = script.find(entry, at);
+        ASSERT_NE(found, std::string::npos);
+        const std::string line = script.substr(found, script.find('\n', found) - found);
+        EXPECT_NE(line.find(m.halves ? "\"halves\": true" : "\"halves\": false"), std::string::npos) << line;
+        at = found;
+    }
+}
+
 // The page's script: one entry a settings key, in the table's order, with its default.
 TEST(SettingsTable, ThePagesScriptListsEverySettingsKey) {
     const std::string script = app::settingsTableScript();
@@ -103,6 +121,7 @@ TEST(SettingsTable, ThePagesScriptListsEverySettingsKey) {
     }
     std::vector<std::string> entries;
     for (const std::string& line : lines(script)) {
+        if (line == "];") break;  // the settings' list ends; the view modes' follows
         if (line.starts_with("  {")) entries.push_back(line);
     }
     ASSERT_EQ(entries.size(), keyed.size());

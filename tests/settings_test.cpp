@@ -85,13 +85,13 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         {"window = 100x100", "s.conf:1: window: bad value '100x100' (expected width x height, such as 1280x960, "
                              "from 160x87 to 16384x16384)",
          nullptr},
-        {"keep_tuning = true", "", [](const app::Options& o) { return o.keepTuning; }},
+        {"keep_tuning = true", "", [](const app::Options& o) { return o.window.keepTuning; }},
         {"pause_on_focus_loss = off", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"pause_on_focus_loss = 2", "s.conf:1: pause_on_focus_loss: bad value '2' (expected true or false)", nullptr},
         // Written the way people write them: flags and choices in any case.
         {"mute = TRUE", "", [](const app::Options& o) { return o.window.mute; }},
         {"fullscreen = On", "", [](const app::Options& o) { return o.window.fullscreen; }},
-        {"keep_tuning = Yes", "", [](const app::Options& o) { return o.keepTuning; }},
+        {"keep_tuning = Yes", "", [](const app::Options& o) { return o.window.keepTuning; }},
         {"pause_on_focus_loss = OFF", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"pause_on_focus_loss = False", "", [](const app::Options& o) { return !o.window.pauseOnFocusLoss; }},
         {"view = Anaglyph", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::anaglyph; }},
@@ -341,6 +341,23 @@ TEST(SettingsEdit, ValueReplacedCommentsAndOtherLinesKept) {
     }
 }
 
+TEST(SettingsEdit, DroppingASettingKeepsEveryOtherLine) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"fps_limit = 30\n", ""},
+        {"# mine\nfps_limit = 30 # cap\nvolume = 5\nfps_limit=60", "# mine\nvolume = 5\n"},
+        {"x = 1\r\nfps_limit = 30\r\ny = 2", "x = 1\r\ny = 2"},
+        {"fps_limit_x = 1\n# fps_limit = 30\n", "fps_limit_x = 1\n# fps_limit = 30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(app::withoutSetting(c.text, "fps_limit"), c.expected);
+    }
+}
+
 TEST(SettingsEdit, OnlyWhatThePlayerChangedIsWrittenBack) {
     platform::WindowOptions start;
     start.width = 800;
@@ -518,7 +535,7 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     fs::create_directory(dir / "conf");
     std::ofstream(files.settingsPath) << "# my settings\nvolume = 50  # loud enough\nmute = false\n";
     app::Options options;
-    options.keepTuning = true;
+    options.window.keepTuning = true;
     files.windowAtStart = app::windowOptions(options);
     auto g = std::make_unique<app::Game>();
     g->headsetKind = screens::HeadsetKind::oculusDk1;
@@ -554,9 +571,9 @@ TEST_F(FolderTest, ChangesAndTuningAreWrittenBackAtTheEnd) {
     // Without keep_tuning (here a run without a window host, whose options menu could turn
     // it on), or in a replay, no tuning is written.
     fs::remove(files.tuningPath);
-    options.keepTuning = false;
+    options.window.keepTuning = false;
     app::saveAtExit(options, files, nullptr, *g);
-    options.keepTuning = true;
+    options.window.keepTuning = true;
     options.replayFile = "x.demo";
     app::saveAtExit(options, files, &host, *g);
     EXPECT_FALSE(fs::exists(files.tuningPath));

@@ -59,7 +59,6 @@ struct Shell : ::testing::Test {
         files.settingsPath = settingsPath().string();
         files.windowAtStart = options;
         core = std::make_unique<HostCore>(*rt, port, options);
-        app::labelOptionsMenu(core->optionsMenu());
         core->listenForState([](void* context) {
             auto* self = static_cast<Shell*>(context);
             app::saveHostSettings(self->files, *self->core);
@@ -230,7 +229,7 @@ TEST_F(Shell, TheKeyRowsTakeRefuseWithAReasonAndReset) {
 // Every row's label whole in the menu, and a mark where rows continue below the list.
 TEST_F(Shell, TheMenuShowsFullLabelsAndMarksRowsBelow) {
     start();
-    platform::OptionsMenu menu;
+    platform::OptionsMenu menu(false);
     for (const platform::ActionInfo& a : platform::kActions) EXPECT_LE(a.label.size(), platform::kMenuLabelWidth);
     menu.open();
     const platform::OverlayPlaces at = platform::overlayPlaces(platform::ViewMode::mono, platform::ScreenMode::ega);
@@ -379,6 +378,11 @@ TEST_F(Shell, TheFocusLossNoticeShowsOnReturn) {
     EXPECT_TRUE(core->notice().empty());
 }
 
+// A setting from the page, named as the page names it: by its place in the registry.
+void fromPage(HostCore& core, std::string_view key, int value) {
+    core.setFromHost(platform::windowSettingIndex(*platform::findWindowSetting(key)), value);
+}
+
 // The page's settings reach the core one by one: each that changes something is told to the
 // state listener (and so written back), each that changes nothing is not.
 TEST_F(Shell, EverySettingFromThePageTellsTheListenerWhenItChanges) {
@@ -392,14 +396,14 @@ TEST_F(Shell, EverySettingFromThePageTellsTheListenerWhenItChanges) {
         int told;
     };
     const Case cases[] = {
-        {"view again", [](HostCore& c) { c.setView(platform::ViewMode::sbs); }, 0},
-        {"view", [](HostCore& c) { c.setView(platform::ViewMode::mono); }, 1},
-        {"mute", [](HostCore& c) { c.setMuted(true); }, 1},
-        {"mute again", [](HostCore& c) { c.setMuted(true); }, 0},
-        {"volume", [](HostCore& c) { c.setVolume(80); }, 1},
-        {"volume again", [](HostCore& c) { c.setVolume(80); }, 0},
-        {"fps limit", [](HostCore& c) { c.setFpsLimit(60); }, 1},
-        {"fps limit again", [](HostCore& c) { c.setFpsLimit(60); }, 0},
+        {"view again", [](HostCore& c) { fromPage(c, "view", 0); }, 0},
+        {"view", [](HostCore& c) { fromPage(c, "view", 3); }, 1},
+        {"mute", [](HostCore& c) { fromPage(c, "mute", 1); }, 1},
+        {"mute again", [](HostCore& c) { fromPage(c, "mute", 1); }, 0},
+        {"volume", [](HostCore& c) { fromPage(c, "volume", 80); }, 1},
+        {"volume again", [](HostCore& c) { fromPage(c, "volume", 80); }, 0},
+        {"fps limit", [](HostCore& c) { fromPage(c, "fps_limit", 60); }, 1},
+        {"fps limit again", [](HostCore& c) { fromPage(c, "fps_limit", 60); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +411,7 @@ TEST_F(Shell, EverySettingFromThePageTellsTheListenerWhenItChanges) {
         c.set(*core);
         EXPECT_EQ(told, c.told);
     }
+    EXPECT_EQ(core->settings().view, platform::ViewMode::mono);
     EXPECT_EQ(core->settings().volume, 80);
     EXPECT_EQ(core->settings().fpsLimit, 60);
 }

@@ -24,11 +24,7 @@ var zarn3dPageHelp = {
     'A tap on a line of the headset menu chooses it; a tap anywhere else on the picture is Space.',
     'Escape asks first: tap it again (or hold it) to end.',
   ],
-  views: [
-    ['Side by side', 'the picture as it is: headsets, 3D TVs and projectors in half side-by-side mode'],
-    ['Swapped', 'the halves exchanged: cross your eyes until the two pictures merge into a third between them'],
-    ['Red/cyan glasses', 'one picture, the left eye\'s half in red, the right eye\'s in cyan (red over the left eye)'],
-    ['Flat', 'the left eye\'s half alone, no 3D'],
-  ],
+  // The program's view modes (program_settings.js, from its table of them).
+  views: (typeof zarn3dViewModes !== 'undefined' ? zarn3dViewModes : []).map((m) => [m.help, m.about]),
   without: 'Without a headset: choose Swapped and look cross-eyed, or Red/cyan glasses with a pair of anaglyph glasses, in Settings (View) or with Ctrl+V.',
 };

@@ -59,20 +59,19 @@ var zarn3dPage = (function () {
   P.layout = layout;
 
   // The picture as other views of it (web/xr.js) read it: the canvas, its shape as the
-  // page shows it, whether it holds both eyes' halves (it is as wide as the page), whether
+  // page shows it, whether it holds both eyes' halves side by side (its view mode says), whether
   // the filter setting asks for smooth scaling, and a count that moves on at every redraw.
   P.picture = { source: null, aspect: 4 / 3, halves: true, smooth: false, version: 0 };
-  let square = false, pageWidth = 0;
+  let square = false;
   // The aspect setting changed on the page: the next picture takes the new shape.
   P.setSquare = function (on) {
     square = on;
     image = null;
   };
-  P.start = function (squarePixels, smoothFilter, wholeWidth) {
+  P.start = function (squarePixels, smoothFilter) {
     canvas = document.getElementById('screen');
     context = canvas.getContext('2d', { alpha: false });
     square = squarePixels;
-    pageWidth = wholeWidth;
     P.picture.source = canvas;
     P.picture.smooth = smoothFilter;
     window.addEventListener('resize', layout);
@@ -81,11 +80,13 @@ var zarn3dPage = (function () {
     layout();
   };
 
-  // A picture of width x height canvas pixels (the view mode sets the width) at byte `at` of
-  // the wasm memory, of which only the rectangles in `rects` (x, y, width, height each)
-  // changed; classic shows every picture at 4:3, square keeps its pixels square. The image
-  // is the wasm memory itself, made again only when the picture's shape or the memory changes.
-  P.present = function (memory, at, width, height, rects) {
+  // A picture of width x height canvas pixels (the view mode sets the width, and whether it
+  // holds two halves) at byte `at` of the wasm memory, of which only the rectangles in `rects`
+  // (x, y, width, height each) changed; classic shows every picture at 4:3, square keeps its
+  // pixels square. The image is the wasm memory itself, made again only when the picture's
+  // shape or the memory changes.
+  P.present = function (memory, at, width, height, rects, halves) {
+    P.picture.halves = halves;
     // A canvas given its shape again starts blank: the whole picture goes out then.
     const reset = !image || image.width !== width || image.height !== height;
     if (reset) {
@@ -94,7 +95,6 @@ var zarn3dPage = (function () {
       image = null;
       aspect = square ? width / height : 4 / 3;
       P.picture.aspect = aspect;
-      P.picture.halves = width === pageWidth;
       layout();
     }
     if (!image || image.data.buffer !== memory || image.data.byteOffset !== at) {
@@ -256,6 +256,35 @@ var zarn3dPage = (function () {
     const index = K.actions.indexOf(action);
     const code = codeFor({ key: browserKey, ctrlKey: false, altKey: false, metaKey: false }) & 0x1FF;
     if (index >= 0 && code) pushPageEvent(kBind | (index << 9) | code);
+  };
+  // The settings file's text with key set to value (null: its lines dropped), by the
+  // program's own editor: every other line, comments and earlier lines of the key kept.
+  // Strings in the program's memory for the length of call(...pointers).
+  const withStrings = function (strings, call) {
+    const at = strings.map(function (s) {
+      const size = lengthBytesUTF8(s) + 1;
+      const p = _malloc(size);
+      stringToUTF8(s, p, size);
+      return p;
+    });
+    try {
+      return call.apply(null, at);
+    } finally {
+      at.forEach(function (p) { _free(p); });
+    }
+  };
+  P.editSettings = function (text, key, value) {
+    return withStrings([text, key].concat(value === null ? [] : [String(value)]), function (t, k, v) {
+      return UTF8ToString(_zarn3d_settings_edit(t, k, value === null ? 0 : v));
+    });
+  };
+  // The value the settings file's text gives key (on its last line setting it), or null: the
+  // program's own reader.
+  P.settingValue = function (text, key) {
+    return withStrings([text, key], function (t, k) {
+      const value = _zarn3d_settings_value(t, k);
+      return value === 0 ? null : UTF8ToString(value);
+    });
   };
   // The settings file's name of a key the browser names, and back (key scripts' names).
   P.keyFileName = function (browserKey) {

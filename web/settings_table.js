@@ -4,26 +4,30 @@
 // (choices: [[value, label], ...]), "range" (choices: [min, max, step]), "flag" or "key"
 // (a key binding: default is the browser's key name). Built from the program's own table of
 // settings (program_settings.js, written from the C++ descriptors when the program is built):
-// its keys, kinds, defaults, limits and choices; this file adds only how the page shows them.
+// its keys, labels, kinds, defaults, limits, choices and registry indices; this file adds only
+// which of them the page shows, in what order, and the words for some values.
 var zarn3dPageSettings = (function () {
   'use strict';
   const program = typeof zarn3dSettingsTable !== 'undefined' ? zarn3dSettingsTable : [];
   const find = (key) => program.find((d) => d.key === key);
+  // The view modes' words for players, the program's own (its table of view modes).
+  const modeWords = {};
+  (typeof zarn3dViewModes !== 'undefined' ? zarn3dViewModes : []).forEach((m) => { modeWords[m.name] = m.words; });
 
-  // The words for a setting's values, and the settings the page shows, in its order.
+  // The settings the page shows, in its order, with the words for their values (their labels
+  // and the view modes' words are the program's).
   const kShown = [
-    { key: 'view', label: 'View', words: { sbs: 'Side by side (headsets, 3D screens)', swap: 'Swapped (cross-eyed viewing)',
-                                           anaglyph: 'Red/cyan glasses', mono: 'Flat (no 3D)' } },
-    { key: 'volume', label: 'Volume', step: 5 },
-    { key: 'mute', label: 'Mute' },
-    { key: 'filter', label: 'Filter', words: { sharp: 'Sharp', nearest: 'Nearest', smooth: 'Smooth' } },
-    { key: 'aspect', label: 'Aspect', words: { classic: '4:3 (classic)', square: 'Square pixels' } },
+    { key: 'view' },
+    { key: 'volume' },
+    { key: 'mute' },
+    { key: 'filter', words: { sharp: 'Sharp', nearest: 'Nearest', smooth: 'Smooth' } },
+    { key: 'aspect', words: { classic: '4:3 (classic)', square: 'Square pixels' } },
     { page: { key: 'page.whole_pixels', label: 'Whole-pixel scaling', kind: 'flag', default: false } },
     // The page's own pace (the display's) and a few rates within the program's limits.
-    { key: 'fps_limit', label: 'Frame-rate cap', rates: [['display', 'The display\'s rate'], ['30', '30 a second'],
-                                                         ['60', '60 a second'], ['0', 'None (full speed)']] },
-    { key: 'pause_on_focus_loss', label: 'Pause when hidden' },
-    { key: 'keep_tuning', label: 'Keep the stereo tuning' },
+    { key: 'fps_limit', rates: [['display', 'The display\'s rate'], ['30', '30 a second'],
+                                ['60', '60 a second'], ['0', 'None (full speed)']] },
+    { key: 'pause_on_focus_loss' },
+    { key: 'keep_tuning' },
   ];
   // The browser's names of the keys the settings file names as key scripts do.
   const kBrowserNames = { left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown', esc: 'Escape',
@@ -35,16 +39,17 @@ var zarn3dPageSettings = (function () {
     if (s.page) { table.push(s.page); return; }
     const d = find(s.key);
     if (!d) return;
+    const index = d.index;
     if (d.kind === 'flag') {
-      table.push({ key: d.key, label: s.label, kind: 'flag', default: d.default === 'true' });
+      table.push({ key: d.key, label: d.label, kind: 'flag', index, default: d.default === 'true' });
     } else if (d.kind === 'choice') {
-      table.push({ key: d.key, label: s.label, kind: 'choice', default: d.default,
-                   choices: d.choices.map((v) => [v, (s.words && s.words[v]) || v]) });
+      table.push({ key: d.key, label: d.label, kind: 'choice', index, default: d.default, values: d.choices,
+                   choices: d.choices.map((v) => [v, (s.key === 'view' && modeWords[v]) || (s.words && s.words[v]) || v]) });
     } else if (s.rates) {
       const rates = s.rates.filter(([v]) => v === 'display' || (Number(v) >= d.min && Number(v) <= d.max));
-      table.push({ key: d.key, label: s.label, kind: 'choice', default: 'display', choices: rates });
+      table.push({ key: d.key, label: d.label, kind: 'choice', index, default: 'display', choices: rates });
     } else if (d.kind === 'integer') {
-      table.push({ key: d.key, label: s.label, kind: 'range', choices: [d.min, d.max, s.step || 1],
+      table.push({ key: d.key, label: d.label, kind: 'range', index, choices: [d.min, d.max, d.step || 1],
                    default: Number(d.default) });
     }
   });

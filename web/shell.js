@@ -83,27 +83,12 @@
     try { return fs.readFile(kSettingsFile, { encoding: 'utf8' }); } catch (err) { return ''; }
   }
 
-  // The text with key's value set on the last line that sets it (others setting it dropped),
-  // else on a line added at the end; value null: every line setting it dropped.
-  function withSetting(text, key, value) {
-    const lines = text.length ? text.replace(/\n$/, '').split('\n') : [];
-    const sets = (line) => { const m = /^\s*([a-z0-9_.]+)\s*=/.exec(line); return m && m[1] === key; };
-    let last = -1;
-    lines.forEach((line, i) => { if (sets(line)) last = i; });
-    const out = [];
-    lines.forEach((line, i) => {
-      if (!sets(line)) out.push(line);
-      else if (i === last && value !== null) out.push(`${key} = ${value}`);
-    });
-    if (last < 0 && value !== null) out.push(`${key} = ${value}`);
-    return out.length ? out.join('\n') + '\n' : '';
-  }
-
-  // A finished copy renamed over the file (the glue then syncs the storage).
+  // A finished copy renamed over the file (the glue then syncs the storage); the program's
+  // own editor makes it (value null: the key's lines dropped, its default then holds).
   function writeSettings(changes) {
     const fs = files();
     let text = readSettingsFile();
-    Object.keys(changes).forEach((key) => { text = withSetting(text, key, changes[key]); });
+    Object.keys(changes).forEach((key) => { text = window.zarn3d.editSettings(text, key, changes[key]); });
     const folder = kSettingsFile.slice(0, kSettingsFile.lastIndexOf('/'));
     const part = `${kSettingsFile}.page-part`;
     try {
@@ -115,15 +100,16 @@
     }
   }
 
+  // The program's settings as its file gives them, read by the program's own reader.
   function loadProgramSettings() {
     const text = readSettingsFile();
-    text.split('\n').forEach((line) => {
-      const m = /^\s*([a-z0-9_.]+)\s*=\s*([^#]*?)\s*(#.*)?$/.exec(line);
-      if (!m) return;
-      const d = table.find((e) => e.key === m[1]);
-      if (d && !isPageKey(d.key)) values[d.key] = fromFile(d, m[2]);
+    const P = window.zarn3d;
+    table.forEach((d) => {
+      if (isPageKey(d.key)) return;
+      const value = P.settingValue(text, d.key);
+      if (value !== null) values[d.key] = fromFile(d, value);
     });
-    if (!text.split('\n').some((line) => /^\s*fps_limit\s*=/.test(line))) values.fps_limit = 'display';
+    if (P.settingValue(text, 'fps_limit') === null) values.fps_limit = 'display';
     if (Object.keys(fileWaiting).length) {
       writeSettings(fileWaiting);
       Object.keys(fileWaiting).forEach((k) => { values[k] = fileWaiting[k] === null ? 'display' : values[k]; delete fileWaiting[k]; });
@@ -131,10 +117,8 @@
   }
 
   // --- applying a setting at once -------------------------------------------------------
-  // The host's view modes by number: the program's table lists a choice's values in the
-  // order of its enum.
-  const kViews = ((table.find((d) => d.key === 'view') || {}).choices || []).map(([v]) => v);
-  const kSetting = { view: 0, volume: 1, mute: 2, fps_limit: 3, pause_on_focus_loss: 4 };
+  // The program takes a setting by its index in its registry and a choice by its place
+  // among the choices, as its table lists them.
   const kFollowDisplay = 0xFF;
 
   function apply(key, v) {
@@ -144,13 +128,14 @@
     if (key === 'page.whole_pixels') { P.wholePixels = !!v; P.layout(); }
     if (key === 'aspect') { P.setSquare(v === 'square'); P.layout(); }
     if (P.running && key.startsWith('keys.')) P.pushBinding(key.slice(5), String(v));
-    if (!P.running || !(key in kSetting)) return;
+    const d = table.find((e) => e.key === key);
+    if (!P.running || !d || d.index === undefined) return;
     let n;
-    if (key === 'view') n = kViews.indexOf(v);
+    if (d.kind === 'choice' && d.values) n = d.values.indexOf(v);
     else if (key === 'fps_limit') n = v === 'display' ? kFollowDisplay : Math.min(Number(v), 254);
     else if (typeof v === 'boolean') n = v ? 1 : 0;
     else n = Number(v);
-    if (n >= 0) P.pushSetting(kSetting[key], n);
+    if (n >= 0) P.pushSetting(d.index, n);
   }
 
   function setValue(key, v) {

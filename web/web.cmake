@@ -19,8 +19,9 @@ add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
           ${PROJECT_SOURCE_DIR}/src/platform/host/bindings.hpp ${PROJECT_SOURCE_DIR}/tools/keycodes.cpp
   COMMENT "Writing the page's key codes")
 add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
-# The page starts the program (and starts it again) itself, through ccall.
-set(ZARN3D_WEB_RUN -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+# The page starts the program (and starts it again) itself, through ccall, and reads and
+# edits the settings file with the program's own reader and editor.
+set(ZARN3D_WEB_RUN -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_zarn3d_settings_edit,_zarn3d_settings_value)
 
 # The help's rows for the page's Help dialog (a script of the page beside index.html),
 # generated from the host core's help table.

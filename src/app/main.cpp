@@ -6,11 +6,35 @@
 #endif
 #ifdef ZARN3D_HAVE_WEB
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/settings.hpp"
 #include "platform/host/host_web.hpp"
+
+// The page's settings editor is the program's own: the text with key set to value, or with
+// the lines setting key dropped when value is null. The result lives until the next call.
+extern "C" const char* zarn3d_settings_edit(const char* text, const char* key, const char* value) {
+    static std::string edited;
+    edited = value != nullptr ? app::withSetting(text, key, value) : app::withoutSetting(text, key);
+    return edited.c_str();
+}
+
+// The page's settings reader is the program's own too: the value the text gives key (on the
+// last line setting it), or null when no line does. The result lives until the next call.
+extern "C" const char* zarn3d_settings_value(const char* text, const char* key) {
+    static std::string value;
+    const app::SettingsText parsed = app::parseSettingsText(text, "");
+    const app::SettingsEntry* last = nullptr;
+    for (const app::SettingsEntry& e : parsed.entries) {
+        if (e.key == key) last = &e;
+    }
+    if (last == nullptr) return nullptr;
+    value = last->value;
+    return value.c_str();
+}
 #endif
 
 int main(int argc, char** argv) {

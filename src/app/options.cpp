@@ -159,9 +159,7 @@ void applyOptions(const Options& options, Game& g, double wallClockStart) {
 }
 
 platform::WindowOptions windowOptions(const Options& options) {
-    platform::WindowOptions w = options.window;
-    w.keepTuning = options.keepTuning;
-    return w;
+    return options.window;
 }
 
 platform::HeadlessOptions headlessOptions(const Options& options) {

@@ -40,7 +40,6 @@ struct Options {
     platform::WindowOptions window;
     // Settings kept between runs.
     std::string configFile;               // --config; empty: the user's settings file
-    bool keepTuning = false;              // keep the stereo tuning for the next run
     bool resetTuning = false;             // --reset-tuning: this run starts from the preset
     // Informational.
     bool help = false;

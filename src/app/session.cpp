@@ -101,7 +101,7 @@ double wallClockSecondsSinceMidnight() {
 
 int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     RunFiles files;
-    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings);
+    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings, io.defaultFpsLimit);
     if (!parsed.ok()) {
         std::fprintf(io.err, "zarn3d: %s\n%s", parsed.reason().c_str(), usageText().c_str());
         return status::badInput;
@@ -229,7 +229,6 @@ bool makeHost(Session& s) {
         s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
-    labelOptionsMenu(s.core->optionsMenu());
     if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
     // A player's first run in a window asks how they will watch; scripted runs and replays never.
     if (s.io.asksHowToWatch && !s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())

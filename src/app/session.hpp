@@ -41,6 +41,8 @@ struct SessionIo {
     void (*ended)(int status) = nullptr;
     // What a settings file the program cannot use becomes.
     UnusableSettings unusableSettings = UnusableSettings::kept;
+    // The window port's frame-rate cap when the settings give none (the page's: the display's).
+    int defaultFpsLimit = platform::kDefaultFpsLimit;
     // The window host asks a first run how the player will watch (a page asks on its cover).
     bool asksHowToWatch = false;
 };

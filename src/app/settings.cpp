@@ -329,6 +329,18 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
+std::string withoutSetting(std::string_view text, std::string_view key) {
+    std::string out;
+    std::size_t pos = 0;
+    forEachLine(text, [&](std::string_view lineText, int) {
+        const Line l = splitLine(lineText);
+        const std::size_t end = std::min(pos + lineText.size() + 1, text.size());
+        if (l.kind != Line::setting || l.key != key) out.append(text.substr(pos, end - pos));
+        pos += lineText.size() + 1;
+    });
+    return out;
+}
+
 void applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
                    std::vector<std::string>& warnings) {
     const platform::Bindings bindingsBefore = options.window.bindings;
@@ -429,7 +441,7 @@ std::string withKeptTuning(std::string_view text, int preset, const camera::Tuni
 }
 
 platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
-                                          UnusableSettings unusable) {
+                                          UnusableSettings unusable, int defaultFpsLimit) {
     platform::Result<Options> parsed = parseOptions(argc, argv);
     if (!parsed.ok()) return parsed;
     const Options& commandLine = parsed.value();
@@ -445,6 +457,7 @@ platform::Result<Options> parseRunOptions(int argc, const char* const* argv, Run
     if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
 
     Options fromFile;
+    fromFile.window.fpsLimit = defaultFpsLimit;
     if (!files.settingsPath.empty()) readSettings(files, unusable, fromFile);
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 
@@ -457,7 +470,7 @@ platform::Result<Options> parseRunOptions(int argc, const char* const* argv, Run
 }
 
 bool keepsTuning(const Options& options) {
-    return options.keepTuning && options.replayFile.empty() && options.recordFile.empty();
+    return options.window.keepTuning && options.replayFile.empty() && options.recordFile.empty();
 }
 
 void loadKeptTuning(const Options& options, const RunFiles& files, Game& g) {
@@ -517,7 +530,7 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
     if (host) {
         platform::WindowOptions now = files.windowAtStart;
         host->reportState(now);
-        options.keepTuning = now.keepTuning;
+        options.window.keepTuning = now.keepTuning;
     }
 
     const bool headsetChosen = g.headsetKind != screens::HeadsetKind::none && g.headsetKind != screens::HeadsetKind::quit;

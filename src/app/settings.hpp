@@ -58,6 +58,10 @@ std::string_view nearestSettingKey(std::string_view key);
 // else on a `key = value` line added at the end. Every other line stays as it was.
 std::string withSetting(std::string_view text, std::string_view key, std::string_view value);
 
+// The text without the lines that set key (the setting back to its default); every other
+// line stays as it was.
+std::string withoutSetting(std::string_view text, std::string_view key);
+
 // Applies the entries in order onto options. A bad value, a refused key binding or an
 // unknown key is passed over with one warning "FILE:LINE: reason (ignored)" (a near key
 // named); the other entries still apply.
@@ -103,11 +107,12 @@ enum class UnusableSettings : std::uint8_t {
 // The command line over the settings file: the command line is parsed alone first (so
 // --help works whatever the file holds), then the file it names (--config) or, in a
 // windowed run, the user's is read and the command line parsed again over the file's
-// values. Also points the score file at the user's data folder unless --scores is given.
+// values (starting from the port's frame-rate cap). Also points the score file at the user's data folder unless --scores is given.
 // Fails (with the line to show and the usage) only for a bad command line: what the
 // settings file holds never stops a run; its problems go to standard error, one line each.
 platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
-                                          UnusableSettings unusable = UnusableSettings::kept);
+                                          UnusableSettings unusable = UnusableSettings::kept,
+                                          int defaultFpsLimit = platform::kDefaultFpsLimit);
 
 // Whether the kept tuning is used by this run: asked for, and the run neither records nor
 // replays a demo (a demo must replay as recorded, from the preset).

@@ -124,12 +124,6 @@ platform::Status setKeys(const Setting& s, Options& o, std::string_view value) {
 
 std::string keysText(const Setting& s, const Options& o) { return platform::boundKeysText(o.window.bindings, s.action); }
 
-std::vector<std::string> viewModeNames() {
-    std::vector<std::string> names;
-    for (platform::ViewMode m : platform::kViewModes) names.emplace_back(platform::viewModeName(m));
-    return names;
-}
-
 // "a, b or c"
 std::string alternatives(const std::vector<std::string>& choices) {
     std::string s;
@@ -160,6 +154,60 @@ Setting flagSetting(Setting s) {
     s.kind = SettingKind::flag;
     if (s.flagValue.empty()) s.flagValue = "true";
     s.expected = "true or false";
+    return s;
+}
+
+// A window setting's entry, made from its registry entry: read and written through it.
+Setting windowSetting(const platform::WindowSetting& w) {
+    Setting s{.option = std::string(w.option), .key = std::string(w.key), .valueName = std::string(w.valueName),
+              .flagValue = std::string(w.flagValue), .label = std::string(w.pageLabel.empty() ? w.label : w.pageLabel),
+              .help = std::string(w.help), .note = std::string(w.note), .expected = std::string(w.expected),
+              .page = w.page, .hostChanges = true, .window = &w};
+    s.set = [](const Setting& self, Options& o, std::string_view v) -> platform::Status {
+        const platform::WindowSetting& entry = *self.window;
+        int value = 0;
+        switch (entry.kind) {
+            case platform::WindowSettingKind::flag: {
+                bool on = false;
+                ZARN3D_TRY(setFlag(self, on, v));
+                value = on ? 1 : 0;
+                break;
+            }
+            case platform::WindowSettingKind::choice: {
+                const auto i = choiceIndex(self, v);
+                if (!i) return badValue(self, v);
+                value = static_cast<int>(*i);
+                break;
+            }
+            case platform::WindowSettingKind::integer: ZARN3D_TRY(setInteger(self, value, v)); break;
+        }
+        entry.set(o.window, value);
+        return {};
+    };
+    // An integer below its range (the port's own pace) is the port's default, never written.
+    s.get = [](const Setting& self, const Options& o) {
+        const platform::WindowSetting& entry = *self.window;
+        const int value = entry.get(o.window);
+        switch (entry.kind) {
+            case platform::WindowSettingKind::flag: return flagText(value != 0);
+            case platform::WindowSettingKind::choice: return self.choices.at(static_cast<std::size_t>(value));
+            case platform::WindowSettingKind::integer: return value < entry.min ? std::string() : std::to_string(value);
+        }
+        return std::string();
+    };
+    switch (w.kind) {
+        case platform::WindowSettingKind::flag: return flagSetting(std::move(s));
+        case platform::WindowSettingKind::choice:
+            for (std::string_view c : platform::choicesOf(w)) s.choices.emplace_back(c);
+            return choiceSetting(std::move(s));
+        case platform::WindowSettingKind::integer:
+            s.kind = SettingKind::integer;
+            s.min = w.min;
+            s.max = w.max;
+            if (s.valueName.empty()) s.valueName = std::to_string(w.min) + ".." + std::to_string(w.max);
+            if (s.expected.empty()) s.expected = integerRange(w.min, w.max);
+            return s;
+    }
     return s;
 }
 
@@ -242,44 +290,8 @@ std::vector<Setting> makeTable() {
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
 
-    // The window's settings, each also a settings-file key.
-    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true,
-                             .hostChanges = true,
-                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.mute, v); },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.window.mute); }}));
-    t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
-                 .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
-                 .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
-                 .page = true, .hostChanges = true,
-                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
-                 .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
-    t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
-                             .help = "start in full screen", .hostChanges = true,
-                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.fullscreen, v); },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.window.fullscreen); }}));
-    t.push_back(choiceSetting({.option = "--filter", .key = "filter", .label = "Scaling", .help = "scaling of the picture",
-                               .choices = {"nearest", "sharp", "smooth"}, .page = true, .hostChanges = true,
-                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.filter, v); },
-                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.filter); }}));
-    t.push_back(choiceSetting({.option = "--aspect", .key = "aspect", .label = "Aspect",
-                               .help = "4:3 picture, or the 640 x 350 pixels unstretched",
-                               .choices = {"classic", "square"}, .page = true, .hostChanges = true,
-                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.aspect, v); },
-                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.aspect); }}));
-    t.push_back(choiceSetting({.option = "--view", .key = "view", .label = "View mode",
-                               .help = "the picture: side by side, halves swapped, red/cyan anaglyph, one eye",
-                               .choices = viewModeNames(), .page = true, .hostChanges = true,
-                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.view, v); },
-                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.view); }}));
-    t.push_back({.option = "--fps-limit", .key = "fps_limit", .kind = SettingKind::integer, .valueName = "N",
-                 .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: the display's rate",
-                 .expected = "an integer from 0 (no limit) to " + std::to_string(platform::kMaxFpsLimit),
-                 .min = 0, .max = platform::kMaxFpsLimit, .page = true, .hostChanges = true,
-                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.fpsLimit, v); },
-                 // The display's pace is the default, never written.
-                 .get = [](const Setting&, const Options& o) {
-                     return o.window.fpsLimit >= 0 ? std::to_string(o.window.fpsLimit) : std::string();
-                 }});
+    // The window's settings, each also a settings-file key, from their registry.
+    for (const platform::WindowSetting& w : platform::windowSettings()) t.push_back(windowSetting(w));
     t.push_back({.option = "--window", .key = "window", .kind = SettingKind::size, .valueName = "WxH",
                  .label = "Window size", .help = "window size in pixels", .note = "default: 1280 x 960 or what fits",
                  .expected = "width x height, such as 1280x960, from " +
@@ -297,24 +309,6 @@ std::vector<Setting> makeTable() {
                              .help = "start from the headset's preset, not the kept stereo tuning",
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
-    t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
-                             .label = "Pause on focus loss",
-                             .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
-                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
-    t.push_back(flagSetting({.key = "keep_tuning", .label = "Keep the stereo tuning",
-                             .help = "keep the stereo tuning from run to run, for each headset", .hostChanges = true,
-                             .set = [](const Setting& s, Options& o, std::string_view v) {
-                                 platform::Status set = setFlag(s, o.keepTuning, v);
-                                 o.window.keepTuning = o.keepTuning;
-                                 return set;
-                             },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.window.keepTuning); }}));
-    t.push_back(flagSetting({.key = "calm_flashing", .label = "Calm title",
-                             .help = "screens that wait for a key change their colours three times a second at most",
-                             .hostChanges = true,
-                             .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.calmFlashing, v); },
-                             .get = [](const Setting&, const Options& o) { return flagText(o.window.calmFlashing); }}));
     for (const platform::ActionInfo& a : platform::kActions) {
         std::string help = "the keys for '" + std::string(a.label) + "' (the game's ";
         help += platform::keyLabel(a.gameKey) + ")";
@@ -385,12 +379,6 @@ const Setting* findSettingKey(std::string_view key) {
     return nullptr;
 }
 
-void labelOptionsMenu(platform::OptionsMenu& menu) {
-    for (const Setting& s : settingsTable()) {
-        if (!s.key.empty() && !s.label.empty()) (void)menu.setLabel(s.key, s.label);  // the window size has no row
-    }
-}
-
 bool givenInPage(const Setting& s) {
     return s.page && !s.option.empty() && s.kind != SettingKind::file && !s.headlessOnly;
 }
@@ -408,7 +396,8 @@ std::string settingsTableScript() {
     const Options defaults;
     std::string js =
         "// zarn3d's settings as its settings file holds them, made from the game's settings table\n"
-        "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max).\n"
+        "// when the program is built: {key, label, kind, choices, default, help} (integers also min, max;\n"
+        "// a window setting its index, by which the program takes the page's changes, and an integer its step).\n"
         "const zarn3dSettingsTable = [\n";
     // One "name": value pair after the first.
     auto field = [&js](std::string_view name, const std::string& value) {
@@ -444,10 +433,25 @@ std::string settingsTableScript() {
             field("min", std::to_string(s.min));
             field("max", std::to_string(s.max));
         }
+        if (s.window != nullptr) {
+            field("index", std::to_string(platform::windowSettingIndex(*s.window)));
+
+            if (s.kind == SettingKind::integer) field("step", std::to_string(s.window->step));
+        }
         field("help", quotedJson(s.help));
         js += '}';
     }
     js += "\n];\n";
+    js += "// The view modes, in the program's order: {name, words, help, about, halves}.\nconst zarn3dViewModes = [\n";
+    for (const platform::ViewModeInfo& m : platform::viewModeTable()) {
+        js += "  {\"name\": " + quotedJson(m.name);
+        field("words", quotedJson(m.words));
+        field("help", quotedJson(m.helpName));
+        field("about", quotedJson(m.about));
+        field("halves", m.halves ? "true" : "false");
+        js += "},\n";
+    }
+    js += "];\n";
     return js;
 }
 

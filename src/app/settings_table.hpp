@@ -1,9 +1,8 @@
 // The settings table: one descriptor per setting, from which the command line, the settings
 // file, the usage text, the values' checks, the write-back of what the host changed and the
-// page's list of settings are all made. A setting is its entry in settings_table.cpp and its
-// field in Options; one the host uses is also copied by hand into WindowOptions, the options
-// menu and the host core's apply and report, and one the page shows into its indices
-// (ARCHITECTURE.md, "Adding a setting", lists every place).
+// page's list of settings are all made. The window's settings come from their registry
+// (platform/host/window_options.hpp), which also makes the options menu's rows and the host
+// core's apply and report; the run's own (headless, demos, files) are written here.
 #pragma once
 
 #include <optional>
@@ -13,7 +12,6 @@
 
 #include "app/options.hpp"
 #include "platform/host/bindings.hpp"
-#include "platform/host/options_menu.hpp"
 #include "platform/machine/result.hpp"
 
 namespace app {
@@ -45,6 +43,7 @@ struct Setting {
     bool hidden = false;          // left out of the usage (the short aliases)
     bool hostChanges = false;     // a host key changes it: written back when changed
     platform::Action action{};    // kind keys
+    const platform::WindowSetting* window = nullptr;  // a window setting's registry entry
     // Stores the value (an option without a value: flagValue), or fails with the reason it is bad.
     platform::Status (*set)(const Setting&, Options&, std::string_view value) = nullptr;
     // The value as the settings file writes it; "" for none. Null: nothing to show.
@@ -57,8 +56,7 @@ const std::vector<Setting>& settingsTable();
 const Setting* findOption(std::string_view name);
 const Setting* findSettingKey(std::string_view key);
 
-// Names the options menu's settings rows with the table's labels.
-void labelOptionsMenu(platform::OptionsMenu& menu);
+
 
 // Whether a page's address (?args=) may give the option: one marked for the page that
 // names no file and is not for headless runs. A link must not be able to write, read or
@@ -69,7 +67,9 @@ bool givenInPage(const Setting& s);
 std::optional<bool> settingFlag(std::string_view value);
 
 // The settings the file can hold, for the page: a script defining zarn3dSettingsTable, a
-// list of {key, label, kind, choices, default, help} (integers also min and max).
+// list of {key, label, kind, choices, default, help} (integers also min and max; a window
+// setting also its index, by which the page's events name it, and an integer its step);
+// and zarn3dViewModes, the view modes' table: {name, words, help, about, halves}.
 std::string settingsTableScript();
 
 }  // namespace app

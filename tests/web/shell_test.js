@@ -115,6 +115,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     ok('Help lists the keys, the pad, the taps and the view modes, and Escape closes it');
 
     // --- Settings, by keyboard --------------------------------------------------------------
+    // A file of the player's own: its comments and an earlier line of the same key stay.
+    const ownLines = 'volume = 20 # quiet\n# mine\nvolume = 35   # kept here\n';
+    await page.evaluate((file, text) => {
+      const fs = zarn3d.fileSystem();
+      fs.mkdirTree(file.slice(0, file.lastIndexOf('/')));
+      fs.writeFile(file, text);
+    }, kSettingsFile, ownLines);
     await page.focus('#settings-button');
     await page.keyboard.press('Enter');
     const settingsDialog = await byName(page, 'Settings', 'dialog');
@@ -131,7 +138,9 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext')), '40 of 100');
     await page.keyboard.press('Escape');
     await until(async () => (await settingsFile(page)).includes('volume = 40'), 'the volume step was not saved');
-    ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once');
+    assert.equal(await settingsFile(page), 'volume = 20 # quiet\n# mine\nvolume = 40   # kept here\n');
+    ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once, ' +
+       'the file\'s comments and earlier lines kept');
 
     // --- the page's Help names only what works in a page --------------------------------------
     await page.click('#help-button');

@@ -111,7 +111,7 @@ std::string_view onOff(bool on) { return on ? "on" : "off"; }
 void HostPort::feedAudio(HostCore& core, double played) { core.drainAudio(played); }
 
 HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
-    : rt_(rt), port_(port), options_(options) {
+    : rt_(rt), port_(port), options_(options), menu_(port.realTime()) {
     synth_.sampleRate = kSampleRate;
     synth_.volume = static_cast<float>(std::clamp(options_.volume, 0, kMaxVolume)) / static_cast<float>(kMaxVolume);
     synth_.muted = options_.mute;
@@ -641,48 +641,57 @@ WindowOptions HostCore::settings() const {
     return s;
 }
 
-void HostCore::changeSettings(const WindowOptions& next) {
+void HostCore::changeSettings(const WindowOptions& next) { applySettings(next, true); }
+
+void HostCore::applySettings(const WindowOptions& next, bool announce) {
     const WindowOptions was = settings();
     char buffer[64];
     if (next.mute != was.mute || next.volume != was.volume) {
         port_.lockAudio();
         synth_.muted = next.mute;
-        synth_.volume = static_cast<float>(std::clamp(next.volume, 0, 100)) / 100.0f;
+        synth_.volume = static_cast<float>(std::clamp(next.volume, 0, kMaxVolume)) / static_cast<float>(kMaxVolume);
         port_.unlockAudio();
-        options_.mute = next.mute;
-        options_.volume = next.volume;
-        if (next.mute != was.mute) {
+        if (!announce) {
+        } else if (next.mute != was.mute) {
             notice(next.mute ? "sound off   Ctrl+M: on" : "sound on   Ctrl+M: off");
         } else {
             notice(line(buffer, "volume %d", next.volume));
         }
     }
     if (next.view != was.view) {
-        options_.view = next.view;
         wholeDirty_ = true;
-        std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(options_.view)).c_str());
-        notice(line(buffer, "view: %s   Ctrl+V: next", std::string(viewModeName(next.view)).c_str()));
+        if (announce) {
+            std::fprintf(stderr, "zarn3d: view %s\n", std::string(viewModeName(next.view)).c_str());
+            notice(line(buffer, "view: %s   Ctrl+V: next", std::string(viewModeName(next.view)).c_str()));
+        }
     }
     if (next.fullscreen != was.fullscreen) {
         port_.setFullscreen(next.fullscreen);
-        notice(line(buffer, "full screen %s   F11: %s", onOff(next.fullscreen).data(), onOff(!next.fullscreen).data()));
+        if (announce)
+            notice(line(buffer, "full screen %s   F11: %s", onOff(next.fullscreen).data(), onOff(!next.fullscreen).data()));
     }
     if (next.filter != was.filter || next.aspect != was.aspect) {
-        options_.filter = next.filter;
-        options_.aspect = next.aspect;
         port_.setScaling(next.filter, next.aspect);
         wholeDirty_ = true;
     }
-    if (next.fpsLimit != was.fpsLimit) {
-        options_.fpsLimit = next.fpsLimit;
-        nextBusy_ = 0.0;
-    }
-    options_.pauseOnFocusLoss = next.pauseOnFocusLoss;
-    options_.keepTuning = next.keepTuning;
-    options_.calmFlashing = next.calmFlashing;
+    if (next.fpsLimit != was.fpsLimit) nextBusy_ = 0.0;
+    copyWindowSettings(next, options_);
     options_.bindings = next.bindings;
     dirty_ = true;
     tellStateChanged();
+}
+
+void HostCore::setFromHost(std::size_t index, int value) {
+    const std::span<const WindowSetting> all = windowSettings();
+    if (index >= all.size()) return;
+    const WindowSetting& s = all[index];
+    if (s.kind == WindowSettingKind::choice && (value < 0 || static_cast<std::size_t>(value) >= choicesOf(s).size())) return;
+    if (s.kind == WindowSettingKind::integer && std::find(s.stops.begin(), s.stops.end(), value) == s.stops.end())
+        value = std::clamp(value, s.min, s.max);
+    WindowOptions next = settings();
+    if (s.get(next) == value) return;
+    s.set(next, value);
+    applySettings(next, false);
 }
 
 void HostCore::action(HostAction a) {
@@ -755,39 +764,6 @@ void HostCore::padInput(const PadInput& input) {
     }
     const PadResult r = updatePad(padState_, input, played(), pause_.paused ? padScratch_ : rt_.keys);
     if (pause_.paused ? r.pressed : r.pauseToggled) setPaused(!pause_.paused);
-}
-
-void HostCore::setView(ViewMode view) {
-    if (view == options_.view) return;
-    options_.view = view;
-    dirty_ = true;
-    wholeDirty_ = true;
-    tellStateChanged();
-}
-
-void HostCore::setVolume(int volume) {
-    volume = std::clamp(volume, 0, kMaxVolume);
-    if (volume == options_.volume) return;
-    options_.volume = volume;
-    port_.lockAudio();
-    synth_.volume = static_cast<float>(options_.volume) / static_cast<float>(kMaxVolume);
-    port_.unlockAudio();
-    tellStateChanged();
-}
-
-void HostCore::setMuted(bool muted) {
-    if (muted == synth_.muted) return;
-    port_.lockAudio();
-    synth_.muted = muted;
-    port_.unlockAudio();
-    tellStateChanged();
-}
-
-void HostCore::setFpsLimit(int fpsLimit) {
-    if (fpsLimit == options_.fpsLimit) return;
-    options_.fpsLimit = fpsLimit;
-    nextBusy_ = 0.0;
-    tellStateChanged();
 }
 
 void HostCore::padsGone() { resetPad(padState_); }
@@ -872,15 +848,7 @@ void HostCore::markAudioPlayed(double played) {
 void HostCore::skipAudio(std::size_t frames) { platform::skipAudio(rt_.music, synth_, frames); }
 
 void HostCore::reportState(WindowOptions& state) const {
-    state.mute = synth_.muted;
-    state.view = options_.view;
-    state.volume = options_.volume;
-    state.filter = options_.filter;
-    state.aspect = options_.aspect;
-    state.fpsLimit = options_.fpsLimit;
-    state.pauseOnFocusLoss = options_.pauseOnFocusLoss;
-    state.keepTuning = options_.keepTuning;
-    state.calmFlashing = options_.calmFlashing;
+    copyWindowSettings(settings(), state);
     state.bindings = options_.bindings;
     port_.reportWindow(state);
 }

@@ -148,13 +148,10 @@ public:
     // A sink that played the queue up to `played` seconds itself: nothing left to drain.
     void markAudioPlayed(double played);
 
-    // --- settings changed while the game runs (a page's Settings, the options menu): each
-    // applied at once and, when it changed, told to the state listener ---
-    void setView(ViewMode view);
-    void setVolume(int volume);
-    void setMuted(bool muted);
-    void setFpsLimit(int fpsLimit);  // a rate, kFpsUnthrottled or kFpsFollowDisplay
-    void setPauseOnFocusLoss(bool on) { options_.pauseOnFocusLoss = on; }
+    // --- a setting changed from outside the game (a page's Settings) ---
+    // The registry's entry `index` (windowSettings()) given the value, applied at once
+    // without a notice and, when it changed, told to the state listener.
+    void setFromHost(std::size_t index, int value);
     // --- what is shown ---
     // The picture as the port is given it: the game's visible page (at the calm rate on
     // screens that wait for a key) with the notice, the help or the menu over it. The
@@ -224,6 +221,8 @@ private:
         if (stateListener_) stateListener_(stateContext_);
     }
     void finish(Task<>& program);
+    // changeSettings, told by a notice when `announce`.
+    void applySettings(const WindowOptions& next, bool announce);
 
     Runtime& rt_;
     HostPort& port_;

@@ -23,15 +23,16 @@
 
 // --- the page side ------------------------------------------------------------------
 
-// The page's shape and filter settings, and the width of a picture that holds both halves.
-EM_JS(void, zarn_web_start, (int square, int smooth, int pageWidth),
-      { zarn3dPage.start(square !== 0, smooth !== 0, pageWidth); });
+// The page's shape and filter settings.
+EM_JS(void, zarn_web_start, (int square, int smooth), { zarn3dPage.start(square !== 0, smooth !== 0); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
-// The picture in the wasm memory itself (the page shows it from there, no copy), and the
-// rectangles of it that changed: x, y, width, height each.
-EM_JS(void, zarn_web_present, (const std::uint32_t* rgba, int width, int height, const int* rects, int count), {
-    zarn3dPage.present(HEAPU8.buffer, rgba, width, height, HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
+// The picture in the wasm memory itself (the page shows it from there, no copy), the
+// rectangles of it that changed (x, y, width, height each), and whether it holds the two
+// eyes' halves side by side (the view mode's descriptor).
+EM_JS(void, zarn_web_present, (const std::uint32_t* rgba, int width, int height, const int* rects, int count, int halves), {
+    zarn3dPage.present(HEAPU8.buffer, rgba, width, height, HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4),
+                       halves !== 0);
 });
 EM_JS(int, zarn_web_audio_room, (), { return zarn3dPage.audioRoom(); });
 EM_JS(void, zarn_web_audio_queue, (const float* samples, int frames),
@@ -90,22 +91,21 @@ constexpr int kModShift = 9;
 constexpr int kRepeatBit = 1 << 12;
 constexpr int kTypedShift = 13;
 // The page's own events beside keys (web/page.js): the page hidden, and a setting changed
-// in its Settings (bits 0..7 the value, 8..15 which setting, in PageSetting's order).
+// in its Settings (bits 0..7 the value, 8..15 which setting: its place in the registry,
+// which the page's settings list carries as `index`).
 constexpr int kPageEvent = 1 << 24;
 constexpr int kSettingEvent = kPageEvent | (1 << 16);
 // A key bound in the page's Settings: bits 0..8 the key's code, 9..13 the action.
 constexpr int kBindEvent = kPageEvent | (2 << 16);
 constexpr int kEventKind = kPageEvent | (3 << 16);
-enum class PageSetting { view, volume, mute, fpsLimit, pauseWhenHidden };
-constexpr int kFollowDisplayValue = 0xFF;  // fpsLimit's value for the display's pace
+constexpr int kFollowDisplayValue = 0xFF;  // fps_limit's value for the display's pace
 
 const Screen* shownScreen = nullptr;  // for the page's text reader
 
 class WebHost final : public HostPort {
 public:
     explicit WebHost(const WindowOptions& options) : options_(options) {
-        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0,
-                       kScreenWidth);
+        zarn_web_start(options_.aspect == AspectMode::square ? 1 : 0, options_.filter == ScaleFilter::smooth ? 1 : 0);
         // The page's own Settings may ask for the unthrottled loop where no rate was given.
         if (options_.fpsLimit == kFpsFollowDisplay && zarn_web_follows_display() == 0) {
             options_.fpsLimit = kFpsUnthrottled;
@@ -161,15 +161,7 @@ public:
             return;
         }
         const int value = event & 0xFF;
-        switch (static_cast<PageSetting>((event >> 8) & 0xFF)) {
-            case PageSetting::view:
-                if (value >= 0 && static_cast<std::size_t>(value) < std::size(kViewModes)) core.setView(kViewModes[value]);
-                break;
-            case PageSetting::volume: core.setVolume(value); break;
-            case PageSetting::mute: core.setMuted(value != 0); break;
-            case PageSetting::fpsLimit: core.setFpsLimit(value == kFollowDisplayValue ? kFpsFollowDisplay : value); break;
-            case PageSetting::pauseWhenHidden: core.setPauseOnFocusLoss(value != 0); break;
-        }
+        core.setFromHost(static_cast<std::size_t>((event >> 8) & 0xFF), value == kFollowDisplayValue ? kFpsFollowDisplay : value);
     }
 
     void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
@@ -202,7 +194,7 @@ public:
         const int count = presentTiles(page, view, paused, changed, PixelOrder::canvas, rgba_.data(), rects_.data());
         static_assert(sizeof(OutputRect) == 4 * sizeof(int));
         zarn_web_present(rgba_.data(), pictureWidth(view), kScreenHeight, reinterpret_cast<const int*>(rects_.data()),
-                         count);
+                         count, viewModeInfo(view).halves ? 1 : 0);
     }
 
     bool ownLoop() const override { return true; }

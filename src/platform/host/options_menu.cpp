@@ -2,8 +2,6 @@
 #include "platform/host/options_menu.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/host/overlay.hpp"
 
@@ -17,78 +15,7 @@ constexpr int kValueColumn = kOverlayColumns - static_cast<int>(kMenuValueWidth)
 constexpr int kKeyColumn = kOverlayColumns - kMenuKeySlots * static_cast<int>(kMenuKeyWidth + 1);
 static_assert(2 + static_cast<int>(kMenuLabelWidth) < kKeyColumn, "a key row's label runs into its keys");
 
-std::size_t put(char* out, std::string_view text) {
-    const std::size_t n = std::min(text.size(), kMenuValueWidth);
-    std::memcpy(out, text.data(), n);
-    return n;
-}
-std::size_t onOff(char* out, bool on) { return put(out, on ? "on" : "off"); }
-
-template <typename T, std::size_t N>
-T cycle(const T (&values)[N], T current, int step) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (values[i] == current) at = i;
-    }
-    const auto n = static_cast<long>(N);
-    const long next = ((static_cast<long>(at) + step) % n + n) % n;
-    return values[static_cast<std::size_t>(next)];
-}
-
-constexpr ScaleFilter kFilters[] = {ScaleFilter::nearest, ScaleFilter::sharp, ScaleFilter::smooth};
-constexpr AspectMode kAspects[] = {AspectMode::classic, AspectMode::square};
-// Following the display is the default pace; the settings file takes a rate or none.
-constexpr int kFpsCaps[] = {kFpsFollowDisplay, kFpsUnthrottled, 30, 60, 120};
-constexpr int kVolumeStep = 5;
-
-std::string_view filterName(ScaleFilter f) {
-    return f == ScaleFilter::nearest ? "nearest" : f == ScaleFilter::smooth ? "smooth" : "sharp";
-}
-
-// The settings rows, each labelled at first with its settings-file key; the program names them
-// from its settings table (setLabel).
-const MenuItem kSettingsItems[] = {
-    {"view", [](const WindowOptions& s, const void*, char* out) { return put(out, viewModeName(s.view)); },
-     [](WindowOptions& s, void*, int step) { s.view = cycle(kViewModes, s.view, step); }},
-    {"filter", [](const WindowOptions& s, const void*, char* out) { return put(out, filterName(s.filter)); },
-     [](WindowOptions& s, void*, int step) { s.filter = cycle(kFilters, s.filter, step); }},
-    {"aspect",
-     [](const WindowOptions& s, const void*, char* out) {
-         return put(out, s.aspect == AspectMode::square ? "square" : "classic");
-     },
-     [](WindowOptions& s, void*, int step) { s.aspect = cycle(kAspects, s.aspect, step); }},
-    {"volume",
-     [](const WindowOptions& s, const void*, char* out) {
-         char text[8];
-         const int n = std::snprintf(text, sizeof text, "%d", s.volume);
-         return put(out, std::string_view(text, static_cast<std::size_t>(std::max(n, 0))));
-     },
-     [](WindowOptions& s, void*, int step) {
-         const int v = s.volume + step * kVolumeStep;
-         // Enter past the top starts again from silence.
-         s.volume = v > kMaxVolume && step > 0 && s.volume == kMaxVolume ? 0 : std::clamp(v, 0, kMaxVolume);
-     }},
-    {"mute", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.mute); },
-     [](WindowOptions& s, void*, int) { s.mute = !s.mute; }},
-    {"fps_limit",
-     [](const WindowOptions& s, const void*, char* out) {
-         if (s.fpsLimit == kFpsFollowDisplay) return put(out, "display");
-         if (s.fpsLimit == kFpsUnthrottled) return put(out, "none");
-         char text[16];
-         const int n = std::snprintf(text, sizeof text, "%d a second", s.fpsLimit);
-         return put(out, std::string_view(text, static_cast<std::size_t>(std::max(n, 0))));
-     },
-     [](WindowOptions& s, void*, int step) { s.fpsLimit = cycle(kFpsCaps, s.fpsLimit, step); }},
-    {"fullscreen", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.fullscreen); },
-     [](WindowOptions& s, void*, int) { s.fullscreen = !s.fullscreen; }},
-    {"pause_on_focus_loss",
-     [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.pauseOnFocusLoss); },
-     [](WindowOptions& s, void*, int) { s.pauseOnFocusLoss = !s.pauseOnFocusLoss; }},
-    {"keep_tuning", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.keepTuning); },
-     [](WindowOptions& s, void*, int) { s.keepTuning = !s.keepTuning; }},
-    {"calm_flashing", [](const WindowOptions& s, const void*, char* out) { return onOff(out, s.calmFlashing); },
-     [](WindowOptions& s, void*, int) { s.calmFlashing = !s.calmFlashing; }},
-};
+const MenuSettingRow& rowOf(const void* context) { return *static_cast<const MenuSettingRow*>(context); }
 
 // The game's keys: one row an action, its context the action itself.
 constexpr std::array<Action, kActionCount> actionsInOrder() {
@@ -124,13 +51,30 @@ const MenuItem kResetAllKeys[] = {
 
 }  // namespace
 
-OptionsMenu::OptionsMenu() {
-    std::array<MenuItem, std::size(kSettingsItems)> settings{};
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-        settings[i] = kSettingsItems[i];
-        settings[i].key = settings[i].label;
+OptionsMenu::OptionsMenu(bool portPace) {
+    std::array<MenuItem, kMaxEntries> items{};
+    std::array<const WindowSetting*, kMaxEntries> byPlace{};
+    std::size_t count = 0;
+    for (const WindowSetting& s : windowSettings()) {
+        if (count < byPlace.size()) byPlace[count++] = &s;
     }
-    addSection({}, settings);
+    std::stable_sort(byPlace.begin(), byPlace.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const WindowSetting* a, const WindowSetting* b) { return a->menuPlace < b->menuPlace; });
+    std::size_t n = 0;
+    for (; n < count; ++n) {
+        const WindowSetting& s = *byPlace[n];
+        settingRows_[n] = MenuSettingRow{&s, portPace};
+        MenuItem& item = items[n];
+        item.label = s.label;
+        item.context = &settingRows_[n];
+        item.value = [](const WindowOptions& o, const void* context, char* out) {
+            return windowSettingText(*rowOf(context).setting, o, out, kMenuValueWidth);
+        };
+        item.change = [](WindowOptions& o, void* context, int step) {
+            stepWindowSetting(*rowOf(context).setting, o, step, rowOf(context).portPace);
+        };
+    }
+    addSection({}, std::span<const MenuItem>(items.data(), n));
     const std::array<MenuItem, kActionCount> keys = keyItems();
     addSection("KEYS   Del: the action's own key", keys);
     addSection({}, kResetAllKeys);
@@ -145,17 +89,6 @@ bool OptionsMenu::addSection(std::string_view title, std::span<const MenuItem> i
     if (!title.empty()) entries_[count_++] = Entry{title, {}};
     for (const MenuItem& item : items) entries_[count_++] = Entry{{}, item};
     return true;
-}
-
-bool OptionsMenu::setLabel(std::string_view key, std::string_view label) {
-    if (label.size() > kMenuLabelWidth) return false;
-    for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].item.key == key && !key.empty()) {
-            entries_[i].item.label = label;
-            return true;
-        }
-    }
-    return false;
 }
 
 void OptionsMenu::open() {

@@ -1,6 +1,5 @@
-// The options menu the host core shows over the picture: the player's settings (view mode,
-// filter, aspect, volume, mute, frame-rate cap, full screen, pause on focus loss, kept
-// tuning, calm title) and the game's keys, moved through with the arrows, changed with Left,
+// The options menu the host core shows over the picture: the player's settings (a row for
+// each window setting of the registry, window_options.hpp) and the game's keys, moved through with the arrows, changed with Left,
 // Right or Enter, and closed with Esc. A key row shows two of its action's keys: Left and
 // Right choose one, Enter asks for the key to put there, Backspace or Delete gives the action
 // its own key back; "Reset all keys" ends the section. A refusal (a key the window keeps, an
@@ -44,7 +43,12 @@ struct MenuItem {
     Status (*bind)(WindowOptions& settings, void* context, int slot, Key key) = nullptr;
     Status (*reset)(WindowOptions& settings, void* context) = nullptr;
     void* context = nullptr;
-    std::string_view key{};  // a settings row's settings-file key ("filter"), for setLabel
+};
+
+// A row of the settings section: its registry entry, stepped as the port allows.
+struct MenuSettingRow {
+    const WindowSetting* setting = nullptr;
+    bool portPace = false;
 };
 
 // The menu's free row under its title, where a notice shows while the menu does.
@@ -58,15 +62,14 @@ public:
     enum class Input : std::uint8_t { up, down, left, right, enter, back, clear, other };
     enum class Outcome : std::uint8_t { none, changed, bound, refused, closed };
 
-    // The menu with its settings section and the game's keys.
-    OptionsMenu();
+    // The menu with its settings section and the game's keys; portPace: the port shows
+    // pictures in real time, so the frame-rate cap may follow the display's.
+    explicit OptionsMenu(bool portPace);
+    OptionsMenu(const OptionsMenu&) = delete;  // its rows point into it
+    OptionsMenu& operator=(const OptionsMenu&) = delete;
     // Adds a titled section after the others; false when the menu has no room for it or a
     // label is too long. At set-up (the items are copied; their contexts must outlive the menu).
     bool addSection(std::string_view title, std::span<const MenuItem> items);
-
-    // Names the settings row of a settings-file key (the settings table's label); false when
-    // no row has the key or the label is too long. At set-up; the label must outlive the menu.
-    bool setLabel(std::string_view key, std::string_view label);
 
     void open();  // from the first item
     // One key in the menu. `key` is the key itself (as the game would read it), for a key
@@ -91,6 +94,7 @@ private:
     void drawKeys(Page& page, const OverlayPlaces& at, int row, const MenuItem& item, const WindowOptions& settings,
                   bool chosen) const;
     std::array<Entry, kMaxEntries> entries_{};
+    std::array<MenuSettingRow, kMaxEntries> settingRows_{};
     std::size_t count_ = 0;
     std::size_t selected_ = 0;
     std::size_t top_ = 0;  // the first entry shown

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#ifndef __EMSCRIPTEN__
+#if __linux__
 #include <sys/mman.h>
+#elif __EMSCRIPTEN__
+// calloc: the page's fresh memory is zero there too.
+#else
+#error "untouchedPage: no way to ask this platform for fresh zeroed memory"
 #endif
 
 #include "platform/machine/font.hpp"
@@ -71,7 +75,7 @@ OverlayPlaces overlayPlaces(ViewMode view, ScreenMode mode) {
     OverlayPlaces at;
     if (mode == ScreenMode::text) {
         at.x[0] = kHalfWidth / 2;
-    } else if (view != ViewMode::mono) {
+    } else if (viewModeInfo(view).overlays == OverlayPlacement::eachHalf) {
         at.count = 2;
         at.x[1] = kHalfWidth;
     }
@@ -153,21 +157,21 @@ void Notices::draw(Page& page, const OverlayPlaces& at, int row) const {
 // written, where Page{} would write every byte (and calloc may, on memory it reuses); a Page
 // (an aggregate) begins its life in it as that memory's bytes, all zero: Page{}.
 ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
-#ifdef __EMSCRIPTEN__
-    void* memory = std::calloc(1, sizeof(Page));
-    if (memory == nullptr) throw std::bad_alloc();
-#else
+#if __linux__
     void* memory = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
+#elif __EMSCRIPTEN__
+    void* memory = std::calloc(1, sizeof(Page));
+    if (memory == nullptr) throw std::bad_alloc();
 #endif
     return UntouchedPage(static_cast<Page*>(memory));
 }
 
 void ShownPicture::FreePage::operator()(Page* page) const {
-#ifdef __EMSCRIPTEN__
-    std::free(page);
-#else
+#if __linux__
     ::munmap(page, sizeof(Page));
+#elif __EMSCRIPTEN__
+    std::free(page);
 #endif
 }
 

@@ -67,7 +67,7 @@ void copyColumns(const Page& page, int from, int count, int to, Picture& out) {
     }
 }
 
-void anaglyph(const Page& page, Picture& out) {
+void anaglyphColumns(const Page& page, Picture& out) {
     const Palettes& p = palettes();
     for (int y = 0; y < kScreenHeight; ++y) {
         const std::uint8_t* left = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
@@ -144,8 +144,8 @@ void fourByThree(AspectMode aspect, int& width, int& height) {
     }
 }
 
-// The page's column that picture column x shows (for anaglyph: the left eye's of the two).
-int pageColumn(ViewMode mode, int x) { return mode == ViewMode::swap ? (x + kHalfWidth) % kScreenWidth : x; }
+// The page's column that picture column x shows (for a picture of both eyes: the left eye's).
+int pageColumn(ViewMode mode, int x) { return viewModeInfo(mode).column(x); }
 
 // Blends two pixels, a's share 0..256, rounding to nearest: red and blue together, then green.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
@@ -291,6 +291,7 @@ struct PageSource {
     bool paused;
     std::array<std::uint8_t, kScreenWidth>& labelled;
     int signAt = paused ? signTop(page) : 0;
+    bool bothEyes = viewModeInfo(mode).bothEyes;
 
     const std::uint8_t* row(int y) const {
         const std::uint8_t* pixels = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
@@ -301,14 +302,14 @@ struct PageSource {
             signed_ = true;
             const std::uint8_t c = ink ? 15 : 0;  // white and black, in the palette and in both eyes' greys
             labelled[static_cast<std::size_t>(pageColumn(mode, x))] = c;
-            if (mode == ViewMode::anaglyph) labelled[static_cast<std::size_t>(x + kHalfWidth)] = c;
+            if (bothEyes) labelled[static_cast<std::size_t>(x + kHalfWidth)] = c;
         });
         return signed_ ? labelled.data() : pixels;
     }
     std::uint32_t at(const std::uint8_t* row, int column) const {
         const Palettes& p = palettes();
         const auto c = static_cast<std::size_t>(column);
-        if (mode == ViewMode::anaglyph) return kOpaque | p.red[row[c] & 15u] | p.cyan[row[c + kHalfWidth] & 15u];
+        if (bothEyes) return kOpaque | p.red[row[c] & 15u] | p.cyan[row[c + kHalfWidth] & 15u];
         return p.colour[row[c] & 15u];
     }
 };
@@ -326,42 +327,54 @@ void preparePage(ScaleScratch& t, ViewMode mode, ScaleFilter filter, int width, 
 
 }  // namespace
 
-std::string_view viewModeName(ViewMode mode) {
-    switch (mode) {
-        case ViewMode::sbs: return "sbs";
-        case ViewMode::swap: return "swap";
-        case ViewMode::anaglyph: return "anaglyph";
-        case ViewMode::mono: return "mono";
-    }
-    return "sbs";
+void sideBySidePicture(const Page& page, Picture& out) { copyColumns(page, 0, kScreenWidth, 0, out); }
+
+void swappedPicture(const Page& page, Picture& out) {
+    copyColumns(page, kHalfWidth, kHalfWidth, 0, out);
+    copyColumns(page, 0, kHalfWidth, kHalfWidth, out);
 }
+
+void anaglyphPicture(const Page& page, Picture& out) { anaglyphColumns(page, out); }
+
+void monoPicture(const Page& page, Picture& out) { copyColumns(page, 0, kHalfWidth, 0, out); }
+
+const ViewModeInfo& viewModeInfo(ViewMode mode) {
+    const std::span<const ViewModeInfo> table = viewModeTable();
+    const auto i = static_cast<std::size_t>(mode);
+    return i < table.size() ? table[i] : table[0];
+}
+
+namespace {
+
+// A list of the table's strings, made at first use.
+template <std::string_view ViewModeInfo::*Field>
+std::span<const std::string_view> tableStrings() {
+    static const std::vector<std::string_view> strings = [] {
+        std::vector<std::string_view> out;
+        for (const ViewModeInfo& m : viewModeTable()) out.push_back(m.*Field);
+        return out;
+    }();
+    return strings;
+}
+
+}  // namespace
+
+std::span<const std::string_view> viewModeNames() { return tableStrings<&ViewModeInfo::name>(); }
+
+std::string_view viewModeName(ViewMode mode) { return viewModeInfo(mode).name; }
 
 ViewMode nextViewMode(ViewMode mode) {
-    switch (mode) {
-        case ViewMode::sbs: return ViewMode::swap;
-        case ViewMode::swap: return ViewMode::anaglyph;
-        case ViewMode::anaglyph: return ViewMode::mono;
-        case ViewMode::mono: return ViewMode::sbs;
-    }
-    return ViewMode::sbs;
+    const std::size_t n = viewModeTable().size();
+    return static_cast<ViewMode>((static_cast<std::size_t>(mode) + 1) % n);
 }
 
-int pictureWidth(ViewMode mode) {
-    return mode == ViewMode::sbs || mode == ViewMode::swap ? kScreenWidth : kHalfWidth;
-}
+int pictureWidth(ViewMode mode) { return viewModeInfo(mode).width; }
 
 void presentPage(const Page& page, ViewMode mode, bool paused, Picture& out) {
-    out.width = pictureWidth(mode);
+    const ViewModeInfo& info = viewModeInfo(mode);
+    out.width = info.width;
     out.height = kScreenHeight;
-    switch (mode) {
-        case ViewMode::sbs: copyColumns(page, 0, kScreenWidth, 0, out); break;
-        case ViewMode::swap:
-            copyColumns(page, kHalfWidth, kHalfWidth, 0, out);
-            copyColumns(page, 0, kHalfWidth, kHalfWidth, out);
-            break;
-        case ViewMode::anaglyph: anaglyph(page, out); break;
-        case ViewMode::mono: copyColumns(page, 0, kHalfWidth, 0, out); break;
-    }
+    info.picture(page, out);
     if (!paused) return;
     const int top = signTop(page);
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -470,20 +483,10 @@ Tiles ChangeTracker::update(const Page& page, ViewMode mode, bool paused) {
         }
         std::memcpy(was, now, kScreenWidth);
     }
-    if (mode == ViewMode::sbs) return changed;
-    // Then the picture's: swap trades the halves, anaglyph lays them over each other, mono
-    // shows the left one alone.
-    constexpr int kHalf = kTileColumns / 2;
-    constexpr std::uint32_t kLeft = (1u << kHalf) - 1u;
-    for (std::uint32_t& row : changed.rows) {
-        const std::uint32_t left = row & kLeft, right = row >> kHalf;
-        switch (mode) {
-            case ViewMode::swap: row = right | left << kHalf; break;
-            case ViewMode::anaglyph: row = left | right; break;
-            case ViewMode::mono: row = left; break;
-            case ViewMode::sbs: break;
-        }
-    }
+    // Then the picture's, as the mode lays the halves out.
+    constexpr std::uint32_t kLeft = (1u << kHalfTiles) - 1u;
+    const auto tiles = viewModeInfo(mode).tiles;
+    for (std::uint32_t& row : changed.rows) row = tiles(row & kLeft, row >> kHalfTiles);
     return changed;
 }
 

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,20 +15,15 @@
 
 namespace platform {
 
-// How the two eye halves of a page are shown. The page's left half (x 0..319) is the
-// left eye's view, the right half (x 320..639) the right eye's.
+// How the two eye halves of a page are shown (the page's left half, x 0..319, is the left
+// eye's view, the right half the right eye's): a view mode is its place in the table of
+// them, kViewModeTable below, which says everything else about it.
 enum class ViewMode : std::uint8_t {
     sbs,       // the page as it is: side by side, left eye left (headsets, 3D screens)
     swap,      // the halves exchanged, for cross-eyed free viewing
     anaglyph,  // one picture: the left eye's half in red, the right eye's in cyan
     mono,      // the left eye's half alone, for a flat screen
 };
-constexpr ViewMode kViewModes[] = {ViewMode::sbs, ViewMode::swap, ViewMode::anaglyph, ViewMode::mono};
-
-// "sbs", "swap", "anaglyph", "mono".
-std::string_view viewModeName(ViewMode mode);
-// The next mode in the order above, after mono sbs again (the window's cycle key).
-ViewMode nextViewMode(ViewMode mode);
 
 // How a picture's pixels are shaped on the display: classic stretches every picture to
 // 4:3, as the page looked on the monitors it was made for; square keeps square pixels.
@@ -46,6 +43,76 @@ struct Picture {
     int height = kScreenHeight;
     std::array<std::uint32_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight> pixels{};
 };
+
+// Where the overlays (notices, the help, the options menu) stand on a mode's picture: in
+// each eye's half, or once in the left half (a picture of one eye's half).
+enum class OverlayPlacement : std::uint8_t { eachHalf, leftHalf };
+
+// A view mode's descriptor.
+struct ViewModeInfo {
+    ViewMode mode;
+    std::string_view name;   // the settings file's and the command line's word: "sbs"
+    std::string_view words;  // for players, in the page's Settings: "Side by side (headsets, 3D screens)"
+    std::string_view helpName;  // the page's Help: "Side by side"
+    std::string_view about;     // and what it shows there
+    int width;               // the picture's: kScreenWidth or kHalfWidth
+    bool halves;             // the picture holds two eyes' halves side by side (a headset splits it)
+    OverlayPlacement overlays;
+    // The page column that picture column x shows (of a picture of both eyes, the left eye's).
+    int (*column)(int x);
+    // Each picture pixel holds both eyes: the left eye's column in red, the right eye's (the
+    // column kHalfWidth on) in cyan.
+    bool bothEyes;
+    // The picture's tile columns that changed page tiles touch, given those of the page's left
+    // and right halves (kTileColumns / 2 bits each).
+    std::uint32_t (*tiles)(std::uint32_t left, std::uint32_t right);
+    // Fills the picture (out.width already the mode's) from the page.
+    void (*picture)(const Page& page, Picture& out);
+};
+
+// The modes' pictures (present.cpp).
+void sideBySidePicture(const Page& page, Picture& out);
+void swappedPicture(const Page& page, Picture& out);
+void anaglyphPicture(const Page& page, Picture& out);
+void monoPicture(const Page& page, Picture& out);
+
+constexpr int kHalfTiles = 16;  // tile columns in an eye's half (checked against the tiles below)
+
+// The view modes, in the order of the cycle key and the settings' choices.
+inline constexpr ViewModeInfo kViewModeTable[] = {
+    {ViewMode::sbs, "sbs", "Side by side (headsets, 3D screens)", "Side by side",
+     "the picture as it is: headsets, 3D TVs and projectors in half side-by-side mode", kScreenWidth, true, OverlayPlacement::eachHalf,
+     [](int x) { return x; }, false, [](std::uint32_t l, std::uint32_t r) { return l | r << kHalfTiles; },
+     sideBySidePicture},
+    {ViewMode::swap, "swap", "Swapped (cross-eyed viewing)", "Swapped",
+     "the halves exchanged: cross your eyes until the two pictures merge into a third between them", kScreenWidth, true, OverlayPlacement::eachHalf,
+     [](int x) { return (x + kHalfWidth) % kScreenWidth; }, false,
+     [](std::uint32_t l, std::uint32_t r) { return r | l << kHalfTiles; }, swappedPicture},
+    {ViewMode::anaglyph, "anaglyph", "Red/cyan glasses", "Red/cyan glasses",
+     "one picture, the left eye's half in red, the right eye's in cyan (red over the left eye)", kHalfWidth, false, OverlayPlacement::eachHalf,
+     [](int x) { return x; }, true, [](std::uint32_t l, std::uint32_t r) { return l | r; }, anaglyphPicture},
+    {ViewMode::mono, "mono", "Flat (no 3D)", "Flat", "the left eye's half alone, no 3D", kHalfWidth, false, OverlayPlacement::leftHalf, [](int x) { return x; },
+     false, [](std::uint32_t l, std::uint32_t) { return l; }, monoPicture},
+};
+
+// The program's view modes: kViewModeTable (a test build may link a longer list).
+std::span<const ViewModeInfo> viewModeTable();
+// A mode's descriptor; the first mode's for a mode not in the table.
+const ViewModeInfo& viewModeInfo(ViewMode mode);
+// The modes' names, in the table's order.
+std::span<const std::string_view> viewModeNames();
+
+// The modes of kViewModeTable, in its order.
+constexpr auto kViewModes = [] {
+    std::array<ViewMode, std::size(kViewModeTable)> modes{};
+    for (std::size_t i = 0; i < modes.size(); ++i) modes[i] = kViewModeTable[i].mode;
+    return modes;
+}();
+
+// "sbs", "swap", "anaglyph", "mono".
+std::string_view viewModeName(ViewMode mode);
+// The next mode in the table's order, after the last the first again (the window's cycle key).
+ViewMode nextViewMode(ViewMode mode);
 
 // The width of the picture a mode shows.
 int pictureWidth(ViewMode mode);
@@ -81,7 +148,7 @@ constexpr int kTileHeight = 25;
 constexpr int kTileColumns = kScreenWidth / kTileWidth;
 constexpr int kTileRows = kScreenHeight / kTileHeight;
 static_assert(kTileColumns * kTileWidth == kScreenWidth && kTileRows * kTileHeight == kScreenHeight);
-static_assert(kTileColumns <= 32 && kHalfWidth % kTileWidth == 0);
+static_assert(kTileColumns <= 32 && kHalfWidth % kTileWidth == 0 && kHalfTiles * 2 == kTileColumns);
 
 // A set of the picture's tiles: bit c of rows[r] is tile column c of tile row r.
 struct Tiles {

@@ -30,23 +30,22 @@ std::uint8_t lit(const Page& page, int x, int y, int w, int h) {
 }  // namespace
 
 Thumb thumbOf(const Page& page, ViewMode view) {
+    const ViewModeInfo& info = viewModeInfo(view);
     Thumb t{};
     for (int ty = 0; ty < kThumbHeight; ++ty) {
         for (int tx = 0; tx < kThumbWidth; ++tx) {
             const int y = ty * 8;
             std::uint8_t p = 0;
-            // One half stretched to the whole width: blocks of 4 x 8 of that half.
-            const int inHalf = tx * 4;
-            switch (view) {
-                case ViewMode::sbs: p = lit(page, tx * 8, y, 8, 8); break;
-                case ViewMode::swap: p = lit(page, (tx * 8 + kHalfWidth) % kScreenWidth, y, 8, 8); break;
-                case ViewMode::mono: p = lit(page, inHalf, y, 4, 8); break;
-                case ViewMode::anaglyph: {
-                    const bool left = lit(page, inHalf, y, 4, 8) != 0;
-                    const bool right = lit(page, kHalfWidth + inHalf, y, 4, 8) != 0;
-                    p = left && right ? kWhite : left ? kRed : right ? kCyan : 0;
-                    break;
-                }
+            // The mode's picture an eighth of the width across: blocks of 8 x 8 of the page, or
+            // of 4 x 8 of a picture of one half.
+            const int block = info.width / kThumbWidth;
+            const int x = info.column(tx * block);
+            if (info.bothEyes) {
+                const bool left = lit(page, x, y, block, 8) != 0;
+                const bool right = lit(page, kHalfWidth + x, y, block, 8) != 0;
+                p = left && right ? kWhite : left ? kRed : right ? kCyan : 0;
+            } else {
+                p = lit(page, x, y, block, 8);
             }
             t[static_cast<std::size_t>(ty * kThumbWidth + tx)] = p;
         }

@@ -30,10 +30,6 @@ struct Arena {
 // Made at its thread's first use, on the heap and not in thread storage: every thread (the
 // presenter's, the audio device's) gets a zeroed copy of that when it starts, so an arena
 // there would cost each thread its whole size in memory.
-#ifdef __EMSCRIPTEN__
-Arena single;
-Arena& mine() { return single; }
-#else
 struct Owner {
     Arena* arena = nullptr;
     // An arena whose frames outlive its thread (a static task's, at the program's end)
@@ -48,7 +44,6 @@ Arena& mine() {
     if (owner.arena == nullptr) owner.arena = new Arena;  // not value-initialised: its pages stay untouched until used
     return *owner.arena;
 }
-#endif
 
 constexpr std::size_t roundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
