@@ -7,7 +7,7 @@ HOST ?= 127.0.0.1
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package windows bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -26,6 +26,8 @@ play:
 
 test:
 	./scripts/install-deps test
+	$(call configure,windows)
+	cmake --build --preset windows -j $(JOBS)
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
@@ -93,6 +95,14 @@ package:
 	cd build/release && cpack
 	@ls build/release/package/*.deb
 
+# The Windows program, cross-built with mingw-w64 into build/windows/, and its download
+# zarn3d-VERSION-windows-x64.zip there.
+windows:
+	./scripts/install-deps windows
+	$(call configure,windows)
+	cmake --build --preset windows -j $(JOBS)
+	@ls build/windows/zarn3d-*-windows-x64.zip
+
 bench:
 	./scripts/install-deps measure
 	$(call configure,release)
@@ -111,7 +121,7 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	./scripts/run-fuzzers build/fuzz
 
-# Everything the tests need (PURPOSE=play, package, web, test, fuzz or measure for less or other).
+# Everything the tests need (PURPOSE=play, package, web, test, fuzz, measure or windows for less or other).
 PURPOSE ?= test
 deps:
 	./scripts/install-deps $(PURPOSE)

@@ -5,7 +5,6 @@
 include(GNUInstallDirs)
 
 set(ZARN3D_APP_ID org.zarn3d.zarn3d)
-set(ZARN3D_RELEASE_DATE 2026-12-21 CACHE STRING "Release date of this version (YYYY-MM-DD)")
 set(ZARN3D_MAINTAINER "zarn3d maintainers <maintainers@zarn3d.invalid>" CACHE STRING
     "Maintainer named in the Debian package")
 # Debian installs games in games/ beside bin/ (both are on its users' PATH).

@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 #include "platform/machine/result.hpp"
 
 namespace platform {
@@ -110,8 +108,8 @@ struct OutputStream {
     std::string path;
     int folder = -1;       // the checked folder it is in (O_PATH)
     bool created = false;  // this run made the file
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;  // the file's identity, to tell it is still the one at the name
+    std::uint64_t inode = 0;
 };
 Status openOutputStream(OutputStream& out, const std::string& path);
 // Closes the stream. keep false (the output failed): a file this run created is removed.

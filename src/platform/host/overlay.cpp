@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#ifndef __EMSCRIPTEN__
+#if defined(__linux__)
 #include <sys/mman.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#elif !defined(__EMSCRIPTEN__)
+#error "fresh zeroed memory: no way known on this system"
 #endif
 
 #include "platform/machine/font.hpp"
@@ -111,21 +115,26 @@ void Notices::draw(Page& page, const OverlayPlaces& at) const {
 // written, where Page{} would write every byte (and calloc may, on memory it reuses); a Page
 // (an aggregate) begins its life in it as that memory's bytes, all zero: Page{}.
 ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
-#ifdef __EMSCRIPTEN__
-    void* memory = std::calloc(1, sizeof(Page));
-    if (memory == nullptr) throw std::bad_alloc();
-#else
+#if defined(__linux__)
     void* memory = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
+#elif defined(_WIN32)
+    void* memory = ::VirtualAlloc(nullptr, sizeof(Page), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (memory == nullptr) throw std::bad_alloc();
+#else
+    void* memory = std::calloc(1, sizeof(Page));
+    if (memory == nullptr) throw std::bad_alloc();
 #endif
     return UntouchedPage(static_cast<Page*>(memory));
 }
 
 void ShownPicture::FreePage::operator()(Page* page) const {
-#ifdef __EMSCRIPTEN__
-    std::free(page);
-#else
+#if defined(__linux__)
     ::munmap(page, sizeof(Page));
+#elif defined(_WIN32)
+    ::VirtualFree(page, 0, MEM_RELEASE);
+#else
+    std::free(page);
 #endif
 }
 
