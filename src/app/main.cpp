@@ -2,6 +2,12 @@
 // the standard streams and, when built with one, the window host and its message box (or
 // the page's host).
 #include "app/session.hpp"
+#ifdef ZARN3D_HAVE_WIN32
+#include <string>
+#include <vector>
+
+#include "ports/windows/host_win32.hpp"
+#endif
 #ifdef ZARN3D_HAVE_SDL
 #include <unistd.h>
 
@@ -30,6 +36,15 @@ int main(int argc, char** argv) {
     io.ended = &platform::webRunEnded;
     // kStillRunning: the page goes on with the run and hears of its end.
     return app::runCommandLine(argc, argv, io);
+#elif defined(ZARN3D_HAVE_WIN32)
+    (void)argc, (void)argv;  // Windows hands the words over in UTF-16: taken from there
+    io.makeWindowHost = &platform::makeWin32Host;
+    io.errIsTerminal = platform::attachParentConsole();
+    io.showError = &platform::showWin32ErrorBox;
+    const std::vector<std::string> words = platform::utf8Arguments();
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+    return app::runCommandLine(static_cast<int>(args.size()), args.data(), io);
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
     io.errIsTerminal = isatty(STDERR_FILENO) != 0;

@@ -22,6 +22,10 @@ cleanup() {
 }
 trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed in $WINEPREFIX"; exit 1; }
+# The server and its desktop end with the boot: the next program starts them afresh, with
+# the display (or none) the test gives it then.
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w >/dev/null 2>&1 || true
 
 fail() { echo "FAIL: $*" >&2; KEEP_WORK=1; exit 1; }
 
