@@ -322,8 +322,8 @@ platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* co
     // follow what a player set for the window.
     files.settingsPath = commandLine.configFile;
     if (files.settingsPath.empty() && !configFolder.empty() && !commandLine.headless)
-        files.settingsPath = configFolder + "/" + std::string(kSettingsFileName);
-    if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
+        files.settingsPath = platform::inFolder(configFolder, kSettingsFileName);
+    if (!dataFolder.empty()) files.tuningPath = platform::inFolder(dataFolder, kTuningFileName);
 
     Options fromFile;
     if (!files.settingsPath.empty()) {
@@ -338,7 +338,7 @@ platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* co
         printWarnings(warnings);
         if (!applied.ok()) return fileRefused(commandLine, applied.reason());
     }
-    if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
+    if (!dataFolder.empty()) fromFile.scoresFile = platform::inFolder(dataFolder, fromFile.scoresFile);
 
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

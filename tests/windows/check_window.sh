@@ -6,7 +6,7 @@
 # on the table ends the program normally.
 #   check_window.sh EXE LINUX_PROGRAM
 source "$(dirname "$0")/wine_prefix.sh" "$1"
-native=$2
+native=$(realpath -m "$2")
 for tool in Xvfb xdotool /usr/bin/import /usr/bin/compare; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps windows)"; exit 77; }
 done

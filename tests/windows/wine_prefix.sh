@@ -5,7 +5,7 @@
 # skipped) with the reason when the Windows program or Wine is absent. The folder and the
 # prefix's Wine server end with the script.
 set -euo pipefail
-exe=$1
+exe=$(realpath -m "$1")
 wine=${ZARN3D_WINE:-/usr/lib/wine/wine64}
 [[ -f $exe ]] || { echo "skipped: no Windows program at $exe (make windows builds it)"; exit 77; }
 [[ -x $wine ]] || { echo "skipped: no Wine at $wine (scripts/install-deps windows installs it)"; exit 77; }

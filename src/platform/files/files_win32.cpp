@@ -624,15 +624,15 @@ Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxByt
     return text;
 }
 
+// A backslash shows as it is: it separates every Windows path's folders, and no Windows file
+// name holds a control character for an escape to be mistaken for.
 std::string shownBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size());
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c >= 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
             out += "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 15u];

@@ -11,6 +11,23 @@
 
 namespace platform {
 
+// What joins a folder and a name in the paths the program makes (Windows takes '/' too, but
+// shows and expects '\\').
+#if defined(_WIN32)
+inline constexpr std::string_view kPathSeparator = "\\";
+#elif defined(__linux__) || defined(__EMSCRIPTEN__)
+inline constexpr std::string_view kPathSeparator = "/";
+#else
+#error "the path separator: no system known"
+#endif
+// The name in the folder.
+inline std::string inFolder(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    path += kPathSeparator;
+    path += name;
+    return path;
+}
+
 // The program's folder below a base folder: the XDG variable's value when it is an
 // absolute path, else home + "/" + homeRelative when home is absolute; "" when neither
 // is (then the caller falls back to the current directory). xdgValue or home may be null.
