@@ -3,7 +3,13 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PORT ?= 8000
-HOST ?= 127.0.0.1
+HTTPS_PORT ?= 8443
+# Where make serve and make serve-https listen: this machine only, unless the command line
+# says otherwise (make serve HOST=0.0.0.0). A HOST in the environment is not taken: shells
+# set it to the machine's name.
+ifneq ($(origin HOST),command line)
+HOST := 127.0.0.1
+endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
@@ -46,16 +52,14 @@ web:
 serve: web
 	node scripts/serve.js --root build/web --host $(HOST) --port $(PORT)
 
-# The page over HTTPS for a headset on the local network (its browser offers VR only to a
-# secure page), with a certificate made on the spot in build/https/ (kept while it covers
-# this machine's addresses). HTTPS_HOST 0.0.0.0: every address of this machine.
-HTTPS_HOST ?= 0.0.0.0
-HTTPS_PORT ?= 8443
+# The same site over HTTPS, for a headset (its browser offers VR only to a secure page), with
+# a certificate made on the spot in build/https/ (kept while it covers this machine's
+# addresses): make serve-https HOST=0.0.0.0 lets the headset on the network in.
 serve-https: web
 	./scripts/make-cert build/https
-	@echo "zarn3d: serving build/web/ over HTTPS (Ctrl+C stops); the browser warns of the certificate once"
-	./scripts/serve-https --directory build/web --cert build/https/cert.pem --key build/https/key.pem \
-	  --host $(HTTPS_HOST) --port $(HTTPS_PORT)
+	@echo "zarn3d: the browser warns of the certificate once"
+	node scripts/serve.js --root build/web --cert build/https/cert.pem --key build/https/key.pem \
+	  --host $(HOST) --port $(HTTPS_PORT)
 
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
 web-measure: release web

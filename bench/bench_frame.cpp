@@ -20,7 +20,7 @@ std::unique_ptr<app::Game> playingGame() {
     platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
     board::resetLattice(g->lattice);
     camera::applyStereoPresets(g->stereo, g->screen, camera::HeadsetKind::other);
-    render::resetRendererColours(g->colours, g->lattice);
+    board::resetRendererColours(g->colours, g->lattice);
     board::Lattice& l = g->lattice;
     l.cells[3][2][1].code = board::code::player;
     l.cells[3][6][1].code = board::code::shadow;

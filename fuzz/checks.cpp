@@ -562,7 +562,7 @@ std::string checkTuning(std::string_view input) {
         platform::setScreen(g->rt, platform::ScreenMode::ega, 0, 1);
         board::resetLattice(g->lattice);
         camera::applyStereoPresets(g->stereo, g->screen, headsetOfPreset(p));
-        render::resetRendererColours(g->colours, g->lattice);
+        board::resetRendererColours(g->colours, g->lattice);
         const bool stored = camera::applyTuning(g->stereo, g->screen, *tuning);
         platform::trapOverflow(g->rt, stored);
         v.expect(!stored || camera::tuningOf(g->stereo) == *tuning, "the applied tuning did not read back");

@@ -41,6 +41,16 @@ function pointAt(text, names) {
   return out;
 }
 
+// Each placeholder replaced once; one that is missing stops the build.
+function fillIn(text, values) {
+  let out = text;
+  for (const [placeholder, value] of Object.entries(values)) {
+    if (!out.includes(placeholder)) throw new Error(`sw.js has no "${placeholder}"`);
+    out = out.replace(placeholder, value);
+  }
+  return out;
+}
+
 function writeSafely(file, bytes) {
   const temporary = `${file}.${process.pid}.part`;
   fs.writeFileSync(temporary, bytes, { flag: 'wx' });
@@ -76,12 +86,15 @@ function main() {
   page = page.replace('data-wasm-bytes="0"', `data-wasm-bytes="${files.get(names['zarn3d.wasm']).length}"`);
   files.set('index.html', Buffer.from(page));
 
-  // The service worker: the versioned files and the page, cached under the site's version.
+  // The service worker: the versioned files and the page (checked by its whole hash), cached
+  // under the site's version.
   const cached = Object.values(names).sort();
   const version = hashOf(Buffer.from(cached.join('\n') + page));
-  const worker = fs.readFileSync(path.join(shell, 'sw.js'), 'utf8')
-    .replace("const kVersion = 'dev';", `const kVersion = '${version}';`)
-    .replace('const kFiles = [];', `const kFiles = ${JSON.stringify(cached)};`);
+  const worker = fillIn(fs.readFileSync(path.join(shell, 'sw.js'), 'utf8'), {
+    "const kVersion = 'dev';": `const kVersion = '${version}';`,
+    "const kPageHash = '';": `const kPageHash = '${crypto.createHash('sha256').update(page).digest('hex')}';`,
+    'const kFiles = [];': `const kFiles = ${JSON.stringify(cached)};`,
+  });
   files.set('sw.js', Buffer.from(worker));
 
   const written = [];

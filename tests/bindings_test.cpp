@@ -30,7 +30,6 @@ TEST(Bindings, DefaultsLeaveEveryKeyAsItIs) {
     for (const platform::ActionInfo& a : platform::kActions) {
         SCOPED_TRACE(std::string(a.name));
         EXPECT_EQ(platform::upperCase(a.defaultKey), a.gameKey);
-        EXPECT_EQ(platform::actionFromName(a.name), a.action);
         EXPECT_EQ(&platform::actionInfo(a.action), &a);
     }
     EXPECT_EQ(platform::boundKeysText(defaults, Action::fire), "space");

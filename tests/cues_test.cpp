@@ -22,7 +22,7 @@ struct N {
     int semitone;
     int length;
 };
-constexpr int C = 0, Cs = 1, D = 2, Ds = 3, F = 5, Fs = 6, G = 7, Gs = 8, As = 10;
+constexpr int C = 0, D = 2, Ds = 3, F = 5, Fs = 6, G = 7, Gs = 8, As = 10;
 N rest(int length) { return {-1, 0, length}; }
 
 constexpr float kOctave6[12] = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};

@@ -47,9 +47,9 @@ void drawEveryShape(testing_support::RenderWorld& g, bool playerShown) {
         for (int Y = 1; Y <= board::kRows; ++Y) {
             for (int X = 1; X <= board::kColumns; ++X) {
                 const std::int16_t code = g.lattice.cells[X][Y][Z].code;
-                if (render::inLeftHalf(p.leftScreenX[X]))
+                if (camera::inLeftHalf(p.leftScreenX[X]))
                     render::drawShape(g.rt, g.colours, playerShown, code, p.leftScreenX[X], p.screenY[Y]);
-                if (render::inRightHalf(p.rightScreenX[X]))
+                if (camera::inRightHalf(p.rightScreenX[X]))
                     render::drawShape(g.rt, g.colours, playerShown, code, p.rightScreenX[X], p.screenY[Y]);
             }
         }
@@ -71,7 +71,7 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
     testing_support::RenderWorld& g = f.g();
     platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
     board::resetLattice(g.lattice);
-    render::resetRendererColours(g.colours, g.lattice);
+    board::resetRendererColours(g.colours, g.lattice);
     // Every kind of cell somewhere: depth colours, the hidden floor, odd colours, the shapes.
     board::Lattice& l = g.lattice;
     l.cells[3][2][1].code = board::code::player;

@@ -24,6 +24,7 @@
 
 #include "app/settings.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/text_writer.hpp"
 #include "platform/files/user_dirs.hpp"
 #include "run_binary.hpp"
 
@@ -307,36 +308,65 @@ TEST(FileTrials, AFailedRewriteInPlaceReadsAsOldOrNew) {
 
 // --- trial 4 and 8: temporary names ------------------------------------------------------------
 
-// Names of the temporary pattern left by earlier runs (the same process id among them) never
-// block a save; the user's own older than a day are removed, others are left alone.
-TEST(FileTrials, StaleTemporaryFilesNeitherBlockNorStay) {
+// Leftovers of earlier saves never block a save. Only names of the exact form the program
+// makes for this target (NAME.PID.16 hex digits.tmp), plain files of the user's with one link,
+// go: those older than a day, and those of a process that has ended (a save killed between
+// giving the file its name and the rename). Everything else in the folder stays.
+TEST(FileTrials, OnlyTheProgramsOwnStaleTemporaryFilesGo) {
     RunDir dir;
-    const std::string pid = std::to_string(::getpid());
-    const std::vector<std::string> stale = {"zarn3d.conf." + pid + ".1.tmp", "zarn3d.conf.1.1.tmp",
-                                            "zarn3d.conf.1.0123456789abcdef.tmp"};
-    const std::vector<std::string> kept = {"zarn3d.conf." + pid + ".2.tmp",  // fresh: perhaps a save going on
-                                           "zarn3d.conf.notes.tmp", "other.conf.1.1.tmp", "zarn3d.conf.1.1.tmp.bak"};
-    for (const auto& name : stale) dir.write(name, "half");
-    for (const auto& name : kept) dir.write(name, "mine");
-    const struct timeval old[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
-    for (const auto& name : stale) ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
-    for (const auto& name : kept)
-        if (name != kept[0]) {
-            ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
-        }
-    if (root()) {  // an old one of another user's stays
-        dir.write("zarn3d.conf.7.7.tmp", "theirs");
-        own(dir / "zarn3d.conf.7.7.tmp", kOther);
-        ASSERT_EQ(::utimes((dir / "zarn3d.conf.7.7.tmp").c_str(), old), 0);
+    const std::string me = std::to_string(::getpid());
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string hex = ".0123456789abcdef.tmp";
+    struct Case {
+        std::string name;
+        int hoursOld;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"zarn3d.conf." + me + hex, 25, true},      // an interrupted save of a day ago
+        {"zarn3d.conf." + me + hex.substr(0, 5) + "00000000000a.tmp", 2, false},  // a save perhaps going on
+        {"zarn3d.conf." + gone + hex, 0, true},     // its process has ended
+        {"zarn3d.conf.1.tmp", 48, false},
+        {"zarn3d.conf.cafe.tmp", 48, false},
+        {"zarn3d.conf.2024.01.31.tmp", 48, false},
+        {"zarn3d.conf.notes.tmp", 48, false},
+        {"zarn3d.conf.01" + hex, 48, false},         // a process id has no leading zero
+        {"zarn3d.conf." + me + ".0123456789ABCDEF.tmp", 48, false},
+        {"zarn3d.conf." + me + ".0123456789abcde.tmp", 48, false},  // fifteen digits
+        {"zarn3d.conf." + me + hex + ".bak", 48, false},
+        {"other.conf." + me + hex, 48, false},
+        {"zarn3d.c." + me + hex, 48, false},          // not the target's name cut short
+        {"s." + std::string(255 - 6, '0') + ".tmp", 48, false},
+    };
+    const auto age = [&](const std::string& name, int hours) {
+        const long at = std::time(nullptr) - hours * 3600L;
+        const struct timeval times[2] = {{at, 0}, {at, 0}};
+        ASSERT_EQ(::utimes((dir / name).c_str(), times), 0) << name;
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, "half");
+        age(c.name, c.hoursOld);
     }
-    for (int i = 0; i < 3; ++i) {
-        const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", i % 2 ? "sbs" : "swap");
-        ASSERT_TRUE(set.ok()) << set.reason();
-    }
-    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
-    for (const auto& name : kept) EXPECT_EQ(dir.read(name), "mine") << name;
+    // Of the exact form and a day old, but linked twice, a link, or another user's: kept.
+    const std::string linked = "zarn3d.conf.7" + hex, link = "zarn3d.conf.8" + hex, theirs = "zarn3d.conf.9" + hex;
+    dir.write("elsewhere", "half");
+    fs::create_hard_link(dir / "elsewhere", dir / linked);
+    age(linked, 48);
+    fs::create_symlink("elsewhere", dir / link);
     if (root()) {
-        EXPECT_TRUE(fs::exists(dir / "zarn3d.conf.7.7.tmp"));
+        dir.write(theirs, "half");
+        own(dir / theirs, kOther);
+        age(theirs, 48);
+    }
+    const platform::Status set = setValue((dir / "zarn3d.conf").string(), "view", "swap");
+    ASSERT_TRUE(set.ok()) << set.reason();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    for (const std::string& name : {linked, link}) EXPECT_TRUE(fs::is_symlink(dir / name) || fs::exists(dir / name)) << name;
+    if (root()) {
+        EXPECT_TRUE(fs::exists(dir / theirs));
     }
     EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
 }
@@ -374,3 +404,251 @@ TEST(FileTrials, NothingIsWrittenFromAPartialReadOrPastTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the rewrite journal: only the program's own, only while nothing else changed ----------
+
+std::string notes(int lines, const char* what) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "# " + std::string(what) + " note " + std::to_string(i) + "\n";
+    return text;
+}
+
+// The file as an in-place rewrite (the file is hard-linked) has it once its journal is appended
+// and synced, caught by failing the next step; the file is put back to old afterwards.
+std::string journaledState(const RunDir& dir, const std::string& old, const std::string& next) {
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", old);
+    fs::create_hard_link(path, dir / "link.conf");
+    struct Catch : platform::FileFaults {
+        const RunDir* dir = nullptr;
+        std::string seen;
+        bool fail(platform::FileStep step) override {
+            if (step == platform::FileStep::create) return true;  // no new file: in place
+            if (step != platform::FileStep::rewrite) return false;
+            seen = dir->read("zarn3d.conf");
+            return true;
+        }
+    } caught;
+    caught.dir = &dir;
+    const platform::Status updated = platform::updateTextFile(
+        path, kCap, [&](std::string& t) { t = next; }, &caught);
+    EXPECT_FALSE(updated.ok());
+    fs::remove(dir / "link.conf");
+    EXPECT_GT(caught.seen.size(), old.size());
+    return caught.seen;
+}
+
+bool hasResidue(const std::string& text) {
+    return text.find("#zarn3d-rewrite") != std::string::npos || text.find("\n#\n") != std::string::npos ||
+           text.find("\n# ") == std::string::npos;
+}
+
+}  // namespace
+
+// Every state a kill can leave, the journal's append cut at any byte and the new text over the
+// start up to any block, reads as the old text or the new, and the next write-back leaves
+// neither a journal nor a blank comment line behind.
+TEST(FileTrials, EveryStateOfAJournaledRewriteReadsAsOldOrNew) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    const std::string base = notes(400, "player's");  // several blocks
+    struct Case {
+        const char* what;
+        std::string old, next;
+    };
+    const Case cases[] = {
+        {"longer", base + "view = sbs\n", base + "view = swap\nvolume = 80\n" + notes(40, "more")},
+        {"shorter", base + "view = sbs\n" + notes(40, "more"), base + "view = swap\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string journaled = journaledState(dir, c.old, c.next);
+        std::vector<std::pair<std::string, bool>> states;  // the bytes, whether the new text is due
+        for (std::size_t cut = c.old.size(); cut < journaled.size(); ++cut) states.push_back({journaled.substr(0, cut), false});
+        std::string over = journaled;
+        for (std::size_t k = 0; k < c.next.size(); k += 4096) {
+            over.replace(k, std::min<std::size_t>(4096, c.next.size() - k), c.next.substr(k, 4096));
+            states.push_back({over, true});
+        }
+        states.push_back({journaled, true});
+        std::size_t i = 0;
+        for (const auto& [bytes, isNew] : states) {
+            dir.write("zarn3d.conf", bytes);
+            const std::string read = textOf(path);
+            ASSERT_EQ(read, isNew ? c.next : c.old) << "state " << i << " of " << bytes.size() << " bytes";
+            // A write-back from each state at a line's end: the file is clean text again.
+            if (bytes.back() == '\n' || isNew) {
+                const platform::Status set = setValue(path, "mute", "true");
+                ASSERT_TRUE(set.ok()) << set.reason();
+                const std::string after = dir.read("zarn3d.conf");
+                EXPECT_EQ(after, textOf(path));
+                EXPECT_FALSE(hasResidue(after)) << "state " << i;
+            }
+            ++i;
+        }
+    }
+}
+
+// A journal is the program's only as it writes it, at the file's end, over the text it was
+// written after: a marker line of the player's, a journal with a flipped byte, a hand edit above
+// the journal or a line after it are the player's text, read whole and kept by a write-back.
+TEST(FileTrials, AJournalIsOnlyTheProgramsOwnAtTheEnd) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    const std::string old = notes(200, "player's") + "view = sbs\n";
+    const std::string next = notes(200, "player's") + "view = swap\n";
+    const std::string journaled = journaledState(dir, old, next);
+    const std::size_t journal = journaled.find("\n#zarn3d-rewrite ") + 1;
+    std::string flipped = journaled;
+    flipped[flipped.find("view = swap", journal) + 7] = 'x';  // one byte of the journal's text
+    std::string edited = journaled;
+    edited.replace(edited.find("note 3\n"), 6, "NOTE 3");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reads;
+    };
+    const Case cases[] = {
+        {"the player's marker", "#zarn3d-rewrite 12 abc\nmute = true\nvolume = 80\n",
+         "#zarn3d-rewrite 12 abc\nmute = true\nvolume = 80\n"},
+        {"the player's marker at the end", "mute = true\n#zarn3d-rewrite 3 0\n#a\n", "mute = true\n#zarn3d-rewrite 3 0\n#a\n"},
+        {"a flipped byte", flipped, old},
+        {"an edit above", edited, edited},
+        {"a line after", journaled + "mute = true\n", journaled + "mute = true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("zarn3d.conf", c.bytes);
+        EXPECT_EQ(textOf(path), c.reads);
+        const platform::Status set = setValue(path, "volume", "70");
+        ASSERT_TRUE(set.ok()) << set.reason();
+        EXPECT_EQ(textOf(path), app::withSetting(c.reads, "volume", "70"));
+    }
+}
+
+namespace {
+
+// --- locks and the background writer --------------------------------------------------------
+
+// A process holding an exclusive lock on path until a byte arrives on its pipe (or for ever).
+struct LockHolder {
+    pid_t pid = -1;
+    int release = -1;
+    LockHolder(const std::string& path, uid_t as) {
+        int ready[2], go[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);
+            ::close(go[1]);
+            ::close(ready[0]);
+            if (as != ::geteuid() && (::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0)) ::_exit(90);
+            const int fd = ::open(path.c_str(), O_RDONLY);  // a reader may lock too
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(91);
+            char c = 1;
+            if (::write(ready[1], &c, 1) != 1) ::_exit(92);
+            static_cast<void>(::read(go[0], &c, 1));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the lock was taken";
+        ::close(ready[0]);
+        release = go[1];
+    }
+    void let() {
+        if (release < 0) return;
+        ::close(release);
+        release = -1;
+        ::waitpid(pid, nullptr, 0);
+    }
+    ~LockHolder() { let(); }
+};
+
+}  // namespace
+
+// A lock of another user's program (who could read the file) is not waited for; one of the
+// user's own programs held for 1.5 s, well within the wait, still lets the save through.
+TEST(FileTrials, OnlyTheUsersOwnLocksAreWaitedFor) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", "view = sbs\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        LockHolder mine(path, ::geteuid());
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            mine.let();
+        });
+        const platform::Status set = setValue(path, "view", "swap");
+        later.join();
+        EXPECT_TRUE(set.ok()) << set.reason();
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+    }
+    if (!root()) GTEST_SKIP() << "a lock of another user's needs root to make";
+    openToOthers(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    LockHolder theirs(path, kOther);
+    const platform::Status set = setValue(path, "view", "sbs");
+    EXPECT_FALSE(set.ok());
+    EXPECT_EQ(set.reason(), "the file is locked by another user's program");
+    EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+}
+
+// The writer takes a change without waiting for the lock and writes it once the lock is let
+// go; a change that cannot be written is said once, however many fail.
+TEST(FileTrials, TheBackgroundWriterNeverWaitsAndSaysAFailureOnce) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    dir.write("zarn3d.conf", "view = sbs\n");
+    const auto swap = [](std::string& t) { t = app::withSetting(t, "view", "swap"); };
+    {
+        platform::TextWriter writer(10, 1000);
+        LockHolder mine(path, ::geteuid());
+        writer.submit(path, kCap, swap, "the settings");  // returns with the lock still held
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = sbs\n");
+        mine.let();
+        EXPECT_TRUE(writer.finish(10000));
+        EXPECT_EQ(dir.read("zarn3d.conf"), "view = swap\n");
+    }
+    fs::create_directory(dir / "folder.conf");  // never writable
+    platform::TextWriter writer(1, 3);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) writer.submit((dir / "folder.conf").string(), kCap, swap, "the settings");
+    EXPECT_FALSE(writer.finish(10000));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(writer.givenUp(), 3);
+    EXPECT_EQ(said, "zarn3d: " + (dir / "folder.conf").string() +
+                        ": the settings were not saved (a folder, not a plain file)\n");
+}
+
+// The start-up read of a file another run rewrites in place (a hard-linked file) again and
+// again sees the old text or the new, never a mix or a cut.
+TEST(FileTrials, AReadDuringRewritesInPlaceSeesOldOrNew) {
+    RunDir dir;
+    const std::string path = (dir / "zarn3d.conf").string();
+    std::string notesText;
+    for (int i = 0; i < 2500; ++i) notesText += "# line " + std::to_string(i) + " of the player's notes\n";
+    const std::string texts[2] = {notesText + "view = sbs\nmute = false\n", notesText + "view = swap\nmute = true\n"};
+    dir.write("zarn3d.conf", texts[0]);
+    fs::create_hard_link(path, dir / "link.conf");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::alarm(60);
+        for (int i = 1;; ++i)
+            static_cast<void>(platform::updateTextFile(
+                path, kCap, [&](std::string& t) { t = texts[i % 2]; }, nullptr));
+    }
+    int torn = 0, reads = 0;
+    for (; reads < 3000; ++reads) {
+        const platform::Result<platform::TextFile> read = platform::readTextFile(path, kCap);
+        if (!read.ok() || (read.value().text != texts[0] && read.value().text != texts[1])) ++torn;
+    }
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}

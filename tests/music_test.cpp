@@ -434,7 +434,10 @@ TEST(Wav, WritesHeaderAndClampedSamples) {
     std::fclose(f);
     std::filesystem::remove(path);
     ASSERT_EQ(size, 44u + 10u);
-    auto u32 = [&](std::size_t i) { return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<unsigned>(b[i + 3]) << 24; };
+    auto u32 = [&](std::size_t i) {
+        return static_cast<unsigned>(b[i]) | static_cast<unsigned>(b[i + 1]) << 8 |
+               static_cast<unsigned>(b[i + 2]) << 16 | static_cast<unsigned>(b[i + 3]) << 24;
+    };
     auto s16 = [&](std::size_t i) { return static_cast<std::int16_t>(b[i] | b[i + 1] << 8); };
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 10u);

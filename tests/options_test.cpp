@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/settings_table.hpp"
 #include "test_host.hpp"
 
 namespace {
@@ -116,6 +117,56 @@ TEST(Options, ApplyingSetsClockSeedAndScoreFile) {
     app::applyOptions(parse({"--headless"}).value(), h.g(), 1234.5);
     EXPECT_EQ(h.g().rt.clock.startSecondsSinceMidnight, 43200.0);
     EXPECT_EQ(app::headlessOptions(parse({"--headless", "--start-time", "5"}).value()).startTime, 5.0);
+}
+
+// What a page's address may give: the page's own options are taken; anything that names a
+// file or asks for a headless run is refused with its name and what the address may give;
+// what is not an option is left to the parser.
+TEST(Options, PageAddress) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string_view refused;  // the option named; empty: taken
+    };
+    const Case cases[] = {
+        {{"--seed", "7", "--mute", "--view", "mono", "--volume=40", "--fps-limit", "30", "--filter", "smooth",
+          "--aspect", "square", "--fine-clock", "--start-time", "100", "--no-focus-pause", "--reset-tuning"},
+         ""},
+        {{"--help"}, ""},
+        {{"--record", "/zarn3d/data/zarn3d/ZARN3D.HI"}, "--record"},
+        {{"--seed", "7", "--record=/zarn3d/config/zarn3d/zarn3d.conf"}, "--record"},
+        {{"--scores", "f"}, "--scores"},
+        {{"--config", "f"}, "--config"},
+        {{"--keys", "f"}, "--keys"},
+        {{"--replay", "f"}, "--replay"},
+        {{"--wav", "f"}, "--wav"},
+        {{"--headless"}, "--headless"},
+        {{"--benchmark"}, "--benchmark"},
+        {{"--max-time", "3"}, "--max-time"},
+        {{"--step=0.01"}, "--step"},
+        {{"--window", "640x480"}, "--window"},
+        {{"--fullscreen"}, "--fullscreen"},
+        {{"--bogus", "x"}, ""},
+        {{"--volume", "-5"}, ""},
+    };
+    for (const Case& c : cases) {
+        const platform::Status got = app::checkPageOptions(c.args);
+        SCOPED_TRACE(c.args.front());
+        if (c.refused.empty()) {
+            EXPECT_TRUE(got.ok()) << got.reason();
+            continue;
+        }
+        ASSERT_FALSE(got.ok());
+        EXPECT_TRUE(got.reason().starts_with(std::string(c.refused) + " cannot come from the page's address"))
+            << got.reason();
+        EXPECT_NE(got.reason().find("--view"), std::string::npos) << got.reason();
+        EXPECT_EQ(got.reason().find("--record"), c.refused == "--record" ? 0 : std::string::npos) << got.reason();
+    }
+    // Whatever the table holds, no option naming a file reaches a page.
+    for (const app::Setting& s : app::settingsTable()) {
+        if (s.option.empty() || (s.kind != app::SettingKind::file && !s.headlessOnly)) continue;
+        const std::string_view one[] = {s.option};
+        EXPECT_FALSE(app::checkPageOptions(one).ok()) << s.option;
+    }
 }
 
 }  // namespace

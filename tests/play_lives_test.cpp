@@ -44,7 +44,7 @@ protected:
         if (g.play.timers.enemyStepRan) play::advanceDeathCountdown(g.play, g.lattice, g.colours, g.stereo);
         seen.countdownAtTop = g.play.lives.deathCountdown;
         seen.paused = g.play.lives.deathPhase == 2;
-        seen.quit = testing_support::run(g.rt, play::showDeathPause(g.rt, testing_support::servicesOf(g), g.play.lives, g.stereo));
+        seen.quit = testing_support::run(g.rt, play::showDeathPause(testing_support::servicesOf(g), g.play.lives, g.stereo));
         if (seen.quit) frameKey = Key::ch(platform::kEscape);  // as the frame does
         play::checkPlayerHit(testing_support::servicesOf(g), g.play, g.lattice);
         g.play.timers.enemyStepClock = g.play.timers.lastEnemyStepTime + (stepDue ? 1.0f : 0.0f);
@@ -138,7 +138,7 @@ TEST_F(PlayLives, RespawnClearsTheOldCellsAndRestoresTheCamera) {
 TEST_F(PlayLives, PauseShowsBothLinesAndWaitsForSpace) {
     g.play.lives.deathPhase = 2;
     f.host.pending = {Key::ch('Q'), Key::extended(72), Key::ch(' '), Key::ch('x')};
-    EXPECT_FALSE(testing_support::run(g.rt, play::showDeathPause(g.rt, testing_support::servicesOf(g), g.play.lives, g.stereo)));
+    EXPECT_FALSE(testing_support::run(g.rt, play::showDeathPause(testing_support::servicesOf(g), g.play.lives, g.stereo)));
     EXPECT_EQ(g.play.lives.deathPhase, 0);
     EXPECT_EQ(f.host.pending.size(), 1u);  // the keys after Space stay for the frames
     // Other preset: text columns 20 and 60.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/machine/clock.hpp"
+#include "platform/machine/graphics.hpp"
+#include "platform/machine/keys.hpp"
 #include "platform/machine/random.hpp"
 #include "platform/machine/runtime.hpp"
 #include "platform/machine/text.hpp"
@@ -38,11 +40,27 @@ inline float worldDraw(void* world) {
     return w.draws.next(w.rt.random);
 }
 
+inline platform::Runtime& worldRuntime(void* world) { return static_cast<PlayWorld*>(world)->rt; }
+inline void worldClearScreen(void* world) { platform::clearScreen(worldRuntime(world)); }
+inline void worldFlipPages(void* world) { platform::flipPages(worldRuntime(world)); }
+inline void worldShowActivePage(void* world) { platform::showActivePage(worldRuntime(world)); }
+inline platform::KeyRead worldReadKey(void* world, platform::KeyWait wait) {
+    return platform::readKey(worldRuntime(world), wait);
+}
+
 // Play's services on the world: its clock, the scripted draws then its generator, its trap,
-// its music queue and cue log, its screen.
+// its music queue and cue log, its screen, pages and keys.
 inline play::Services servicesOf(PlayWorld& w) {
-    return play::Services{&w, &worldClock, &worldDraw, w.rt.errorFlag, sound::cueSinkOf(w.rt, w.cues),
-                          platform::TextOut(w.rt)};
+    return play::Services{.machine = &w,
+                          .readClock = &worldClock,
+                          .draw = &worldDraw,
+                          .errorFlag = w.rt.errorFlag,
+                          .cues = sound::cueSinkOf(w.rt, w.cues),
+                          .text = platform::TextOut(w.rt),
+                          .clearScreen = &worldClearScreen,
+                          .flipPages = &worldFlipPages,
+                          .showActivePage = &worldShowActivePage,
+                          .readKey = &worldReadKey};
 }
 
 // A game as play starts it: lattice, plain preset, the player on its start cell, lives and

@@ -25,7 +25,7 @@ struct Scene {
         platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
         board::resetLattice(g.lattice);
         camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
-        render::resetRendererColours(g.colours, g.lattice);
+        board::resetRendererColours(g.colours, g.lattice);
     }
     const Page& page() const { return g.rt.screen.pages[0]; }
     int pixel(int x, int y) const { return page().pixels[static_cast<std::size_t>(y * 640 + x)]; }
@@ -201,15 +201,15 @@ TEST(RendererShapes, ShapesAreNotCutAtTheMiddleLine) {
 }
 
 TEST(RendererCentreTest, StrictAtZeroMiddleAndRightEdge) {
-    EXPECT_FALSE(render::inLeftHalf(0.0f));
-    EXPECT_TRUE(render::inLeftHalf(std::nextafter(0.0f, 1.0f)));
-    EXPECT_TRUE(render::inLeftHalf(std::nextafter(320.0f, 0.0f)));
-    EXPECT_FALSE(render::inLeftHalf(320.0f));
-    EXPECT_FALSE(render::inRightHalf(320.0f));
-    EXPECT_TRUE(render::inRightHalf(std::nextafter(320.0f, 640.0f)));
-    EXPECT_TRUE(render::inRightHalf(std::nextafter(640.0f, 0.0f)));
-    EXPECT_FALSE(render::inRightHalf(640.0f));
-    EXPECT_FALSE(render::inRightHalf(-400.0f));
+    EXPECT_FALSE(camera::inLeftHalf(0.0f));
+    EXPECT_TRUE(camera::inLeftHalf(std::nextafter(0.0f, 1.0f)));
+    EXPECT_TRUE(camera::inLeftHalf(std::nextafter(320.0f, 0.0f)));
+    EXPECT_FALSE(camera::inLeftHalf(320.0f));
+    EXPECT_FALSE(camera::inRightHalf(320.0f));
+    EXPECT_TRUE(camera::inRightHalf(std::nextafter(320.0f, 640.0f)));
+    EXPECT_TRUE(camera::inRightHalf(std::nextafter(640.0f, 0.0f)));
+    EXPECT_FALSE(camera::inRightHalf(640.0f));
+    EXPECT_FALSE(camera::inRightHalf(-400.0f));
 }
 
 // With the eyes on column 4 its cells land at 160 + shift and 480 + shift exactly.
@@ -350,8 +350,8 @@ TEST(RendererEffectsHalf, OnlyTheRightHalfAges) {
             s.g.stereo.RiftFudge = -100;
             s.g.stereo.pictureShiftX = c.shift;
             const camera::CellProjection p = s.at(3, 2, 1);
-            ASSERT_EQ(render::inLeftHalf(p.leftScreenX), c.leftIn);
-            ASSERT_EQ(render::inRightHalf(p.rightScreenX), c.rightIn);
+            ASSERT_EQ(camera::inLeftHalf(p.leftScreenX), c.leftIn);
+            ASSERT_EQ(camera::inRightHalf(p.rightScreenX), c.rightIn);
             s.code(3, 2, 1) = before;
             s.g.play.timers.trailExpired = true;
             s.g.play.timers.enemyStepRan = true;
@@ -386,15 +386,15 @@ TEST(RendererFrame, PlaneOnTheEyesIsSkippedOthersDrawn) {
 }
 
 TEST(RendererAfterDrawing, FlashEndsWithTheTrail) {
-    for (float expired : {0.0f, 1.0f}) {
+    for (bool expired : {false, true}) {
         Scene s;
         s.g.play.player.z = 4.0f;
         s.g.colours.playerDotColour = 15;
         s.g.colours.markerDotColour = 15.0f;
         s.g.play.timers.trailExpired = expired;
         play::afterDrawing(s.g.play, s.g.lattice, s.g.colours);
-        EXPECT_EQ(s.g.colours.playerDotColour, expired == 1.0f ? 7 : 15);
-        EXPECT_EQ(s.g.colours.markerDotColour, expired == 1.0f ? 1.0f : 15.0f);
+        EXPECT_EQ(s.g.colours.playerDotColour, expired ? 7 : 15);
+        EXPECT_EQ(s.g.colours.markerDotColour, expired ? 1.0f : 15.0f);
         EXPECT_EQ(s.g.colours.flashColour, 15);
     }
 }
@@ -417,7 +417,7 @@ TEST(RendererAfterDrawing, GuardPutsThePlayerBackIntoAnEmptyCell) {
 TEST(RendererColours, ResetFromDepthColours) {
     Scene s;
     s.g.colours = {3, 4, 5.0f};
-    render::resetRendererColours(s.g.colours, s.g.lattice);
+    board::resetRendererColours(s.g.colours, s.g.lattice);
     EXPECT_EQ(s.g.colours.flashColour, 15);
     EXPECT_EQ(s.g.colours.playerDotColour, 15);
     EXPECT_EQ(s.g.colours.markerDotColour, 1.0f);

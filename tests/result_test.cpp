@@ -127,4 +127,26 @@ TEST(Result, TryReturnsTheFirstFailureWithItsKind) {
     EXPECT_TRUE(checkEven(4).ok());
 }
 
+// A Result already held is tried where it stands: a move-only value is not copied.
+platform::Result<int> valueOf(const platform::Result<std::unique_ptr<int>>& held) {
+    ZARN3D_TRY(held);
+    return *held.value();
+}
+
+TEST(Result, TryTakesAHeldResultAsItIs) {
+    EXPECT_EQ(valueOf(std::make_unique<int>(7)).value(), 7);
+    const platform::Result<int> failed = valueOf(platform::failure("gone", platform::FailureKind::notFound));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.reason(), "gone");
+    EXPECT_EQ(failed.failure().kind, platform::FailureKind::notFound);
+}
+
+TEST(Result, AFailureHandedOnWithItsContextKeepsItsKind) {
+    const platform::Failure cause = platform::failure("no such file", platform::FailureKind::notFound);
+    const platform::Status handedOn = platform::failure("demo.txt:0: cannot read the demo: ", cause);
+    ASSERT_FALSE(handedOn.ok());
+    EXPECT_EQ(handedOn.reason(), "demo.txt:0: cannot read the demo: no such file");
+    EXPECT_EQ(handedOn.failure().kind, platform::FailureKind::notFound);
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(TextTest, CellsArePaintedOpaqueAndRemembered) {
     platform::print(rt, "A", false);
     for (int r = 0; r < platform::kCellHeight; ++r)
         for (int k = 0; k < platform::kCellWidth; ++k) {
-            const bool on = (platform::kFont8x14['A'][r] & (0x80 >> k)) != 0;
+            const bool on = (platform::kFont8x14[static_cast<unsigned char>('A')][r] & (0x80 >> k)) != 0;
             EXPECT_EQ(page().pixels[static_cast<std::size_t>((14 + r) * 640 + 16 + k)], on ? 14 : 0);
         }
     EXPECT_EQ(page().pixels[14 * 640 + 24], 4);  // the next cell is untouched

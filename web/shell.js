@@ -120,7 +120,9 @@
   }
 
   // --- applying a setting at once -------------------------------------------------------
-  const kViews = ['sbs', 'swap', 'anaglyph', 'mono'];  // the host's order of view modes
+  // The host's view modes by number: the program's table lists a choice's values in the
+  // order of its enum.
+  const kViews = ((table.find((d) => d.key === 'view') || {}).choices || []).map(([v]) => v);
   const kSetting = { view: 0, volume: 1, mute: 2, fps_limit: 3, pause_on_focus_loss: 4 };
   const kFollowDisplay = 0xFF;
 
@@ -337,6 +339,15 @@
   setInterval(read, kReadEveryMs);
 
   // --- playing -----------------------------------------------------------------------------
+  // A line of the program's as the page shows it: one that echoes a long address is cut in
+  // its middle.
+  const kShownLine = 300;
+  function shownLine(line) {
+    if (line.length <= kShownLine) return line;
+    const head = Math.ceil(kShownLine * 0.6), tail = kShownLine - head;
+    return `${line.slice(0, head)} … (${line.length - kShownLine} characters left out) … ${line.slice(line.length - tail)}`;
+  }
+
   function hasFpsLimit(args) { return args.some((a) => /^--fps-limit(=|$)/.test(a)); }
 
   function start() {
@@ -362,7 +373,7 @@
     cover.hidden = false;
     playButton.textContent = 'Play again';
     // The program's own lines (zarn3d: ...), not the usage text that may follow them.
-    const reasons = P.errors.filter((l) => /^zarn3d: /.test(l));
+    const reasons = P.errors.filter((l) => /^zarn3d: /.test(l)).map(shownLine);
     if (err) {
       message.textContent = 'The game stopped on an error: ' + (err && err.message || err);
     } else if (status !== 0 && status !== undefined) {

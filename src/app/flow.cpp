@@ -75,7 +75,7 @@ void startUpWithHeadset(Game& g, screens::HeadsetKind headsetKind) {
 namespace {
 
 play::GameParts partsOf(Game& g) {
-    return play::GameParts{g.rt, play::machineServices(g.rt, g.cues), g.play, g.lattice, g.colours, g.stereo, g.screen};
+    return play::GameParts{play::machineServices(g.rt, g.cues), g.play, g.lattice, g.colours, g.stereo, g.screen};
 }
 
 // The renderer, handed to play's frame.
@@ -92,6 +92,7 @@ void setUpGame(Game& g) {
     platform::randomize(rt, platform::readClock(rt));
     platform::clearScreen(rt);
     g.frame.promptKey = platform::Key::none();
+    render::prepareFrames();
 
     play::GameParts parts = partsOf(g);
     play::setUpGame(parts);

@@ -16,7 +16,9 @@
 #ifdef ZARN3D_HAVE_WEB
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
+#include "app/options.hpp"
 #include "platform/host/host_web.hpp"
 #endif
 
@@ -24,12 +26,12 @@ int main(int argc, char** argv) {
     app::SessionIo io;
     io.wallClockStart = app::wallClockSecondsSinceMidnight();
 #if defined(ZARN3D_HAVE_WEB)
-    // The headless host never yields: in a page it would hold the tab until its run ended.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--headless") {
-            std::fprintf(stderr, "zarn3d: --headless is not available in a page\n");
-            return 2;
-        }
+    // The command line is the address's: nothing it gives may name a file or ask for the
+    // headless host (which never yields: it would hold the tab until its run ended).
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (const platform::Status page = app::checkPageOptions(args); !page.ok()) {
+        std::fprintf(stderr, "zarn3d: %s\n", page.reason().c_str());
+        return 2;
     }
     io.makeWindowHost = &platform::makeWebHost;
     // The page runs on after main returns; its end is told to the page, which offers a new run.

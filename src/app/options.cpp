@@ -73,6 +73,20 @@ platform::Result<Options> parseOptions(int argc, const char* const* argv) {
     return parseOptions(std::span<const std::string_view>(args));
 }
 
+platform::Status checkPageOptions(std::span<const std::string_view> args) {
+    for (const std::string_view arg : args) {
+        if (!arg.starts_with("-")) continue;
+        const Setting* entry = findOption(arg.substr(0, arg.find('=')));
+        if (!entry || givenInPage(*entry)) continue;
+        std::string allowed;
+        for (const Setting& s : settingsTable()) {
+            if (givenInPage(s) && !s.hidden) allowed += (allowed.empty() ? "" : ", ") + s.option;
+        }
+        return platform::failure(entry->option + " cannot come from the page's address (it may give " + allowed + ")");
+    }
+    return {};
+}
+
 std::string usageText() {
     const Options defaults;
     // "  LEFT" padded to the help's column, then the help.

@@ -51,6 +51,11 @@ struct Options {
 platform::Result<Options> parseOptions(std::span<const std::string_view> args, const Options& start = Options{});
 platform::Result<Options> parseOptions(int argc, const char* const* argv);
 
+// A page's command line (the ?args= of its address), checked before anything runs: fails,
+// naming the first option a page may not give (a file, a headless run) and those it may.
+// What is not an option is left to parseOptions.
+platform::Status checkPageOptions(std::span<const std::string_view> args);
+
 // The usage text, from the settings table (several lines, each ended by a newline).
 std::string usageText();
 // "zarn3d " and the version, ended by a newline

@@ -18,6 +18,7 @@
 #include "app/summary.hpp"
 #include "platform/machine/demo.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/text_writer.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_headless.hpp"
 #include "platform/files/keyscript.hpp"
@@ -134,6 +135,7 @@ namespace {
 // loop can finish it after runSession has returned.
 struct Session {
     Options options;
+    platform::TextWriter writer;  // the settings' write-backs
     RunFiles files;
     SessionIo io;
     std::shared_ptr<platform::ScriptStream> script;
@@ -300,6 +302,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     auto s = std::make_unique<Session>();
     s->options = options;
     s->files = files;
+    s->files.writer = &s->writer;
     s->io = io;
     int status = status::ok;
     if (!readInputs(*s, status)) return status;
@@ -318,6 +321,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
         s->core->run(s->program);
         const int result = report(*s);
         files = s->files;
+        files.writer = nullptr;  // the session's, gone with it
         return result;
     }
     // The page steps the game from its own loop and tells when it has ended.

@@ -9,8 +9,10 @@
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
 #include "platform/machine/compat.hpp"
+#include "platform/machine/trimmed.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/text_writer.hpp"
 #include "platform/files/user_dirs.hpp"
 #include "screens/screens.hpp"
 
@@ -21,13 +23,7 @@ namespace {
 constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+using platform::isBlank;
 
 bool isKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
 
@@ -41,7 +37,7 @@ struct Line {
 
 Line splitLine(std::string_view line) {
     Line l;
-    const std::string_view t = trim(line);
+    const std::string_view t = platform::trimmedLine(line);
     if (t.empty() || t.front() == '#') return l;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
@@ -49,7 +45,7 @@ Line splitLine(std::string_view line) {
         l.reason = "expected key = value";
         return l;
     }
-    l.key = trim(line.substr(0, eq));
+    l.key = platform::trimmedLine(line.substr(0, eq));
     if (l.key.empty()) {
         l.kind = Line::bad;
         l.reason = "no key before '='";
@@ -166,14 +162,18 @@ platform::Result<platform::TextFile> readSettingsFile(const std::string& path) {
 
 // Changes the file under its lock, read again whole so that what others wrote meanwhile is
 // kept; nothing is written when it cannot be read whole. Missing folders are made (0700).
-platform::Status updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change) {
-    const auto edit = [&change](std::string& text) {
-        const bool marked = text.starts_with(kByteOrderMark);  // kept where the file has one
+// The change as made to a file's text, a byte-order mark kept where the file has one.
+std::function<void(std::string&)> markedEdit(std::function<void(std::string&)> change) {
+    return [change = std::move(change)](std::string& text) {
+        const bool marked = text.starts_with(kByteOrderMark);
         if (marked) text.erase(0, kByteOrderMark.size());
         change(text);
         if (marked) text.insert(0, kByteOrderMark);
     };
-    return platform::updateTextFile(path, kMaxSettingsBytes, edit, nullptr);
+}
+
+platform::Status updateSettingsFile(const std::string& path, const std::function<void(std::string&)>& change) {
+    return platform::updateTextFile(path, kMaxSettingsBytes, markedEdit(change), nullptr);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
@@ -378,10 +378,13 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     const auto changed = changedSettings(files.windowAtStart, end);
     if (changed.empty()) return;
     // Only the keys this run changed: lines the user or another run wrote meanwhile are kept.
-    const auto change = [&changed](std::string& text) {
+    const auto change = [changed](std::string& text) {
         for (const auto& [key, value] : changed) text = withSetting(text, key, value);
     };
-    if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
+    if (files.writer != nullptr) {
+        files.writer->submit(files.settingsPath, kMaxSettingsBytes, markedEdit(change), "the settings");
+        files.windowAtStart = end;
+    } else if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
         files.windowAtStart = end;
     } else {
         std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), saved.reason().c_str());
@@ -390,6 +393,7 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
 
 void saveAtExit(const Options& startOptions, RunFiles& files, const platform::HostCore* host, const Game& g) {
     if (host) saveHostSettings(files, *host);
+    if (files.writer != nullptr) files.writer->finish(platform::TextWriter::kExitWaitMs);
     // The options menu may have turned the kept tuning on or off for this run too.
     Options options = startOptions;
     if (host) {

@@ -16,7 +16,7 @@
 #include "camera/stereo.hpp"
 #include "platform/machine/result.hpp"
 
-namespace platform { class HostCore; }
+namespace platform { class HostCore; class TextWriter; }
 
 namespace app {
 
@@ -73,6 +73,8 @@ struct RunFiles {
     std::string settingsPath;  // "" when there is no --config and no user folder
     std::string tuningPath;    // "" when there is no user folder
     platform::WindowOptions windowAtStart;
+    // Where the write-backs go away from the game's thread; none: written at once.
+    platform::TextWriter* writer = nullptr;
 };
 
 // Why a run is refused before it starts (it exits with status 2).

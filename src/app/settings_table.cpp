@@ -7,6 +7,7 @@
 
 #include "platform/machine/clock.hpp"
 #include "platform/machine/compat.hpp"
+#include "platform/machine/trimmed.hpp"
 #include "platform/files/files.hpp"
 #include "platform/host/host_headless.hpp"
 #include "screens/screens.hpp"
@@ -23,12 +24,6 @@ bool sameWord(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // A number as people write it: no exponent, no trailing zeros ("0.000001", "3600").
@@ -77,7 +72,7 @@ platform::Status setFlag(const Setting& s, bool& field, std::string_view value) 
 // The index of the value among the choices, in any case.
 std::optional<std::size_t> choiceIndex(const Setting& s, std::string_view value) {
     for (std::size_t i = 0; i < s.choices.size(); ++i) {
-        if (sameWord(trimmed(value), s.choices[i])) return i;
+        if (sameWord(platform::trimmed(value), s.choices[i])) return i;
     }
     return std::nullopt;
 }
@@ -96,7 +91,7 @@ std::string choiceText(const Setting& s, Enum value) {
 }
 
 platform::Status setInteger(const Setting& s, int& field, std::string_view value) {
-    const auto n = toInteger(trimmed(value));
+    const auto n = toInteger(platform::trimmed(value));
     if (!n || *n < s.min || *n > s.max) return badValue(s, value);
     field = static_cast<int>(*n);
     return {};
@@ -111,8 +106,8 @@ platform::Status setFile(std::string& field, std::string_view value) {
 platform::Status setSize(const Setting& s, Options& o, std::string_view value) {
     std::size_t x = value.find('x');
     if (x == std::string_view::npos) x = value.find('X');
-    const auto w = toInteger(trimmed(value.substr(0, x)));
-    const auto h = x == std::string_view::npos ? std::nullopt : toInteger(trimmed(value.substr(x + 1)));
+    const auto w = toInteger(platform::trimmed(value.substr(0, x)));
+    const auto h = x == std::string_view::npos ? std::nullopt : toInteger(platform::trimmed(value.substr(x + 1)));
     const bool fits = w && h && *w >= platform::kMinWindowWidth && *h >= platform::kMinWindowHeight &&
                       *w <= platform::kMaxWindowSide && *h <= platform::kMaxWindowSide;
     if (!fits) return badValue(s, value);
@@ -182,7 +177,7 @@ std::vector<Setting> makeTable() {
         t.push_back({.option = "--start-time", .kind = SettingKind::real, .valueName = "S",
                      .help = "clock at the start, seconds since midnight", .note = note,
                      .expected = std::string(platform::kStartTimeRange),
-                     .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
+                     .page = true, .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                          const auto x = toReal(v);
                          if (!x || !platform::validStartTime(*x)) return badValue(s, v);
                          o.startTime = *x;
@@ -232,46 +227,49 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--seed", .kind = SettingKind::integer, .valueName = "N",
                  .help = "seed every reseed of the random numbers with N (0 to 16777215)",
                  .expected = integerRange(0, 0xFFFFFF),
-                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
+                 .page = true, .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                      const auto n = toInteger(v);
                      if (!n || *n < 0 || *n > 0xFFFFFF) return badValue(s, v);
                      o.seed = static_cast<std::uint32_t>(*n);
                      return {};
                  }});
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
+                             .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
 
     // The window's settings, each also a settings-file key.
-    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .hostChanges = true,
+    t.push_back(flagSetting({.option = "--mute", .key = "mute", .label = "Mute", .help = "no sound", .page = true,
+                             .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.mute, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.mute); }}));
     t.push_back({.option = "--volume", .key = "volume", .kind = SettingKind::integer,
                  .valueName = "0.." + std::to_string(platform::kMaxVolume), .label = "Volume", .help = "sound volume",
                  .expected = integerRange(0, platform::kMaxVolume), .min = 0, .max = platform::kMaxVolume,
-                 .hostChanges = true, .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
+                 .page = true, .hostChanges = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.volume, v); },
                  .get = [](const Setting&, const Options& o) { return std::to_string(o.window.volume); }});
     t.push_back(flagSetting({.option = "--fullscreen", .key = "fullscreen", .label = "Full screen",
                              .help = "start in full screen", .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.fullscreen, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.fullscreen); }}));
     t.push_back(choiceSetting({.option = "--filter", .key = "filter", .label = "Scaling", .help = "scaling of the picture",
-                               .choices = {"nearest", "sharp", "smooth"}, .hostChanges = true,
+                               .choices = {"nearest", "sharp", "smooth"}, .page = true, .hostChanges = true,
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.filter, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.filter); }}));
     t.push_back(choiceSetting({.option = "--aspect", .key = "aspect", .label = "Aspect",
                                .help = "4:3 picture, or the 640 x 350 pixels unstretched",
-                               .choices = {"classic", "square"}, .hostChanges = true,
+                               .choices = {"classic", "square"}, .page = true, .hostChanges = true,
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.aspect, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.aspect); }}));
     t.push_back(choiceSetting({.option = "--view", .key = "view", .label = "View mode",
                                .help = "the picture: side by side, halves swapped, red/cyan anaglyph, one eye",
-                               .choices = viewModeNames(), .hostChanges = true,
+                               .choices = viewModeNames(), .page = true, .hostChanges = true,
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.view, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.view); }}));
     t.push_back({.option = "--fps-limit", .key = "fps_limit", .kind = SettingKind::integer, .valueName = "N",
                  .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: unthrottled",
                  .expected = "an integer from 0 (no limit) to " + std::to_string(platform::kMaxFpsLimit),
-                 .min = 0, .max = platform::kMaxFpsLimit, .hostChanges = true,
+                 .min = 0, .max = platform::kMaxFpsLimit, .page = true, .hostChanges = true,
                  .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.fpsLimit, v); },
                  // The display's pace is the page's default, never written.
                  .get = [](const Setting&, const Options& o) {
@@ -292,10 +290,11 @@ std::vector<Setting> makeTable() {
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.configFile, v); }});
     t.push_back(flagSetting({.option = "--reset-tuning",
                              .help = "start from the headset's preset, not the kept stereo tuning",
+                             .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
                              .label = "Pause when the window loses the focus",
-                             .help = "keep playing when the window loses the focus", .hostChanges = true,
+                             .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
     t.push_back(flagSetting({.key = "keep_tuning", .label = "Keep the stereo tuning",
@@ -321,10 +320,10 @@ std::vector<Setting> makeTable() {
     }
     auto help = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.help, v); };
     auto version = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.version, v); };
-    t.push_back(flagSetting({.option = "--help", .help = "show this help", .set = help}));
-    t.push_back(flagSetting({.option = "-h", .hidden = true, .set = help}));
-    t.push_back(flagSetting({.option = "--version", .help = "show the version", .set = version}));
-    t.push_back(flagSetting({.option = "-V", .hidden = true, .set = version}));
+    t.push_back(flagSetting({.option = "--help", .help = "show this help", .page = true, .set = help}));
+    t.push_back(flagSetting({.option = "-h", .page = true, .hidden = true, .set = help}));
+    t.push_back(flagSetting({.option = "--version", .help = "show the version", .page = true, .set = version}));
+    t.push_back(flagSetting({.option = "-V", .page = true, .hidden = true, .set = version}));
     return t;
 }
 
@@ -381,8 +380,12 @@ const Setting* findSettingKey(std::string_view key) {
     return nullptr;
 }
 
+bool givenInPage(const Setting& s) {
+    return s.page && !s.option.empty() && s.kind != SettingKind::file && !s.headlessOnly;
+}
+
 std::optional<bool> settingFlag(std::string_view value) {
-    value = trimmed(value);
+    value = platform::trimmed(value);
     for (std::string_view yes : {"true", "yes", "on", "1"})
         if (sameWord(value, yes)) return true;
     for (std::string_view no : {"false", "no", "off", "0"})

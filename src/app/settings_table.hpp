@@ -1,6 +1,9 @@
 // The settings table: one descriptor per setting, from which the command line, the settings
 // file, the usage text, the values' checks, the write-back of what the host changed and the
-// page's list of settings are all made. Adding a setting is one entry in settings_table.cpp.
+// page's list of settings are all made. A setting is its entry in settings_table.cpp and its
+// field in Options; one the host uses is also copied by hand into WindowOptions, the options
+// menu and the host core's apply and report, and one the page shows into its indices
+// (ARCHITECTURE.md, "Adding a setting", lists every place).
 #pragma once
 
 #include <optional>
@@ -37,6 +40,7 @@ struct Setting {
     std::vector<std::string> choices{};  // kind choice: the values, in the order of their enum
     int min = 0, max = 0;    // kind integer
     bool headlessOnly = false;
+    bool page = false;            // a page's address may give it (see givenInPage)
     bool hidden = false;          // left out of the usage (the short aliases)
     bool hostChanges = false;     // a host key changes it: written back when changed
     platform::Action action{};    // kind keys
@@ -51,6 +55,11 @@ const std::vector<Setting>& settingsTable();
 // The entry of a command-line option or a settings-file key; null when there is none.
 const Setting* findOption(std::string_view name);
 const Setting* findSettingKey(std::string_view key);
+
+// Whether a page's address (?args=) may give the option: one marked for the page that
+// names no file and is not for headless runs. A link must not be able to write, read or
+// replace the page's files.
+bool givenInPage(const Setting& s);
 
 // "true" or "false" in any case; also yes/no, on/off and 1/0.
 std::optional<bool> settingFlag(std::string_view value);

@@ -119,7 +119,8 @@ float screenY(const Stereo& s, const ScreenConstants& c, float y, float d) {
 
 }  // namespace
 
-// Nothing is cached between frames because any frame may change the tuning.
+// A pure function of the tuning and the cell: the renderer's dot plan keeps its results
+// from frame to frame and makes them anew when the projection moves.
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell) {
     CellProjection p;
     // QUIRK: the sign of d is not tested; a point behind the eyes is projected mirrored.
@@ -148,6 +149,20 @@ void projectPlane(const Stereo& s, const ScreenConstants& c, const Lattice& l, i
         out.rightScreenX[X] = rightScreenX(s, c, x, d);
     }
     for (int Y = 1; Y <= kRows; ++Y) out.screenY[Y] = screenY(s, c, l.cells[1][Y][Z].y, d);
+}
+
+namespace {
+constexpr float kLeftEdge = 0.0f;
+constexpr float kMiddle = static_cast<float>(platform::kScreenWidth / 2);
+constexpr float kRightEdge = static_cast<float>(platform::kScreenWidth);
+}  // namespace
+
+bool inLeftHalf(float screenX) { return kLeftEdge < screenX && screenX < kMiddle; }
+bool inRightHalf(float screenX) { return kMiddle < screenX && screenX < kRightEdge; }
+
+bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell) {
+    const CellProjection p = projectCell(stereo, screen, cell);
+    return p.defined && inRightHalf(p.rightScreenX);
 }
 
 // Tuning steps, one per key. None is bounded.

@@ -1,5 +1,6 @@
 // The stereo camera: headset presets, eye positions, text columns, the projection of a
-// lattice point for both eyes, and the live tuning steps.
+// lattice point for both eyes and the half of the screen that shows it, and the live tuning
+// steps.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,14 @@ void updateEyes(Stereo& s);
 [[nodiscard]] bool updateTextColumns(Stereo& s, const ScreenConstants& c);
 CellProjection projectCell(const Stereo& s, const ScreenConstants& c, const LatticeCell& cell);
 void projectPlane(const Stereo& s, const ScreenConstants& c, const Lattice& l, int Z, PlaneProjection& out);
+
+// The centre tests of the two halves (strict at both ends): a cell is drawn in a half only
+// when its centre lies inside it.
+bool inLeftHalf(float screenX);
+bool inRightHalf(float screenX);
+// True when the frame draws the cell's right-half picture: its projection is defined and
+// its centre lies in the right half.
+bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell);
 
 void zoomIn(Stereo& s);
 void zoomOut(Stereo& s);

@@ -4,8 +4,8 @@
 
 #include "play/play.hpp"
 #include "sound/cues.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
-#include "render/renderer.hpp"
 
 namespace play {
 

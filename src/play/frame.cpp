@@ -1,8 +1,8 @@
 // Play's part of every frame: its clocks, the ageing of trails and explosions where the
 // right half shows them, the end of the flash and the player-cell guard.
 #include "play/play.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
-#include "render/renderer.hpp"
 #include "camera/stereo.hpp"
 
 namespace play {
@@ -60,7 +60,7 @@ void ageCells(const PlayState& s, board::Lattice& lattice, const camera::Stereo&
         for (int Y = 1; Y <= board::kRows; ++Y) {
             for (int X = 1; X <= board::kColumns; ++X) {
                 board::LatticeCell& cell = lattice.cells[X][Y][Z];
-                if (!ages(cell.code) || !render::rightHalfShows(stereo, screen, cell)) continue;
+                if (!ages(cell.code) || !camera::rightHalfShows(stereo, screen, cell)) continue;
                 ageCell(s, lattice, cell, X, Y, Z);
             }
         }

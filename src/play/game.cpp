@@ -1,20 +1,17 @@
 // One game of play: set-up and the frame's steps.
 #include "play/game.hpp"
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/runtime.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
-#include "render/renderer.hpp"
 #include "camera/stereo.hpp"
 
 namespace play {
 
 void setUpGame(GameParts& g) {
     board::resetLattice(g.lattice);
-    render::resetRendererColours(g.colours, g.lattice);
+    board::resetRendererColours(g.colours, g.lattice);
     placePlayer(g.play, g.lattice);
     placeStartingEnemies(g.services, g.play.enemies, g.lattice);
 
@@ -31,14 +28,13 @@ void setUpGame(GameParts& g) {
 }
 
 platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, float frameStartTime) {
-    platform::Runtime& rt = g.rt;
     const Services& sv = g.services;
     PlayState& s = g.play;
     startFrameClocks(sv, s.timers, frameStartTime);
 
     if (s.timers.enemyStepRan) advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
-    platform::clearScreen(rt);
+    clearScreen(sv);
     imports.drawLattice(imports.context, s.lives.deathCountdown == 0.0f);
     ageCells(s, g.lattice, g.stereo, g.screen);
     afterDrawing(s, g.lattice, g.colours);
@@ -47,13 +43,13 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
     // A pause left with Escape goes straight to the key handling with Escape as the key.
     // (Awaited into a variable: g++ 12 miscompiles co_await in a condition.)
     FrameEnd end;
-    const bool leftWithEscape = co_await showDeathPause(rt, sv, s.lives, g.stereo);
+    const bool leftWithEscape = co_await showDeathPause(sv, s.lives, g.stereo);
     if (leftWithEscape) {
         end.key = platform::Key::ch(platform::kEscape);
     } else {
         drawPlayText(sv, s, g.stereo);
-        platform::flipPages(rt);
-        end.key = platform::upperCase(co_await platform::readKey(rt, platform::KeyWait::busy));
+        flipPages(sv);
+        end.key = platform::upperCase(co_await readKey(sv, platform::KeyWait::busy));
     }
 
     handlePlayKey(sv, s, g.lattice, g.colours, g.stereo, g.screen, end.key);

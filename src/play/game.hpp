@@ -6,23 +6,22 @@
 #include "play/services.hpp"
 #include "play/state.hpp"
 
-namespace platform { struct Runtime; }
 namespace board { struct Lattice; struct RendererColours; }
 namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
-// What a frame needs from the layers around play: the picture of the lattice is drawn by
-// the renderer, which stands above play and is handed in.
+// What a frame needs from outside play: the picture of the lattice. The renderer draws it;
+// it stands beside play on the same camera and board, and play does not link it: the
+// program's flow, above both, hands it in.
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
 };
 
-// The parts of a run one game plays on: the machine's keys and pages for the frame's key
-// reads and page flips; play's services for everything else.
+// The parts of a run one game plays on: play's services (the machine as play sees it, its
+// pages and keys included), play's state, the board and the camera.
 struct GameParts {
-    platform::Runtime& rt;
     Services services;
     PlayState& play;
     board::Lattice& lattice;

@@ -2,13 +2,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
 #include "platform/machine/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
-#include "render/renderer.hpp"
 #include "camera/stereo.hpp"
 
 namespace play {
@@ -72,18 +70,17 @@ void respawnPlayer(PlayState& s, board::Lattice& l, board::RendererColours& colo
 // Text point of every frame; acts only when the player has just come back. Shows the two
 // lines, plays a jingle and waits for Space or Escape (other keys are dropped). Returns
 // true on Escape: the frame's key handling then gets Escape.
-platform::Task<bool> showDeathPause(platform::Runtime& rt, const Services& sv, Lives& lives,
-                                    const camera::Stereo& stereo) {
+platform::Task<bool> showDeathPause(const Services& sv, Lives& lives, const camera::Stereo& stereo) {
     if (lives.deathPhase != 2) co_return false;
     lives.deathPhase = 0;
     platform::setTextColour(sv.text, 15);
     camera::printStereo(sv.text, stereo, 12, -3, "YOU DIED");
     camera::printStereo(sv.text, stereo, 13, -4, "PRESS SPACE");
-    platform::showActivePage(rt);
+    showActivePage(sv);
     sound::playJingle(sv.cues, sound::jingleOf(draw(sv)), sound::JingleFor::pause);
     // QUIRK: the clocks run on during the wait, so an enemy step is due right after it.
     for (;;) {
-        const platform::Key k = co_await platform::readKey(rt, platform::KeyWait::idle);
+        const platform::Key k = co_await readKey(sv, platform::KeyWait::idle);
         if (k.is(platform::kSpace)) co_return false;
         if (k.is(platform::kEscape)) co_return true;
     }

@@ -9,7 +9,6 @@
 #include "play/services.hpp"
 #include "play/state.hpp"
 
-namespace platform { struct Runtime; }
 namespace board { struct Lattice; struct RendererColours; }
 namespace camera { struct ScreenConstants; struct Stereo; }
 
@@ -42,9 +41,8 @@ void advanceDeathCountdown(PlayState& s, board::Lattice& lattice, board::Rendere
                            camera::Stereo& stereo);
 void respawnPlayer(PlayState& s, board::Lattice& lattice, board::RendererColours& colours, camera::Stereo& stereo);
 // Returns true when the pause ended with Escape: the frame's key is then Escape. Its key
-// reads and the page it shows are the machine's own.
-platform::Task<bool> showDeathPause(platform::Runtime& rt, const Services& sv, Lives& lives,
-                                    const camera::Stereo& stereo);
+// reads and the page it shows go through the services.
+platform::Task<bool> showDeathPause(const Services& sv, Lives& lives, const camera::Stereo& stereo);
 void applyKillRamp(const Services& sv, PlayState& s);
 
 // frame.cpp

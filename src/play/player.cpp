@@ -1,6 +1,6 @@
 // The player's placement and its six moves, written into the lattice as cell codes.
 #include "play/play.hpp"
-#include "render/renderer.hpp"
+#include "board/colours.hpp"
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 

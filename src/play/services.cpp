@@ -2,6 +2,7 @@
 #include "play/services.hpp"
 
 #include "platform/machine/clock.hpp"
+#include "platform/machine/graphics.hpp"
 #include "platform/machine/int16.hpp"
 #include "platform/machine/random.hpp"
 #include "platform/machine/runtime.hpp"
@@ -9,12 +10,26 @@
 namespace play {
 
 namespace {
-float clockOf(void* machine) { return platform::readClock(*static_cast<platform::Runtime*>(machine)); }
-float drawOf(void* machine) { return platform::rnd(*static_cast<platform::Runtime*>(machine)); }
+platform::Runtime& runtimeOf(void* machine) { return *static_cast<platform::Runtime*>(machine); }
+float clockOf(void* machine) { return platform::readClock(runtimeOf(machine)); }
+float drawOf(void* machine) { return platform::rnd(runtimeOf(machine)); }
+void clearScreenOf(void* machine) { platform::clearScreen(runtimeOf(machine)); }
+void flipPagesOf(void* machine) { platform::flipPages(runtimeOf(machine)); }
+void showActivePageOf(void* machine) { platform::showActivePage(runtimeOf(machine)); }
+platform::KeyRead readKeyOf(void* machine, platform::KeyWait wait) { return platform::readKey(runtimeOf(machine), wait); }
 }  // namespace
 
 Services machineServices(platform::Runtime& rt, sound::CueLog& cues) {
-    return Services{&rt, &clockOf, &drawOf, rt.errorFlag, sound::cueSinkOf(rt, cues), platform::TextOut(rt)};
+    return Services{.machine = &rt,
+                    .readClock = &clockOf,
+                    .draw = &drawOf,
+                    .errorFlag = rt.errorFlag,
+                    .cues = sound::cueSinkOf(rt, cues),
+                    .text = platform::TextOut(rt),
+                    .clearScreen = &clearScreenOf,
+                    .flipPages = &flipPagesOf,
+                    .showActivePage = &showActivePageOf,
+                    .readKey = &readKeyOf};
 }
 
 bool storeInt16(const Services& sv, std::int16_t& variable, double value) {

@@ -16,10 +16,6 @@ namespace render {
 
 namespace {
 
-constexpr float kLeftEdge = 0.0f;
-constexpr float kMiddle = static_cast<float>(platform::kScreenWidth / 2);
-constexpr float kRightEdge = static_cast<float>(platform::kScreenWidth);
-
 constexpr int kYellow = 14;
 constexpr int kRed = 4;
 constexpr int kCyan = 3;
@@ -62,14 +58,6 @@ inline void stampStores(std::uint8_t* centre, const StampStore* stores, int coun
 }
 
 }  // namespace
-
-bool inLeftHalf(float screenX) { return kLeftEdge < screenX && screenX < kMiddle; }
-bool inRightHalf(float screenX) { return kMiddle < screenX && screenX < kRightEdge; }
-
-bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell) {
-    const CellProjection p = projectCell(stereo, screen, cell);
-    return p.defined && inRightHalf(p.rightScreenX);
-}
 
 // Colours above 15 are passed on as they are; the drawing service shows them as 15.
 void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playerShown, std::int16_t cellCode,
@@ -120,12 +108,7 @@ void drawShape(platform::Runtime& rt, const RendererColours& colours, bool playe
 
 int markerColour(const RendererColours& colours) { return static_cast<int>(std::nearbyint(colours.markerDotColour)); }
 
-void resetRendererColours(RendererColours& colours, const Lattice& lattice) {
-    static_cast<void>(shapeStamps());  // recorded here once, so that no frame allocates
-    colours.markerDotColour = static_cast<float>(lattice.depthColour[kBackPlane]);
-    colours.playerDotColour = lattice.depthColour[1];
-    colours.flashColour = 15;
-}
+void prepareFrames() { static_cast<void>(shapeStamps()); }
 
 // Every frame, on the freshly cleared drawing page: back plane first, top row first, left
 // to right, the left half's shape, then the right half's shape. Only the centre's x is

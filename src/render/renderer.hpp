@@ -1,5 +1,5 @@
 // The frame renderer: both eyes' pictures of the lattice. It draws what it is given and
-// changes nothing; play ages the cells the right half shows (rightHalfShows).
+// changes nothing; play ages the cells the right half shows (camera::rightHalfShows).
 #pragma once
 
 #include <cstdint>
@@ -28,23 +28,18 @@ using board::kDepths;
 using board::kRows;
 using camera::projectCell;
 using camera::projectPlane;
+using camera::inLeftHalf;
+using camera::inRightHalf;
 
-
-
-// Game set-up, right after the depth colours have been set.
-void resetRendererColours(RendererColours& colours, const Lattice& lattice);
+// Records what the frames draw from (the shapes' stamps), once, so that no frame allocates:
+// a game's set-up calls it before its first frame.
+void prepareFrames();
 // playerShown false: the player's cell shows nothing (the player is dying). plan: the
 // frame's plan of dots and centres, kept by the caller from frame to frame and made anew
 // when the projection changes.
 void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
                const ScreenConstants& screen, bool playerShown);
 
-// The centre tests of the two halves (strict at both ends).
-bool inLeftHalf(float screenX);
-bool inRightHalf(float screenX);
-// True when the frame draws the cell's right-half picture: its projection is defined and
-// its centre lies in the right half.
-bool rightHalfShows(const Stereo& stereo, const ScreenConstants& screen, const LatticeCell& cell);
 // The colour of the aim marker's centre: its real colour rounded to nearest.
 int markerColour(const RendererColours& colours);
 // Draws the shape of one cell code centred on (sx, sy) on the active page.

@@ -151,7 +151,7 @@ std::unique_ptr<const ShapeStamps> recordStamps() {
 
 }  // namespace
 
-// Recorded at the first call: a game's set-up makes it (resetRendererColours), before any frame.
+// Recorded at the first call: a game's set-up makes it (prepareFrames), before any frame.
 const ShapeStamps& shapeStamps() {
     static const std::unique_ptr<const ShapeStamps> stamps = recordStamps();
     return *stamps;

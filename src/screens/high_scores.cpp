@@ -113,13 +113,18 @@ bool parseHighScoreText(std::string_view text, std::int32_t (&out)[kScoreEntries
     return true;
 }
 
-// Once at start-up. A missing or unreadable file, fewer than five lines or an empty line
-// among the first five give the defaults, silently; lines after the fifth are ignored.
+// Once at start-up. A missing file, fewer than five lines or an empty line among the first
+// five give the defaults, silently; a file that is refused (a link not to be followed, not a
+// plain file, unreadable) gives them with one line on standard error. Lines after the fifth
+// are ignored.
 void loadHighScores(platform::Runtime& rt, HighScoreTable& table) {
     adoptCurrentFolderTable(table);
     rt.errorFlag = 0;
     const bool opened = platform::openForInput(rt, table.path);
     if (!opened || rt.errorFlag != 0) {
+        if (rt.errorFlag != platform::err::fileNotFound && !rt.files.why.empty())
+            std::fprintf(stderr, "zarn3d: %s: the high scores there are not used: %s\n",
+                         platform::shownBytes(table.path).c_str(), rt.files.why.c_str());
         rt.errorFlag = 0;
         useDefaults(table);
         return;

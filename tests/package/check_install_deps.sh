@@ -32,7 +32,7 @@ done
 
 test=$(listed test)
 for p in $(listed play package web windows) libgtest-dev libgmock-dev libbenchmark-dev chromium npm lintian \
-         desktop-file-utils appstream; do
+         desktop-file-utils appstream faketime clang; do
   has "$test" "$p" || fail "test lacks $p"
 done
 # The tools the suites run (browser tests, package checks, the package's build), where installed.

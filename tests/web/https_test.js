@@ -1,11 +1,12 @@
 // The page over HTTPS as `make serve-https` serves it, for a headset on the local network:
 // scripts/make-cert makes a certificate for this machine's names (its key readable by the
-// owner only), keeps it on the next run and refuses a folder that is a link;
-// scripts/serve-https serves the page, its script and its wasm with that certificate and
-// their types, and no folder listings. Only 127.0.0.1 is spoken to.
+// owner only), keeps it on the next run and refuses a folder that is a link; scripts/serve.js
+// given it serves the built page, its script and its wasm with their types, compressed, and
+// no folder listings (serve_test.js holds the server's rules over both schemes). Only
+// 127.0.0.1 is spoken to.
 //
 // node https_test.js --page DIR --scripts SCRIPTS_DIR
-// Exit status 0 passed, 1 failed, 77 skipped (no openssl or python3, or no page built).
+// Exit status 0 passed, 1 failed, 77 skipped (no openssl, or no page built).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -26,12 +27,13 @@ function makeCert(scripts, dir) {
 }
 
 // GET over HTTPS from 127.0.0.1, trusting only the made certificate.
-function get(port, name, ca) {
+function get(port, name, ca, headers = {}) {
   return new Promise((resolve, reject) => {
-    const req = https.get({ host: '127.0.0.1', port, path: name, ca, servername: 'localhost', timeout: 5000 }, (res) => {
+    const req = https.get({ host: '127.0.0.1', port, path: name, ca, headers, servername: 'localhost', timeout: 5000 }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(chunks) }));
+      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(chunks),
+                                    headers: res.headers }));
     });
     req.on('timeout', () => req.destroy(new Error(`${name}: no answer`)));
     req.on('error', reject);
@@ -40,21 +42,22 @@ function get(port, name, ca) {
 
 // The server on a free port of 127.0.0.1; resolves with it and its port once it listens.
 function startServer(scripts, pageDir, dir) {
-  const server = spawn(path.join(scripts, 'serve-https'),
-                       ['--directory', pageDir, '--cert', path.join(dir, 'cert.pem'), '--key', path.join(dir, 'key.pem'),
-                        '--host', '127.0.0.1', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const server = spawn(process.execPath,
+                       [path.join(scripts, 'serve.js'), '--root', pageDir, '--cert', path.join(dir, 'cert.pem'),
+                        '--key', path.join(dir, 'key.pem'), '--host', '127.0.0.1', '--port', '0'],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => { server.kill(); reject(new Error('serve-https never said where it serves')); }, kStartMs);
+    const timer = setTimeout(() => { server.kill(); reject(new Error('serve.js never said where it serves')); }, kStartMs);
     let said = '';
     server.stdout.on('data', (d) => {
       said += d;
-      const m = said.match(/serving https:\/\/127\.0\.0\.1:(\d+)\//);
+      const m = said.match(/ at https:\/\/127\.0\.0\.1:(\d+)\//);
       if (m) {
         clearTimeout(timer);
         resolve({ server, port: Number(m[1]) });
       }
     });
-    server.on('exit', (code) => { clearTimeout(timer); reject(new Error(`serve-https ended (${code}): ${said}`)); });
+    server.on('exit', (code) => { clearTimeout(timer); reject(new Error(`serve.js ended (${code}): ${said}`)); });
   });
 }
 
@@ -65,7 +68,7 @@ async function main() {
   const script = pageDir && fs.existsSync(pageDir) ? versionedName(pageDir, 'zarn3d', 'js') : undefined;
   const wasm = pageDir && fs.existsSync(pageDir) ? versionedName(pageDir, 'zarn3d', 'wasm') : undefined;
   if (!script || !wasm) skip('the page is not built');
-  if (!have('openssl') || !have('python3')) skip('openssl or python3 is not installed');
+  if (!have('openssl')) skip('openssl is not installed');
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn3d-https-'));
   let running = null;
@@ -98,7 +101,7 @@ async function main() {
     // A copy of the page with a folder in it, for the listing.
     const served = path.join(work, 'page');
     fs.mkdirSync(path.join(served, 'folder'), { recursive: true });
-    for (const f of ['index.html', script, wasm]) fs.copyFileSync(path.join(pageDir, f), path.join(served, f));
+    for (const f of ['index.html', script, wasm, `${wasm}.br`]) fs.copyFileSync(path.join(pageDir, f), path.join(served, f));
     running = await startServer(scripts, served, dir);
     for (const [name, type, file] of [['/', 'text/html', 'index.html'], [`/${script}`, 'text/javascript', script],
                                       [`/${wasm}`, 'application/wasm', wasm]]) {
@@ -107,7 +110,12 @@ async function main() {
       assert.ok(got.type.startsWith(type), `${name}: ${got.type}`);
       assert.ok(got.body.equals(fs.readFileSync(path.join(served, file))), `${name}: not the built file`);
     }
-    ok('serve-https serves the page, its script and its wasm with the certificate');
+    const packed = await get(running.port, `/${wasm}`, cert, { 'Accept-Encoding': 'gzip, br' });
+    assert.equal(packed.headers['content-encoding'], 'br');
+    assert.match(packed.headers['cache-control'], /max-age=31536000/);
+    assert.ok(packed.body.equals(fs.readFileSync(path.join(served, `${wasm}.br`))), 'not the brotli copy');
+    ok('serve.js over HTTPS serves the page, its script and its wasm with the certificate; the wasm compressed, ' +
+       'cached for a year');
 
     assert.equal((await get(running.port, '/folder/', cert)).status, 404);
     await assert.rejects(get(running.port, '/', undefined), /self.signed|certificate/i);

@@ -2,7 +2,8 @@
 // `make serve` serves it: the served headers; the cover, Help and Settings found by their
 // names and worked by keyboard; a view mode chosen in Settings changing the picture at once
 // and written to the settings file; a key binding; the loop's pace against the display's
-// frames; a bad ?args= and what the browser lacks said on the page; Play again after the
+// frames; an ?args= the page refuses (a file, a headless run, a bad or 12 KB value) and what
+// the browser lacks said on the page; Play again after the
 // program quit; the live region; the manifest; Escape asking first on a phone; a reload
 // with the server gone that still plays; the settings kept over a browser restart.
 //
@@ -31,6 +32,24 @@ const pictureHash = (page) => page.evaluate(() => {
   let h = 2166136261;
   for (let i = 0; i < d.length; i += 4) h = Math.imul(h ^ (d[i] | d[i + 1] << 8 | d[i + 2] << 16), 16777619) >>> 0;
   return `${c.width}x${c.height}:${h}`;
+});
+
+// Hashes of the canvas's left half, right half and whole width (the whole one comparable to
+// a half of a picture twice as wide).
+const eyes = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const hash = (x0, x1) => {
+    let h = 2166136261;
+    for (let y = 0; y < c.height; ++y) {
+      for (let x = x0; x < x1; ++x) {
+        const i = 4 * (y * c.width + x);
+        h = Math.imul(h ^ (d[i] | d[i + 1] << 8 | d[i + 2] << 16), 16777619) >>> 0;
+      }
+    }
+    return `${x1 - x0}x${c.height}:${h}`;
+  };
+  return { width: c.width, left: hash(0, c.width / 2), right: hash(c.width / 2, c.width), whole: hash(0, c.width) };
 });
 
 const settingsFile = (page) => page.evaluate((file) => {
@@ -128,6 +147,28 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('Escape');
     assert.notEqual(await pictureHash(page), sbs);
     ok('choosing the flat view in Settings shows the left eye\'s picture at once, and the file keeps it');
+
+    // Every view mode from the View control while the game runs (paused by the dialog, so each
+    // picture is of the same moment): side by side, its halves swapped, the left eye alone,
+    // the glasses' colours.
+    await page.click('#stage-settings');
+    await until(() => page.evaluate(() => zarn3d.paused), 'the dialog did not pause the game');
+    await sleep(300);
+    const viewControl = await byName(page, 'View', 'combobox');
+    const shown = {};
+    let last = await eyes(page);
+    for (const mode of ['sbs', 'swap', 'anaglyph', 'mono']) {
+      await viewControl.select(mode);
+      await until(async () => (await eyes(page)).whole !== last.whole, `${mode}: the picture did not change`);
+      shown[mode] = last = await eyes(page);
+    }
+    await page.keyboard.press('Escape');
+    assert.deepEqual([shown.sbs.width, shown.swap.width, shown.anaglyph.width, shown.mono.width], [640, 640, 320, 320]);
+    assert.notEqual(shown.sbs.left, shown.sbs.right, 'both eyes see the same');
+    assert.deepEqual([shown.swap.left, shown.swap.right], [shown.sbs.right, shown.sbs.left], 'swap: not the halves swapped');
+    assert.equal(shown.mono.whole, shown.sbs.left, 'mono: not the left eye');
+    assert.ok(![shown.sbs.left, shown.sbs.right].includes(shown.anaglyph.whole), 'anaglyph: one eye');
+    ok('in play the View control shows each mode: side by side, its halves swapped, red/cyan, the left eye');
 
     // A key bound in Settings plays as the key it replaces: Q fires, Space no longer does.
     const syncs = () => page.evaluate(() => zarn3d.timeline.filter((e) => e.what === 'synced' && e.ok).length);
@@ -230,18 +271,39 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('Escape');
     await page.close();
 
-    // --- a bad ?args= ---------------------------------------------------------------------------
-    page = await browser.newPage();
-    await page.goto(address + '?args=--view%20bogus');
-    await page.click('#play-button');
-    await until(() => page.evaluate(() => document.getElementById('message').textContent.length > 0), 'no message');
-    const said = await page.$eval('#message', (e) => e.textContent);
-    assert.match(said, /bogus/);
-    assert.match(said, /address/);
-    assert.ok(await visible(await page.$('#message')));
-    assert.equal(await page.$eval('#stage', (e) => e.hidden), true);
-    ok(`a bad ?args= is said on the page: "${said.split('\n')[0]}"`);
-    await page.close();
+    // --- ?args=: what the page may not take, said on the page; nothing runs ------------------
+    const kScores = '/zarn3d/data/zarn3d/ZARN3D.HI';
+    const scoresNow = (p) => p.evaluate((file) => {
+      try { return zarn3d.fileSystem().readFile(file, { encoding: 'utf8' }); } catch (err) { return null; }
+    }, kScores);
+    const kLong = 'x'.repeat(12 * 1024);
+    // [address's args, what the message says]
+    const kRefused = [
+      ['--view bogus', [/bogus/, /address/]],
+      [`--record ${kScores}`, [/--record cannot come from the page's address/, /--view/]],
+      ['--seed 7 --config=/zarn3d/config/zarn3d/zarn3d.conf', [/--config cannot come from the page's address/]],
+      ['--headless --max-time 1', [/--headless cannot come/]],
+      [`--view ${kLong}`, [/bad value 'x+ … \(\d+ characters left out\) … x+' \(expected/]],
+    ];
+    for (const [args, wanted] of kRefused) {
+      page = await browser.newPage();
+      await page.goto(address + '?args=' + encodeURIComponent(args));
+      await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded');
+      const before = await scoresNow(page);
+      await page.click('#play-button');
+      await until(() => page.evaluate(() => document.getElementById('message').textContent.length > 0), `${args.slice(0, 40)}: no message`);
+      const said = await page.$eval('#message', (e) => e.textContent);
+      for (const re of wanted) assert.match(said, re);
+      assert.match(said, /^The game could not start\./);
+      assert.ok(said.length < 1000, `${said.length} characters said`);
+      assert.ok(await visible(await page.$('#message')));
+      assert.equal(await page.$eval('#stage', (e) => e.hidden), true);
+      assert.equal((await stats(page)).presents, 0, `${args.slice(0, 40)}: the game ran`);
+      assert.equal(await scoresNow(page), before, `${args.slice(0, 40)}: the score table changed`);
+      await page.close();
+    }
+    ok('a ?args= naming a file or a headless run is refused on the page in words and nothing runs; ' +
+       'a bad value is said, a 12 KB one cut in its middle');
 
     // --- what the browser lacks, said where the picture would be --------------------------------
     const kLacking = [

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <csignal>
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -101,25 +105,104 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The kernel's rule for links and files in sticky world-writable folders (such as /tmp):
-// only the user's own, or the folder owner's, are trusted there.
+// --- who may write a folder ------------------------------------------------------------
+
+// Whether a user other than this one (and root) is in group gid: listed as a member, or
+// having it as the primary group.
+bool groupHasOthers(gid_t gid) {
+#if __linux__
+    const uid_t me = ::geteuid();
+    std::vector<char> buffer(1 << 16);
+    std::vector<char> userBuffer(1 << 14);
+    struct group grp {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &grp, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+            struct passwd pw {};
+            struct passwd* user = nullptr;
+            // A member with no account is somebody all the same.
+            if (::getpwnam_r(*member, &pw, userBuffer.data(), userBuffer.size(), &user) != 0 || user == nullptr ||
+                (user->pw_uid != me && user->pw_uid != 0))
+                return true;
+        }
+    }
+    bool others = false;
+    ::setpwent();
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    while (!others && ::getpwent_r(&pw, buffer.data(), buffer.size(), &user) == 0 && user != nullptr)
+        others = user->pw_gid == gid && user->pw_uid != me && user->pw_uid != 0;
+    ::endpwent();
+    return others;
+#elif __EMSCRIPTEN__
+    (void)gid;  // the browser's file system has one user
+    return false;
+#else
+#error "no way to list a group's members on this system"
+#endif
+}
+
+// Whether anyone but this user and root may add or remove names in the folder: everyone,
+// or a group with another member.
+bool othersMayWrite(const struct stat& folder) {
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    return (folder.st_mode & S_IWGRP) != 0 && groupHasOthers(folder.st_gid);
+}
+
+// The overflow id a user namespace shows for owners it does not map (65534 by default) when
+// that id is not mapped here; -1 where it is (the usual, initial namespace maps every id).
+uid_t unmappedOverflowUid() {
+#if __linux__
+    static const uid_t overflow = [] {
+        unsigned long id = 65534;
+        if (std::FILE* f = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(f, "%lu", &id) != 1) id = 65534;
+            std::fclose(f);
+        }
+        std::FILE* map = std::fopen("/proc/self/uid_map", "re");
+        if (map == nullptr) return static_cast<uid_t>(-1);
+        unsigned long inside = 0, outside = 0, count = 0;
+        bool mapped = false;
+        while (std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3)
+            mapped = mapped || (id >= inside && id - inside < count);
+        std::fclose(map);
+        return mapped ? static_cast<uid_t>(-1) : static_cast<uid_t>(id);
+    }();
+    return overflow;
+#elif __EMSCRIPTEN__
+    return static_cast<uid_t>(-1);
+#else
+#error "no user namespaces known on this system"
+#endif
+}
+
+// Whether only root stands behind a folder's owner: root itself or, inside a user namespace,
+// an owner the namespace does not map, when neither its group nor others may write.
+[[maybe_unused]] bool rootLikeOwner(const struct stat& folder) {
+    if (folder.st_uid == 0) return true;
+    return folder.st_uid == unmappedOverflowUid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The kernel's rule for links and files in sticky world-writable folders (such as /tmp),
+// applied to every folder that others may write: only the user's own, or the folder owner's,
+// are trusted there.
 bool trustedIn(const struct stat& folder, uid_t owner) {
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || owner == ::geteuid() || owner == folder.st_uid;
+    return owner == ::geteuid() || owner == folder.st_uid || !othersMayWrite(folder);
 }
 
 // --- the way to a folder -----------------------------------------------------------------
 
 // Whether a folder on the way may hold what the program reads and writes: the user's or
-// root's, and writable by nobody else (the user's own group aside), unless it is sticky, where
-// others may add names but never move or remove the user's.
+// root's, and writable by nobody else (a group whose only member is the user aside), unless it
+// is sticky, where others may add names but never move or remove the user's.
 Status folderTrusted(const struct stat& st) {
-#ifdef __linux__
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return failure("owned by another user");
-    const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
-    if (othersWrite && (st.st_mode & S_ISVTX) == 0) return failure("writable by other users");
-#else
+#if __linux__
+    if (st.st_uid != ::geteuid() && !rootLikeOwner(st)) return failure("owned by another user");
+    if ((st.st_mode & S_ISVTX) == 0 && othersMayWrite(st)) return failure("writable by other users");
+#elif __EMSCRIPTEN__
     (void)st;  // the browser's file system has one user
+#else
+#error "no rule for who may write a folder on this system"
 #endif
     return {};
 }
@@ -330,28 +413,38 @@ std::string freshTempName(const std::string& targetName) {
     return tempPrefix(targetName, suffix.size()) + suffix;
 }
 
-// Whether name has the shape of a temporary file beside targetName: the target's name (cut
-// short only when the whole name is NAME_MAX long), a dot, digits and dots and lower-case hex
-// digits, and the suffix.
-bool isTempNameOf(std::string_view name, const std::string& targetName) {
-    if (name.size() <= kTempSuffix.size() || name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
-    const std::string_view body = name.substr(0, name.size() - kTempSuffix.size());
-    for (std::size_t cut = 1; cut <= body.size(); ++cut) {
-        const std::string_view prefix = body.substr(0, cut);
-        if (cut < body.size() && body[cut] != '.') continue;
-        const bool whole = prefix == targetName;
-        const bool shortened = name.size() == NAME_MAX && targetName.compare(0, cut, prefix) == 0;
-        if (!whole && !shortened) continue;
-        const std::string_view middle = body.substr(cut);
-        if (middle.size() < 2) continue;
-        if (std::all_of(middle.begin(), middle.end(),
-                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '.'; }))
-            return true;
-    }
-    return false;
+// The process id in name when it is exactly a temporary name freshTempName makes for
+// targetName (the target's name cut as it cuts it, a dot, a process id, a dot, sixteen
+// lower-case hex digits, the suffix); 0 when it is not.
+pid_t tempNamePid(std::string_view name, const std::string& targetName) {
+    constexpr std::size_t kHexDigits = 16;
+    if (name.size() <= kTempSuffix.size() + kHexDigits + 3 || name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+        return 0;
+    std::string_view body = name.substr(0, name.size() - kTempSuffix.size());
+    const std::string_view hex = body.substr(body.size() - kHexDigits);
+    if (!std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return 0;
+    body.remove_suffix(kHexDigits);
+    if (body.back() != '.') return 0;
+    body.remove_suffix(1);
+    const std::size_t dot = body.rfind('.');
+    if (dot == std::string_view::npos) return 0;
+    const std::string_view digits = body.substr(dot + 1);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const unsigned long long pid = std::stoull(std::string(digits));
+    if (pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())) return 0;
+    const std::size_t suffixLength = name.size() - dot;
+    if (body.substr(0, dot) != tempPrefix(targetName, suffixLength)) return 0;
+    return static_cast<pid_t>(pid);
 }
 
-// Removes the user's own leftovers of saves of targetName older than a day.
+// Whether a process with this id runs (or may run: one of another user's) on this system.
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes the user's own leftovers of saves of targetName: plain files with one link, of a
+// temporary name of the program's, left by a process that has ended or older than a day.
 void removeStaleTemps(int folder, const std::string& targetName) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
@@ -363,11 +456,13 @@ void removeStaleTemps(int folder, const std::string& targetName) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isTempNameOf(entry->d_name, targetName)) continue;
+        const pid_t pid = tempNamePid(entry->d_name, targetName);
+        if (pid == 0) continue;
         struct stat st {};
         if (::fstatat(listing, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now.tv_sec - st.st_mtime < kStaleTempSeconds) continue;
-        ::unlinkat(listing, entry->d_name, 0);
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) continue;
+        const bool old = now.tv_sec - st.st_mtime >= kStaleTempSeconds;
+        if (old || (pid != ::getpid() && !processRuns(pid))) ::unlinkat(listing, entry->d_name, 0);
     }
     ::closedir(dir);
 }
@@ -604,6 +699,11 @@ bool findPlace(const std::string& path, bool createFolders, Place& place, const 
         }
         if (S_ISLNK(st.st_mode)) {
             if (!trustedIn(place.folderState, st.st_uid)) return fail("a link of another user's in a shared folder", EPERM);
+            // A descriptor's name under /proc names a deleted file as "NAME (deleted)".
+            struct stat through {};
+            if (onSystemViewFd(place.folder.get()) && ::fstatat(place.folder.get(), place.name.c_str(), &through, 0) == 0 &&
+                S_ISREG(through.st_mode) && through.st_nlink == 0)
+                return fail("a file that was deleted", EINVAL);
             char to[PATH_MAX];
             const ssize_t n = ::readlinkat(place.folder.get(), place.name.c_str(), to, sizeof to);
             if (n < 0) return fail.fromErrno("cannot read the link");
@@ -694,13 +794,23 @@ Status replaceFile(const std::string& path, std::string_view bytes) {
 
 namespace {
 
-// A rewrite in place first appends a journal: a marker line and the new text with '#' before
-// each of its lines (comments, so every state of the append still reads as the old text), then
-// writes the new text over the start and cuts the file to its length. A kill after the journal
-// is whole leaves a file whose journal gives the new text. The journal starts at or after the
-// new text's end, so writing the new text never touches it.
-constexpr std::string_view kJournalMarker = "\n#zarn3d-rewrite ";
-// Room for the marker line beyond the journal's start.
+// A rewrite in place first appends a journal at the file's end, then writes the new text over
+// the start and cuts the file to its length. The journal is a header line and the new text
+// with '#' before each of its lines (comments, so every state of the append still reads as
+// the old text):
+//   #zarn3d-rewrite OLD NEW NEWHASH STRADDLEHASH BLOCKHASHES... HEADERHASH
+// OLD and NEW are the sizes of the old text and the new; BLOCKHASHES are the hashes of each
+// 4 KiB block of the file before the journal, STRADDLEHASH that of the block holding the new
+// text's end once the new text is over it. A journal is the program's only in that frame, at
+// the file's end, while every block before it is as it was or as the rewrite leaves it: a
+// whole one gives the new text, a cut one (or one whose text does not check) the old. Anything
+// else is the player's text. The journal starts at or after the new text's end, so writing the
+// new text never touches it; when the new text is longer, a padding line of the marker fills
+// the room between the old end and the journal.
+constexpr std::string_view kJournalMarker = "#zarn3d-rewrite";
+constexpr std::size_t kJournalBlock = 4096;
+constexpr std::size_t kHashDigits = 16;
+// Room for the journal's start beyond the new text (a padding line of the marker at least).
 constexpr std::size_t kMarkerRoom = 64;
 
 std::uint64_t textHash(std::string_view text) {
@@ -712,11 +822,55 @@ std::uint64_t textHash(std::string_view text) {
     return h;
 }
 
-std::string journalOf(std::string_view text) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%zu %016llx\n", text.size(), static_cast<unsigned long long>(textHash(text)));
+void appendHash(std::string& out, std::uint64_t hash) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(hash >> shift) & 15u];
+}
+
+bool parseHash(std::string_view text, std::uint64_t& out) {
+    if (text.size() != kHashDigits) return false;
+    out = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        out = out << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return true;
+}
+
+bool parseSize(std::string_view text, std::size_t& out) {
+    if (text.empty() || text.size() > 12 || (text[0] == '0' && text.size() > 1)) return false;
+    out = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+}
+
+// The block [from, to) of the file before the journal as the rewrite leaves it.
+std::string blockAfter(std::string_view before, std::string_view text, std::size_t from, std::size_t to) {
+    std::string block(before.substr(from, to - from));
+    if (from < text.size()) block.replace(0, std::min(to, text.size()) - from, text.substr(from, std::min(to, text.size()) - from));
+    return block;
+}
+
+// The header and the commented text of a journal for a file whose first `before` bytes
+// (the old text of oldSize bytes and any padding) stay before it.
+std::string journalOf(std::string_view before, std::size_t oldSize, std::string_view text) {
     std::string out(kJournalMarker);
-    out += head;
+    out += ' ';
+    out += std::to_string(oldSize) + ' ' + std::to_string(text.size()) + ' ';
+    appendHash(out, textHash(text));
+    out += ' ';
+    const std::size_t straddle = text.size() / kJournalBlock * kJournalBlock;
+    appendHash(out, textHash(blockAfter(before, text, straddle, std::min(before.size(), straddle + kJournalBlock))));
+    out += ' ';
+    for (std::size_t from = 0; from < before.size(); from += kJournalBlock)
+        appendHash(out, textHash(before.substr(from, kJournalBlock)));
+    out += ' ';
+    appendHash(out, textHash(out));
+    out += '\n';
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -729,54 +883,139 @@ std::string journalOf(std::string_view text) {
     return out;
 }
 
-// What a file's raw bytes hold: the text up to a journal, and the journal's text when whole.
+// What a file's raw bytes hold: the text as its reader takes it and, when the program's
+// journal (or what a cut append left of it) is at its end, where that starts.
 struct Recovered {
-    std::size_t journalAt = std::string::npos;  // npos: no journal
-    bool whole = false;                         // the journal is complete and checks
-    std::string text;                           // the file's text as its reader takes it
+    std::size_t journalAt = std::string::npos;  // npos: none, the whole file is text
+    bool whole = false;                         // the journal gives the new text
+    std::string text;
 };
+
+struct JournalHead {
+    std::size_t oldSize = 0, newSize = 0;
+    std::uint64_t newHash = 0, straddleHash = 0;
+    std::vector<std::uint64_t> blocks;
+};
+
+// The header line (without its LF) in the exact frame the program writes; false otherwise.
+bool parseJournalHead(std::string_view line, std::size_t at, JournalHead& head) {
+    if (line.size() < kHashDigits + 1) return false;
+    std::uint64_t self = 0;
+    const std::string_view signedPart = line.substr(0, line.size() - kHashDigits);
+    if (!parseHash(line.substr(line.size() - kHashDigits), self) || textHash(signedPart) != self) return false;
+    std::string_view rest = signedPart;
+    std::string_view fields[6];
+    for (std::string_view& field : fields) {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos) return false;
+        field = rest.substr(0, space);
+        rest.remove_prefix(space + 1);
+    }
+    if (!rest.empty() || fields[0] != kJournalMarker || !parseSize(fields[1], head.oldSize) ||
+        !parseSize(fields[2], head.newSize) || !parseHash(fields[3], head.newHash) ||
+        !parseHash(fields[4], head.straddleHash) || head.oldSize > at || head.newSize > at)
+        return false;
+    const std::size_t count = (at + kJournalBlock - 1) / kJournalBlock;
+    if (fields[5].size() != count * kHashDigits) return false;
+    head.blocks.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!parseHash(fields[5].substr(i * kHashDigits, kHashDigits), head.blocks[i])) return false;
+    return true;
+}
+
+// Whether every block before the journal is as it was (allOld) or, where the rewrite had
+// begun, as it leaves it (text: the journal's new text, when whole).
+bool blocksCheck(std::string_view before, const JournalHead& head, const std::string* text) {
+    for (std::size_t i = 0; i < head.blocks.size(); ++i) {
+        const std::size_t from = i * kJournalBlock, to = std::min(before.size(), from + kJournalBlock);
+        const std::string_view block = before.substr(from, to - from);
+        if (textHash(block) == head.blocks[i]) continue;
+        if (text == nullptr || from >= head.newSize) return false;
+        if (to <= head.newSize ? block != std::string_view(*text).substr(from, to - from)
+                               : textHash(block) != head.straddleHash)
+            return false;
+    }
+    return true;
+}
+
+// What a cut append of a journal leaves at the file's end: a whole padding line (the marker
+// and spaces), or a header cut short (the marker, then digits, hex digits and spaces) after
+// one. Where that starts, or npos.
+std::size_t cutAppendAt(std::string_view raw) {
+    if (raw.empty()) return std::string_view::npos;
+    if (raw.back() == '\n') {
+        const std::string_view body = raw.substr(0, raw.size() - 1);
+        const std::size_t nl = body.rfind('\n');
+        const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+        const std::string_view line = body.substr(from);
+        if (line.substr(0, kJournalMarker.size()) != kJournalMarker ||
+            line.find_first_not_of(' ', kJournalMarker.size()) != std::string_view::npos)
+            return std::string_view::npos;
+        return from;
+    }
+    const std::size_t nl = raw.rfind('\n');
+    std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+    const std::string_view last = raw.substr(from);
+    const std::size_t mark = std::min(last.size(), kJournalMarker.size());
+    if (last.substr(0, mark) != kJournalMarker.substr(0, mark) ||
+        last.find_first_not_of("0123456789abcdef ", mark) != std::string_view::npos)
+        return std::string_view::npos;
+    if (from > 0) {
+        const std::size_t padding = cutAppendAt(raw.substr(0, from));
+        if (padding != std::string_view::npos) from = padding;
+    }
+    return from;
+}
+
+// The program's journal starting at `at` of raw, when it is one (r holds the text then).
+bool journalAt(const std::string& raw, std::size_t at, Recovered& r) {
+    const std::size_t headEnd = raw.find('\n', at);
+    JournalHead head;
+    if (headEnd == std::string::npos || !parseJournalHead(std::string_view(raw).substr(at, headEnd - at), at, head))
+        return false;
+    // The body: lines of '#' to the end of the file, the last perhaps cut short.
+    std::string text;
+    bool cut = false;
+    std::string_view rest = std::string_view(raw).substr(headEnd + 1);
+    while (!rest.empty()) {
+        if (rest.front() != '#') return false;
+        const std::size_t nl = rest.find('\n');
+        if (nl == std::string_view::npos) {
+            cut = true;
+            break;
+        }
+        text.append(rest.substr(1, nl - 1));
+        text += '\n';
+        rest.remove_prefix(nl + 1);
+    }
+    const std::string_view before = std::string_view(raw).substr(0, at);
+    if (!cut && (text.size() == head.newSize || text.size() == head.newSize + 1)) {
+        text.resize(head.newSize);
+        if (textHash(text) == head.newHash && blocksCheck(before, head, &text)) {
+            r.journalAt = at;
+            r.whole = true;
+            r.text = std::move(text);
+            return true;
+        }
+    }
+    if (!blocksCheck(before, head, nullptr)) return false;
+    r.journalAt = at;
+    r.text = raw.substr(0, head.oldSize);
+    return true;
+}
 
 Recovered recover(std::string raw) {
     Recovered r;
-    const std::size_t at = raw.find(kJournalMarker);
-    if (at == std::string::npos) {
-        r.text = std::move(raw);
-        return r;
+    const std::string lead = "\n" + std::string(kJournalMarker) + ' ';
+    for (std::size_t marker = raw.rfind(lead); marker != std::string::npos;
+         marker = marker == 0 ? std::string::npos : raw.rfind(lead, marker - 1)) {
+        if (journalAt(raw, marker + 1, r)) return r;
     }
-    r.journalAt = at;
-    std::string_view rest = std::string_view(raw).substr(at + kJournalMarker.size());
-    const std::size_t headEnd = rest.find('\n');
-    unsigned long long size = 0, hash = 0;
-    char extra = 0;
-    std::string text;
-    if (headEnd != std::string_view::npos &&
-        std::sscanf(std::string(rest.substr(0, headEnd)).c_str(), "%llu %llx%c", &size, &hash, &extra) == 2) {
-        rest.remove_prefix(headEnd + 1);
-        bool shaped = true;
-        while (!rest.empty() && shaped) {
-            const std::size_t nl = rest.find('\n');
-            shaped = rest.front() == '#' && nl != std::string_view::npos;
-            if (!shaped) break;
-            text.append(rest.substr(1, nl - 1));
-            text += '\n';
-            rest.remove_prefix(nl + 1);
-        }
-        if (shaped && (text.size() == size || text.size() == size + 1)) {
-            text.resize(static_cast<std::size_t>(size));
-            r.whole = textHash(text) == hash;
-        }
+    if (const std::size_t cut = cutAppendAt(raw); cut != std::string::npos) {
+        r.journalAt = cut;
+        raw.resize(cut);
     }
-    if (r.whole) {
-        r.text = std::move(text);
-    } else {
-        // The text before the journal, without the blank comment line that led up to it.
-        raw.resize(at);
-        const std::size_t nl = raw.rfind('\n');
-        const std::size_t last = nl == std::string::npos ? 0 : nl + 1;
-        if (last < raw.size() && raw[last] == '#' && raw.find_first_not_of(' ', last + 1) == std::string::npos)
-            raw.resize(last);
-        r.text = std::move(raw);
-    }
+    r.text = std::move(raw);
     return r;
 }
 
@@ -787,7 +1026,7 @@ std::string sizeLimitText(std::uintmax_t bytes) {
 
 // The whole raw content of an open file: at most a journal's worth beyond maxBytes.
 bool readRaw(int fd, std::uintmax_t maxBytes, std::string& raw, const Fault& fail) {
-    const std::uintmax_t limit = 3 * maxBytes + kMarkerRoom;
+    const std::uintmax_t limit = 3 * maxBytes + maxBytes / (kJournalBlock / kHashDigits) + 2 * kMarkerRoom;
     raw.clear();
     char chunk[8192];
     for (off_t at = 0;;) {
@@ -826,17 +1065,19 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
         rawSize = first.text.size();
     }
     const std::string_view old = first.text;
-    const std::size_t at = std::max(rawSize, bytes.size());
-    if (at + kMarkerRoom > maxBytes)
-        return fail("too near the size limit of " + sizeLimitText(maxBytes) + " to rewrite in place", EFBIG);
-    // From the old end to the journal: a comment line of blanks.
-    std::string tail;
-    if (at > rawSize) {
-        if (rawSize > 0 && old.back() != '\n') tail += '\n';
-        if (tail.size() < at - rawSize) tail += '#';
-        tail.append(at - rawSize - tail.size(), ' ');
+    // From the old end to the journal: a line break the old text lacks, then, when the new
+    // text reaches further, a padding line of the marker up to its end.
+    std::string before(old);
+    if (rawSize > 0 && old.back() != '\n') before += '\n';
+    if (bytes.size() > before.size()) {
+        const std::size_t padTo = std::max(bytes.size(), before.size() + kJournalMarker.size() + 1);
+        before += kJournalMarker;
+        before.append(padTo - before.size() - 1, ' ');
+        before += '\n';
     }
-    tail += journalOf(bytes);
+    if (before.size() + kMarkerRoom > maxBytes)
+        return fail("too near the size limit of " + sizeLimitText(maxBytes) + " to rewrite in place", EFBIG);
+    const std::string tail = before.substr(rawSize) + journalOf(before, rawSize, bytes);
     int e = 0;
     std::string step;
     if (!syncedAt(fd, tail, static_cast<off_t>(rawSize))) {
@@ -865,24 +1106,65 @@ bool rewriteJournaled(int fd, const Recovered& first, std::size_t rawSize, std::
     return fail(std::move(reason), e);
 }
 
-// Takes an exclusive advisory lock on the open file, waiting for another program's for at most
-// five seconds in all (waited: the milliseconds spent so far).
-bool lockFile(int fd, long& waited, const Fault& fail) {
-#ifdef __linux__
-    constexpr long kLockWaitMs = 5000;
+// Whether a lock on the open file is held by a process of another user (as /proc/locks tells).
+[[maybe_unused]] bool lockedByAnotherUser(int fd) {
+#if __linux__
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return false;
+    char line[256];
+    bool other = false;
+    while (!other && std::fgets(line, sizeof line, locks) != nullptr) {
+        char kind[16], advice[16], mode[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        // Waiting requests ("-> FLOCK ...") do not scan: their fourth word is not a number.
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, advice, mode, &pid, &major, &minor, &inode) != 7)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || major != ::major(st.st_dev) || minor != ::minor(st.st_dev) ||
+            inode != st.st_ino || pid <= 0)
+            continue;
+        struct stat holder {};
+        const std::string proc = "/proc/" + std::to_string(pid);
+        other = ::stat(proc.c_str(), &holder) == 0 && holder.st_uid != ::geteuid();
+    }
+    std::fclose(locks);
+    return other;
+#elif __EMSCRIPTEN__
+    (void)fd;  // the browser's page is the only program
+    return false;
+#else
+#error "no way to find a lock's holder on this system"
+#endif
+}
+
+// The longest wait for a lock of another program of the user's.
+[[maybe_unused]] constexpr long kLockWaitMs = 5000;
+
+// Takes an advisory lock (LOCK_EX or LOCK_SH) on the open file, waiting for another program of
+// the user's for at most kLockWaitMs in all (waited: the milliseconds spent so far); a lock of
+// another user's program is not waited for.
+bool lockFile(int fd, int how, long& waited, const Fault& fail) {
+#if __linux__
     constexpr long kLockPollMs = 5;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd, how | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return fail.fromErrno("cannot lock the file");
+        if (lockedByAnotherUser(fd)) return fail("the file is locked by another user's program", EWOULDBLOCK);
         if (waited >= kLockWaitMs) return fail("the file is locked by another program", EWOULDBLOCK);
         struct timespec pause {0, kLockPollMs * 1000000L};
         ::nanosleep(&pause, nullptr);
         waited += kLockPollMs;
     }
-#else
+#elif __EMSCRIPTEN__
     (void)fd;  // the browser's page is the only program
+    (void)how;
     (void)waited;
     (void)fail;
+#else
+#error "no file locks on this system"
 #endif
     return true;
 }
@@ -904,7 +1186,7 @@ bool lockPlace(Place& place, Fd& file, const Fault& fail) {
         if (::fstat(file.get(), &st) != 0) return fail.fromErrno("cannot open the file");
         if (!S_ISREG(st.st_mode)) return fail(kindOf(st.st_mode), EPERM);
         if (!trustedIn(place.folderState, st.st_uid)) return fail("a file of another user's in a shared folder", EPERM);
-        if (!lockFile(file.get(), waited, fail)) return false;
+        if (!lockFile(file.get(), LOCK_EX, waited, fail)) return false;
         struct stat named {};
         if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
@@ -940,10 +1222,24 @@ Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes) 
         return failure(std::move(why));
     }
     if (!S_ISREG(st.st_mode)) return failure(kindOf(st.st_mode));
+    // Under a shared lock a rewrite in place is never seen half-way; where the lock cannot be
+    // had, the file is read until two reads agree.
+    long waited = 0;
+    std::string lockWhy;
+    int lockErrno = 0;
+    const bool locked = lockFile(file.get(), LOCK_SH, waited, Fault{lockWhy, lockErrno});
     std::string raw;
+    if (!readRaw(file.get(), maxBytes, raw, fail)) return failure(std::move(why));
+    constexpr int kReadsToAgree = 20;
+    for (int tries = 0; !locked; ++tries) {
+        std::string again;
+        if (!readRaw(file.get(), maxBytes, again, fail)) return failure(std::move(why));
+        if (again == raw) break;
+        if (tries == kReadsToAgree) return failure("the file keeps changing while it is read (" + lockWhy + ")");
+        raw = std::move(again);
+    }
     Recovered got;
-    if (!readRaw(file.get(), maxBytes, raw, fail) || !textOf(std::move(raw), maxBytes, got, fail))
-        return failure(std::move(why));
+    if (!textOf(std::move(raw), maxBytes, got, fail)) return failure(std::move(why));
     found.state = TextRead::read;
     found.text = std::move(got.text);
     return found;
@@ -1258,21 +1554,26 @@ bool openForInput(Runtime& rt, const std::string& path) {
         return false;
     }
     // Only plain files in checked folders: a device or a pipe could block or never end.
-    std::string why;
+    f.why.clear();
     int e = 0;
     Place place;
-    if (!findPlace(path, false, place, Fault{why, e}) || !place.exists) {
-        trap(rt, (e == ENOENT || (e == 0 && !place.exists)) ? err::fileNotFound : err::pathFileAccess);
+    if (!findPlace(path, false, place, Fault{f.why, e}) || !place.exists) {
+        const bool missing = e == ENOENT || (e == 0 && !place.exists);
+        if (missing) f.why.clear();
+        trap(rt, missing ? err::fileNotFound : err::pathFileAccess);
         return false;
     }
     const int fd = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        trap(rt, errno == ENOENT ? err::fileNotFound : err::pathFileAccess);
+        const bool missing = errno == ENOENT;
+        if (!missing) f.why = reasonOf(errno);
+        trap(rt, missing ? err::fileNotFound : err::pathFileAccess);
         return false;
     }
     struct stat st {};
     std::FILE* h = nullptr;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (h = ::fdopen(fd, "rb")) == nullptr) {
+        f.why = S_ISREG(st.st_mode) ? reasonOf(errno) : kindOf(st.st_mode);
         ::close(fd);
         trap(rt, err::pathFileAccess);
         return false;

@@ -10,6 +10,7 @@
 
 #include "platform/files/files.hpp"
 #include "platform/files/user_dirs.hpp"
+#include "platform/machine/trimmed.hpp"
 
 namespace platform {
 
@@ -23,12 +24,6 @@ bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 bool isFolder(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
 }
 
 // The folder a user-dirs.dirs value names: "$HOME/..." or an absolute path, in double quotes,
@@ -69,12 +64,12 @@ std::string fromUserDirs(const char* home, const char* xdgConfigHome) {
     std::string_view rest = text.value();
     while (!rest.empty()) {
         const std::size_t eol = rest.find('\n');
-        const std::string_view line = trimmed(rest.substr(0, eol));
+        const std::string_view line = trimmedLine(rest.substr(0, eol));
         rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
         if (line.compare(0, kPicturesKey.size(), kPicturesKey) != 0) continue;
-        const std::string_view after = trimmed(line.substr(kPicturesKey.size()));
+        const std::string_view after = trimmedLine(line.substr(kPicturesKey.size()));
         if (after.empty() || after.front() != '=') continue;
-        found = userDirsValue(trimmed(after.substr(1)), home);  // the last such line counts
+        found = userDirsValue(trimmedLine(after.substr(1)), home);  // the last such line counts
     }
     return found;
 }

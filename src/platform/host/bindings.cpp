@@ -1,8 +1,11 @@
 // Key bindings: parsing a binding list, mapping a pressed key, the keys' names.
 #include "platform/host/bindings.hpp"
 
+#include <optional>
+
 #include "platform/files/files.hpp"
 #include "platform/files/keyscript.hpp"
+#include "platform/machine/trimmed.hpp"
 
 namespace platform {
 
@@ -32,12 +35,6 @@ bool holds(const std::array<Key, kMaxBoundKeys>& keys, Key key) {
     return false;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<Key> bindingKey(std::string_view name) {
     for (const ExtraName& e : kExtraNames) {
         if (name == e.name) return Key::ch(e.c);
@@ -46,13 +43,6 @@ std::optional<Key> bindingKey(std::string_view name) {
 }
 
 }  // namespace
-
-std::optional<Action> actionFromName(std::string_view name) {
-    for (const ActionInfo& a : kActions) {
-        if (a.name == name) return a.action;
-    }
-    return std::nullopt;
-}
 
 Status bindKeys(Bindings& bindings, Action action, std::string_view list) {
     std::array<Key, kMaxBoundKeys> keys{};

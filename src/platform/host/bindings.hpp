@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +71,6 @@ constexpr Bindings defaultBindings() {
     for (std::size_t i = 0; i < kActionCount; ++i) b.keys[i][0] = kActions[i].defaultKey;
     return b;
 }
-
-std::optional<Action> actionFromName(std::string_view name);
 
 // Binds the action to the keys of a list such as "x, space" (key names as key scripts
 // write them, also "comma" and "hash"; a letter stands for either case), replacing its

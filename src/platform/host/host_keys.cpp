@@ -18,14 +18,6 @@ constexpr Named kNames[] = {
 constexpr char kCharacters[] = " !\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 }  // namespace
 
-HostKey hostKeyNamed(std::string_view name) {
-    for (const Named& n : kNames) {
-        if (n.name == name) return n.key;
-    }
-    if (name.size() == 1) return characterKey(name[0]);
-    return HostKey::none;
-}
-
 std::string_view hostKeyName(HostKey key) {
     for (const Named& n : kNames) {
         if (n.key == key) return n.name;

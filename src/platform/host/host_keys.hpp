@@ -71,8 +71,6 @@ inline constexpr ActionKey kActionKeys[] = {
     {characterKey('p'), mod::ctrl, HostAction::pause},
 };
 
-// A named key by its script name ("left", "f9"), or one character; none when unknown.
-HostKey hostKeyNamed(std::string_view name);
 // The script name of a key ("left", "x"): stable, lower case.
 std::string_view hostKeyName(HostKey key);
 

@@ -180,7 +180,7 @@ Status writeNumbered(const std::string& bytes, const std::string& folder, std::s
         name = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/");
         name += text;
         const Result<NewFile> made = writeNewFile(name, bytes);
-        if (!made.ok()) return failure(made.reason());
+        ZARN3D_TRY(made);
         if (made.value() == NewFile::written) return {};
     }
     return failure("no free screenshot name");
@@ -218,14 +218,14 @@ Status writeNumberedPng(const Page& page, std::string& name) {
 
 Status writePicturePng(const std::uint32_t* pixels, int width, int height, const std::string& path) {
     const Result<std::string> bytes = encodeShown(pixels, width, height);
-    if (!bytes.ok()) return failure(bytes.reason());
+    ZARN3D_TRY(bytes);
     return replaceFile(path, bytes.value());
 }
 
 Status writeNumberedPicturePng(const std::uint32_t* pixels, int width, int height, const std::string& folder,
                                std::string& name) {
     const Result<std::string> bytes = encodeShown(pixels, width, height);
-    if (!bytes.ok()) return failure(bytes.reason());
+    ZARN3D_TRY(bytes);
     return writeNumbered(bytes.value(), folder, name);
 }
 

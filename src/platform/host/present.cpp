@@ -297,13 +297,6 @@ std::string_view viewModeName(ViewMode mode) {
     return "sbs";
 }
 
-std::optional<ViewMode> viewModeFromName(std::string_view name) {
-    for (const ViewMode m : kViewModes) {
-        if (viewModeName(m) == name) return m;
-    }
-    return std::nullopt;
-}
-
 ViewMode nextViewMode(ViewMode mode) {
     switch (mode) {
         case ViewMode::sbs: return ViewMode::swap;

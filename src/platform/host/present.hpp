@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +25,6 @@ constexpr ViewMode kViewModes[] = {ViewMode::sbs, ViewMode::swap, ViewMode::anag
 
 // "sbs", "swap", "anaglyph", "mono".
 std::string_view viewModeName(ViewMode mode);
-std::optional<ViewMode> viewModeFromName(std::string_view name);
 // The next mode in the order above, after mono sbs again (the window's cycle key).
 ViewMode nextViewMode(ViewMode mode);
 

@@ -102,7 +102,7 @@ Status startRecording(Demo& d, const std::string& path, double startTime, bool f
     d.randomState = randomState;
     for (int i = 0; i < kScoreEntries; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
     if (const Status opened = openOutputStream(d.stream, path); !opened.ok())
-        return failure(shownBytes(path) + ": cannot write the demo: " + opened.reason());
+        return failure(shownBytes(path) + ": cannot write the demo: ", opened.failure());
     d.out = d.stream.file;
     std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\nrandom %" PRIu32 "\n",
                  kDemoVersion, startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4],
@@ -334,7 +334,7 @@ Status openStreams(Demo& d, const LineReader& checked) {
     const std::string_view tags[3] = {"c", "k", "s"};
     for (std::size_t i = 0; i < 3; ++i) {
         Demo::Streams::Stream& s = streams->streams[i];
-        if (Status opened = s.reader.openCopy(checked); !opened.ok()) return opened;
+        ZARN3D_TRY(s.reader.openCopy(checked));
         s.tag = tags[i];
         advance(s);
     }
@@ -350,10 +350,8 @@ Status parseDemo(std::string_view text, const std::string& fileName, Demo& demo)
     reader.openMemory(demo.text);
     DemoParser parser(fileName, demo);
     std::string_view line;
-    while (reader.next(line)) {
-        if (Status read = parser.line(line); !read.ok()) return read;
-    }
-    if (Status finished = parser.finish(); !finished.ok()) return finished;
+    while (reader.next(line)) ZARN3D_TRY(parser.line(line));
+    ZARN3D_TRY(parser.finish());
     if (const Status opened = openStreams(demo, reader); !opened.ok()) return parser.fail(opened.reason());
     return {};
 }
@@ -362,21 +360,19 @@ Status loadDemo(const std::string& path, Demo& demo) {
     constexpr std::uintmax_t kMaxDemoBytes = 256u << 20;
     LineReader reader;
     if (const Status opened = reader.open(path, kMaxDemoBytes); !opened.ok())
-        return failure(shownBytes(path) + ":0: cannot read the demo: " + opened.reason());
+        return failure(shownBytes(path) + ":0: cannot read the demo: ", opened.failure());
     const std::string shown = shownBytes(path);
     demo.text.clear();
     DemoParser parser(shown, demo);
     std::string_view line;
-    while (reader.next(line)) {
-        if (Status read = parser.line(line); !read.ok()) return read;
-    }
+    while (reader.next(line)) ZARN3D_TRY(parser.line(line));
     if (!reader.state().ok()) {
         parser.skipLine();
         return parser.fail(reader.state().reason());
     }
-    if (Status finished = parser.finish(); !finished.ok()) return finished;
+    ZARN3D_TRY(parser.finish());
     if (const Status opened = openStreams(demo, reader); !opened.ok())
-        return failure(shown + ":0: cannot read the demo: " + opened.reason());
+        return failure(shown + ":0: cannot read the demo: ", opened.failure());
     return {};
 }
 

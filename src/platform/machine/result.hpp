@@ -19,6 +19,11 @@ struct Failure {
 inline Failure failure(std::string reason, FailureKind kind = FailureKind::other) {
     return Failure{std::move(reason), kind};
 }
+// A failure handed on with what the caller was doing before its reason ("FILE: cannot read
+// the demo: "), its kind kept.
+inline Failure failure(std::string context, const Failure& cause) {
+    return Failure{std::move(context) + cause.reason, cause.kind};
+}
 
 // The value, or the reason there is none. reason() is "" for a value; value() and
 // failure() throw std::bad_variant_access when they hold nothing. A failure that tells its
@@ -68,14 +73,11 @@ F failureOf(const Result<T, F>& result) {
 
 }  // namespace platform
 
-// Evaluates a Result and returns its failure from the calling function when it failed:
+// Evaluates a Result (a call, or one already held, which is not copied) and returns its
+// failure from the calling function when it failed:
 //   ZARN3D_TRY(writeAll(fd, text));
 #define ZARN3D_TRY(expr)                                        \
     do {                                                        \
-        if (auto zarn3dTried_ = (expr); !zarn3dTried_.ok())     \
+        if (auto&& zarn3dTried_ = (expr); !zarn3dTried_.ok())   \
             return ::platform::failureOf(zarn3dTried_);         \
     } while (false)
-
-namespace platform {
-
-}  // namespace platform
