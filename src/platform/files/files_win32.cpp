@@ -294,13 +294,13 @@ std::string sizeLimitText(std::uintmax_t bytes) {
                                                         : std::to_string(bytes) + " bytes";
 }
 
-// Takes an exclusive lock on the whole open file, waiting for another program's for at most
-// kLockWaitMs.
-Status lockWhole(HANDLE h) {
+// Takes a lock on the whole open file (exclusive for a change, shared for a read), waiting for
+// another program's for at most kLockWaitMs.
+Status lockWhole(HANDLE h, bool exclusive) {
+    const DWORD how = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
     for (DWORD waited = 0;; waited += kLockPollMs) {
         OVERLAPPED at{};
-        if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0)
-            return {};
+        if (::LockFileEx(h, how, 0, MAXDWORD, MAXDWORD, &at) != 0) return {};
         const DWORD e = ::GetLastError();
         if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return windowsFailure("cannot lock the file", e);
         if (waited >= kLockWaitMs) return failure("the file is locked by another program", FailureKind::busy);
@@ -316,7 +316,7 @@ Result<HANDLE> lockNamed(const std::wstring& api, bool& exists) {
         Result<HANDLE> opened = openPlain(api, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, created);
         if (!opened.ok()) return opened;
         Handle file(opened.value());
-        ZARN3D_TRY(lockWhole(file.get()));
+        ZARN3D_TRY(lockWhole(file.get(), true));
         Identity locked, named;
         bool unused = false;
         const Result<HANDLE> again = openPlain(api, 0, OPEN_EXISTING, unused);
@@ -380,6 +380,8 @@ Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes) 
         return failureOf(opened);
     }
     Handle file(opened.value());
+    // A change being written by another run is waited for: the text read is whole.
+    ZARN3D_TRY(lockWhole(file.get(), false));
     std::string text;
     if (const Status read = readAll(file.get(), maxBytes, text); !read.ok())
         return failure("larger than " + sizeLimitText(maxBytes));
