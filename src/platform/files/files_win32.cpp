@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_parts.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/win32_paths.hpp"
 #include "platform/machine/runtime.hpp"
@@ -28,13 +29,9 @@ namespace platform {
 
 namespace {
 
-// Output gathered by the channel; far more than five lines of scores.
-constexpr std::size_t kMaxPendingBytes = 1 << 20;
 // Another program's lock on a file being changed is waited on for this long.
 constexpr DWORD kLockWaitMs = 5000;
 constexpr DWORD kLockPollMs = 5;
-
-bool injected(FileFaults* faults, FileStep step) { return faults != nullptr && faults->fail(step); }
 
 class Handle {
 public:
@@ -520,12 +517,6 @@ Status LineReader::open(const std::string& path, std::uintmax_t maxBytes) {
     return {};
 }
 
-void LineReader::openMemory(std::string_view text) {
-    inMemory_ = true;
-    memory_ = text;
-    rewind();
-}
-
 Status LineReader::openCopy(const LineReader& other) {
     inMemory_ = other.inMemory_;
     memory_ = other.memory_;
@@ -536,14 +527,6 @@ Status LineReader::openCopy(const LineReader& other) {
     }
     rewind();
     return {};
-}
-
-void LineReader::rewind() {
-    state_ = Status{};
-    atEnd_ = false;
-    remaining_ = maxBytes_;
-    offset_ = 0;
-    start_ = end_ = 0;
 }
 
 bool LineReader::refill() {
@@ -573,46 +556,6 @@ bool LineReader::refill() {
     offset_ += static_cast<std::uintmax_t>(n);
     remaining_ -= static_cast<std::uintmax_t>(n);
     return true;
-}
-
-bool LineReader::next(std::string_view& line) {
-    if (inMemory_) {
-        if (offset_ >= memory_.size()) return false;
-        const std::size_t from = static_cast<std::size_t>(offset_);
-        const std::size_t eol = std::min(memory_.find('\n', from), memory_.size());
-        line = memory_.substr(from, eol - from);
-        offset_ = eol + 1;
-        return true;
-    }
-    if (fd_ < 0 || !state_.ok()) return false;
-    std::size_t scanned = start_;
-    for (;;) {
-        const void* nl = std::memchr(buffer_ + scanned, '\n', end_ - scanned);
-        if (nl != nullptr) {
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_);
-            if (at - start_ > kMaxInputLine) break;
-            line = std::string_view(buffer_ + start_, at - start_);
-            start_ = at + 1;
-            return true;
-        }
-        if (end_ - start_ > kMaxInputLine) break;
-        if (atEnd_) {
-            if (start_ == end_) return false;
-            line = std::string_view(buffer_ + start_, end_ - start_);
-            start_ = end_;
-            return true;
-        }
-        scanned = end_ - start_;  // after the move to the front
-        if (!refill()) {
-            if (!state_.ok()) return false;
-            atEnd_ = true;
-            scanned = start_;
-        } else {
-            scanned = start_ + scanned;
-        }
-    }
-    state_ = failure("line longer than " + std::to_string(kMaxInputLine) + " bytes");
-    return false;
 }
 
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes) {
@@ -646,28 +589,6 @@ std::string shownBytes(std::string_view bytes) {
 }
 
 // --- the sequential channel ---------------------------------------------------------
-
-namespace {
-
-void resetFile(FileState& f) {
-    f.handle = nullptr;
-    f.writing = false;
-    f.failed = false;
-    f.path.clear();
-    f.target = SaveTarget{};
-    f.pending.clear();
-}
-
-// Marks the output file as failed; the first error of a file is the one recorded.
-void failOutput(Runtime& rt, std::int16_t error, std::string why) {
-    if (!rt.files.failed) {
-        trap(rt, error);
-        rt.files.why = std::move(why);
-    }
-    rt.files.failed = true;
-}
-
-}  // namespace
 
 bool openForInput(Runtime& rt, const std::string& path) {
     FileState& f = rt.files;
@@ -730,61 +651,6 @@ bool openForOutput(Runtime& rt, const std::string& path) {
     f.path = path;
     f.target = std::move(target.value());
     return true;
-}
-
-bool readLine(Runtime& rt, std::string& line) {
-    FileState& f = rt.files;
-    line.clear();
-    if (!f.handle && !f.writing) {
-        trap(rt, err::badFileNumber);
-        return false;
-    }
-    if (f.writing) {
-        trap(rt, err::badFileMode);
-        return false;
-    }
-    int c = std::getc(f.handle);
-    if (c == EOF) return false;
-    // A line longer than any the game writes keeps its first kMaxLineLength characters;
-    // the rest is read and dropped, so a huge or endless file cannot exhaust memory.
-    while (c != EOF && c != '\n') {
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
-        c = std::getc(f.handle);
-    }
-    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-bool atEndOfFile(Runtime& rt) {
-    FileState& f = rt.files;
-    if (!f.handle && !f.writing) {
-        trap(rt, err::badFileNumber);
-        return true;
-    }
-    if (f.writing) return true;
-    const int c = std::getc(f.handle);
-    if (c == EOF) return true;
-    std::ungetc(c, f.handle);
-    return false;
-}
-
-void writeLine(Runtime& rt, std::string_view text) {
-    FileState& f = rt.files;
-    if (!f.handle && !f.writing) {
-        trap(rt, err::badFileNumber);
-        return;
-    }
-    if (!f.writing) {
-        trap(rt, err::badFileMode);
-        return;
-    }
-    if (f.failed) return;  // the file will not replace the target; the error is recorded
-    if (injected(f.faults, FileStep::writeLine) || f.pending.size() + text.size() + 2 > kMaxPendingBytes) {
-        failOutput(rt, err::diskFull, "cannot write the file: " + windowsReason(ERROR_DISK_FULL));
-        return;
-    }
-    f.pending.append(text);
-    f.pending += "\r\n";
 }
 
 bool closeFile(Runtime& rt) {

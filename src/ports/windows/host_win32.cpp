@@ -408,18 +408,9 @@ private:
     }
 
     void defaultWindowSize(int& width, int& height) const {
-        float w = 1280.0f;
-        float h = options_.aspect == AspectMode::square ? 700.0f : 960.0f;
         RECT work{};
-        if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) != 0 && work.right > work.left) {
-            const float maxW = static_cast<float>(work.right - work.left) * 0.95f;
-            const float maxH = static_cast<float>(work.bottom - work.top) * 0.92f;
-            const float scale = std::min({1.0f, maxW / w, maxH / h});
-            w *= scale;
-            h *= scale;
-        }
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
+        if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) == 0) work = RECT{};
+        platform::defaultWindowSize(options_.aspect, work.right - work.left, work.bottom - work.top, width, height);
     }
 
     void updateRefresh() {
