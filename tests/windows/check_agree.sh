@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Determinism across compilers and systems: headless cases run by the Linux program and by the
 # Windows one under Wine give the same output, byte for byte (summaries, text dumps, recorded
-# demos, the music as WAV, the score table), and each one's recording replays on the other to
-# the same summary.
+# demos, the music as WAV, the score table) and pixel for pixel (pictures: each system's PNG
+# encoder writes its own bytes), and each one's recording replays on the other to the same
+# summary.
 #   check_agree.sh EXE LINUX_PROGRAM
 source "$(dirname "$0")/wine_prefix.sh" "$1"
 native=$(realpath -m "$2")
+[[ -x /usr/bin/compare ]] || { echo "skipped: ImageMagick is not installed (scripts/install-deps windows)"; exit 77; }
 cd "$WORK"
 
 # The keys of a session (times in ms): the menu, the title, a game fired through until kills
@@ -20,6 +22,11 @@ session_keys() {
     printf '11.000 space\n11.500 space\n12.000 left\n12.100 up\n12.500 esc\n16.000 q\n'
     for ms in $(seq 100 100 15900); do printf '%d.%03d text d%05d.txt\n' $((ms / 1000)) $((ms % 1000)) "$ms"; done
   } | sort -n -s -k1,1
+}
+# Pictures of the menu, the title and a game: the page (shot) and the picture as shown (frame).
+picture_keys() {
+  printf '0.050 shot menu.png\n0.100 3\n0.200 space\n0.300 shot title.png\n0.500 space\n'
+  printf '1.000 shot play.png\n1.000 frame play-shown.png\n1.500 pause\n1.600 frame paused.png\n2.000 quit\n'
 }
 # The tuning keys, the debug overlay, help, options and a pause over a game.
 overlay_keys() {
@@ -44,9 +51,17 @@ run_case() {
   (cd "$name/windows" && wexe "$@" >out.txt 2>err.txt) || status=$?
   echo "$status" >"$name/windows/status"
   tr -d '\r' <"$name/windows/err.txt" >"$name/windows/err.lf" && mv "$name/windows/err.lf" "$name/windows/err.txt"
-  diff -r "$name/linux" "$name/windows" >"$name.diff" ||
+  diff -r -x '*.png' "$name/linux" "$name/windows" >"$name.diff" ||
     fail "$name: the Linux and the Windows runs differ:
 $(head -40 "$name.diff")"
+  [[ $(cd "$name/linux" && ls -- *.png 2>/dev/null) == $(cd "$name/windows" && ls -- *.png 2>/dev/null) ]] ||
+    fail "$name: the runs saved other pictures"
+  local picture
+  for picture in "$name"/linux/*.png; do
+    [[ -e $picture ]] || continue
+    /usr/bin/compare -metric AE "$picture" "$name/windows/$(basename "$picture")" null: 2>"$name.pixels" ||
+      fail "$name: $(basename "$picture") differs in $(cat "$name.pixels") pixels"
+  done
   [[ $(cat "$name/linux/status") == 0 ]] || fail "$name: both runs ended with status $(cat "$name/linux/status")"
   echo "ok: $name: $(ls "$name/linux" | wc -l) files the same"
 }
@@ -54,12 +69,16 @@ $(head -40 "$name.diff")"
 mkdir inputs
 session_keys >inputs/session.keys
 overlay_keys >inputs/overlay.keys
+picture_keys >inputs/picture.keys
 printf ' 10\r\n 10\r\n 10\r\n 10\r\n 10\r\n' >inputs/scores.hi
 
 run_case session --headless --keys session.keys --seed 7 --scores scores.hi --record session.demo --wav session.wav
 grep -q '^games=2 ' session/linux/out.txt || fail "the session played no two games: $(cat session/linux/out.txt)"
 [[ $(head -c 4 session/linux/scores.hi) != " 10"$'\r' ]] || fail "the session entered no score"
 run_case overlay --headless --keys overlay.keys --seed 3 --fine-clock --view anaglyph
+run_case pictures --headless --keys picture.keys --seed 5
+run_case anaglyph --headless --keys picture.keys --seed 5 --view anaglyph --aspect square
+[[ $(ls pictures/linux/*.png | wc -l) == 5 ]] || fail "the pictures case saved $(ls pictures/linux/*.png | wc -l) pictures, not 5"
 cp session/linux/session.demo inputs/
 run_case replay --headless --replay session.demo
 grep -qxF "$(cat session/linux/out.txt)" replay/linux/out.txt || fail "the session replays to another summary"

@@ -45,7 +45,7 @@ echo "ok: a folder reached through a link is refused"
 printf 'keep_tuning = true\n' >keep.conf
 printf '0.300 3\n0.600 space\n0.900 space\n1.500 .\n1.600 [\n3.000 quit\n' >tune.keys
 wexe --headless --seed 1 --keys tune.keys --config keep.conf >/dev/null || fail "the tuning run failed"
-grep -q . "$localappdata/zarn3d/tuning.conf" 2>/dev/null || fail "no tuning.conf in %LOCALAPPDATA%\\zarn3d"
+grep -q '^other\.zoom = ' "$localappdata/zarn3d/tuning.conf" 2>/dev/null || fail "no kept tuning in %LOCALAPPDATA%\\zarn3d\\tuning.conf"
 echo "ok: the kept tuning was written back into %LOCALAPPDATA%"
 
 # --- kills during the save ---
@@ -74,6 +74,8 @@ for i in $(seq "$runs"); do
     torn=$((torn + 1))
     cp run/ZARN3D.HI "torn-$i.hi"
   fi
+  # A killed program's files marked to go are removed once Wine's server has seen it end.
+  for _ in $(seq 20); do [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) == 0 ]] && break; sleep 0.1; done
   [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) == 0 ]] || { left=$((left + 1)); ls -A run >"left-$i.txt"; }
 done
 echo "kills: $runs, after the save: $saved, torn tables: $torn, runs leaving files beside it: $left"

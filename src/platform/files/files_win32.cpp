@@ -225,11 +225,13 @@ bool deleteOnClose(HANDLE h, bool on) {
     return ::SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-// Writes bytes to a new file beside target, flushes it and swaps it in: ReplaceFileW keeps an
-// existing file's attributes and security; a new name (or a refused replace) is moved in with
-// write-through. Afterwards target holds its old content or the new; the new file never
-// survives a failure, and a killed run's goes with its handle.
-Status commitWide(const std::wstring& target, bool exists, std::string_view bytes, FileFaults* faults) {
+// Writes bytes to a new file beside target, flushes it and swaps it in by one rename
+// (MoveFileExW, replacing, with write-through). Afterwards target holds its old content or the
+// new; the new file never survives a failure, and a killed run's goes with its handle.
+// ReplaceFileW, which would keep the old file's attributes, is not used: it moves the old file
+// away before the new one comes (Wine does it in three steps), and a kill between them leaves
+// no file at all.
+Status commitWide(const std::wstring& target, std::string_view bytes, FileFaults* faults) {
     const std::wstring temp = tempBeside(target);
     if (injected(faults, FileStep::create)) return failure("cannot create the new file", FailureKind::refused);
     Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
@@ -253,9 +255,6 @@ Status commitWide(const std::wstring& target, bool exists, std::string_view byte
         swapped = failure("cannot close the new file");
     } else if (injected(faults, FileStep::rename)) {
         swapped = failure("cannot put the new file in place", FailureKind::refused);
-    } else if (exists && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                        nullptr, nullptr) != 0) {
-        return {};
     } else if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
         return {};
     } else {
@@ -305,28 +304,19 @@ Status lockWhole(HANDLE h, bool exclusive) {
     }
 }
 
-// Opens and locks the file at api (made empty when missing) and checks the name still names
-// the locked file once the lock is held.
-Result<HANDLE> lockNamed(const std::wstring& api, bool& exists) {
-    for (int tries = 0; tries < 100; ++tries) {
-        bool created = false;
-        Result<HANDLE> opened = openPlain(api, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, created);
-        if (!opened.ok()) return opened;
-        Handle file(opened.value());
-        ZARN3D_TRY(lockWhole(file.get(), true));
-        Identity locked, named;
-        bool unused = false;
-        const Result<HANDLE> again = openPlain(api, 0, OPEN_EXISTING, unused);
-        if (again.ok()) {
-            Handle check(again.value());
-            if (identityOf(file.get(), locked) && identityOf(check.get(), named) && locked == named) {
-                exists = true;
-                return file.release();
-            }
-        }
-        // Replaced while this run waited: lock the file that has the name now.
-    }
-    return failure("the file keeps being replaced", FailureKind::busy);
+// The lock of a file's write-backs: NAME.lock beside it, locked whole (exclusive for a change,
+// shared for a read). A lock file, not the file itself, because a file held open cannot be
+// replaced by a rename, and a Windows lock would keep other programs from reading it. Made
+// when missing for a change (and kept: a lock file removed could be locked by two); a read
+// finds none when no change was ever written, and takes no lock then.
+Result<HANDLE> lockBeside(const std::wstring& api, bool exclusive) {
+    bool created = false;
+    Result<HANDLE> opened = openPlain(api + L".lock", GENERIC_READ | GENERIC_WRITE, exclusive ? OPEN_ALWAYS : OPEN_EXISTING,
+                                      created);
+    if (!opened.ok()) return opened;
+    Handle lock(opened.value());
+    ZARN3D_TRY(lockWhole(lock.get(), exclusive));
+    return lock.release();
 }
 
 // The channel's classic error number for a failure: 61 where the disk was full.
@@ -346,7 +336,7 @@ Result<SaveTarget> resolveSaveTarget(const std::string& path) { return resolveTa
 Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults) {
     const std::wstring api = apiPath(target.path);
     if (api.empty()) return failure("the file name is empty", FailureKind::badInput);
-    return commitWide(api, target.exists, bytes, faults);
+    return commitWide(api, bytes, faults);
 }
 
 Status replaceFile(const std::string& path, std::string_view bytes) {
@@ -377,8 +367,10 @@ Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes) 
         return failureOf(opened);
     }
     Handle file(opened.value());
-    // A change being written by another run is waited for: the text read is whole.
-    ZARN3D_TRY(lockWhole(file.get(), false));
+    // A change being written by another run is waited for.
+    const Result<HANDLE> locked = lockBeside(api, false);
+    if (!locked.ok() && locked.failure().kind != FailureKind::notFound) return failureOf(locked);
+    const Handle lock(locked.ok() ? locked.value() : INVALID_HANDLE_VALUE);
     std::string text;
     if (const Status read = readAll(file.get(), maxBytes, text); !read.ok())
         return failure("larger than " + sizeLimitText(maxBytes));
@@ -392,21 +384,25 @@ Status updateTextFile(const std::string& path, std::uintmax_t maxBytes, const st
     ZARN3D_TRY(walkToFolder(folderOf(path), true));
     if (deviceName(nameOf(path))) return failure("a device, not a plain file", FailureKind::refused);
     const std::wstring api = apiPath(path);
-    bool exists = false;
-    const Result<HANDLE> locked = lockNamed(api, exists);
+    const Result<HANDLE> locked = lockBeside(api, true);
     if (!locked.ok()) return failureOf(locked);
-    Handle file(locked.value());
+    const Handle lock(locked.value());
     std::string first;
-    if (const Status read = readAll(file.get(), maxBytes, first); !read.ok())
-        return failure("larger than " + sizeLimitText(maxBytes));
+    {
+        // Read whole (made empty when missing) and closed again: the rename replaces it.
+        bool created = false;
+        const Result<HANDLE> opened = openPlain(api, GENERIC_READ, OPEN_ALWAYS, created);
+        if (!opened.ok()) return failureOf(opened);
+        const Handle file(opened.value());
+        if (const Status read = readAll(file.get(), maxBytes, first); !read.ok())
+            return failure("larger than " + sizeLimitText(maxBytes));
+    }
     std::string text = first;
     change(text);
     if (text == first) return {};
     if (text.size() > maxBytes)
         return failure("the changed file would be larger than " + sizeLimitText(maxBytes) + ", more than is read back");
-    // Swapped in while the lock on the old file is held: a waiting program then finds the name
-    // names another file and locks that one.
-    return commitWide(api, exists, text, faults);
+    return commitWide(api, text, faults);
 }
 
 Result<NewFile> writeNewFile(const std::string& path, std::string_view bytes) {
