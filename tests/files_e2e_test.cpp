@@ -85,7 +85,8 @@ TEST(FilesE2E, AnOutputThatCannotBeWrittenFailsTheRunAndIsLeftAlone) {
 }
 
 // Demos and options are held to the same bounds; every refusal names the file and line (or
-// the option) with the input's bytes escaped, and stops before anything runs.
+// the option) with the input's bytes escaped, and stops before anything runs (a settings
+// line is passed over instead, and the run goes on to its time limit).
 TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
     testing_support::RunDir dir;
     dir.write("far.demo", "zarn3d-demo 1\nstart-time 1e300\nfine-clock 0\nscores 1 2 3 4 5\nend\n");
@@ -103,7 +104,7 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
         {"--headless --replay count.demo", 2, "count.demo:5: bad repeat count"},
         {"--headless --replay esc.demo", 2, "esc.demo:5: unknown record '\\x1b]0;owned\\x07'"},
         {"--headless --keys esc.keys", 2, "esc.keys:1: unknown key '\\x1b[31m'"},
-        {"--headless --config esc.conf", 2, "esc.conf:1: fullscreen: bad value '\\x1b[5m'"},
+        {"--headless --config esc.conf --max-time 0.01", 3, "esc.conf:1: fullscreen: bad value '\\x1b[5m'"},
         {"--headless --step 1e-7", 2, "--step: bad value '1e-7' (expected seconds from 0.000001 to 3600)"},
         {"--headless --start-time 86400", 2, "--start-time: bad value '86400'"},
         {"--volume \"$(printf '\\033[31m')\"", 2, "--volume: bad value '\\x1b[31m'"},

@@ -549,18 +549,6 @@ TEST_F(SdlHostBound, BoundKeysGiveTheirActionsGameKeys) {
     }
 }
 
-// Without a display no message box can be shown: the caller is told so at once.
-TEST(SdlErrorBox, WithoutADisplayItSaysSo) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display && *display) || (wayland && *wayland)) GTEST_SKIP() << "a display would show the box and wait";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(platform::showErrorBox("f.conf:1: mute: bad value 'x' (expected true or false)"));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 5.0);
-}
-
-
 // No audio callbacks while nothing is to be heard: the device is opened once the first
 // picture is on its way, rests until a cue comes, plays it out with its fading tail, and
 // rests again; it is closed while a screen sleeps waiting for a key and while the game is

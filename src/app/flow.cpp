@@ -60,7 +60,9 @@ void applyHeadset(Game& g) {
 platform::Task<bool> startUp(Game& g) {
     setRunConstants(g);
     if (g.scores.load) screens::loadHighScores(g.rt, g.scores);
-    g.headsetKind = co_await screens::selectHeadset(g.rt);
+    // A headset given on the command line (a page's Play again) skips the menu and its notes.
+    if (g.givenHeadset != screens::HeadsetKind::none) g.headsetKind = g.givenHeadset;
+    else g.headsetKind = co_await screens::selectHeadset(g.rt);
     if (g.headsetKind == screens::HeadsetKind::quit) co_return false;
     applyHeadset(g);
     co_return true;
@@ -90,6 +92,7 @@ void setUpGame(Game& g) {
     platform::Runtime& rt = g.rt;
     platform::setScreen(rt, platform::ScreenMode::ega, kDrawPage, kShownPage);
     platform::randomize(rt, platform::readClock(rt));
+    g.record.gameSeed = rt.random.seed;
     platform::clearScreen(rt);
     g.frame.promptKey = platform::Key::none();
     render::prepareFrames();
@@ -121,9 +124,11 @@ platform::Task<bool> playOneGame(Game& g) {
     settlePages(rt);
     const play::Scoring& scoring = g.play.scoring;
     RunRecord& rec = g.record;
-    if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};
-    ++rec.gamesPlayed;
     render::computeFramesPerSecond(rt, g.frameRate);
+    if (rec.gamesPlayed < RunRecord::kMaxGames)
+        rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills,
+                                        g.frameRate.gameEndTime - g.frameRate.gameStartTime, rec.gameSeed};
+    ++rec.gamesPlayed;
     g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
         g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);

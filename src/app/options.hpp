@@ -34,6 +34,8 @@ struct Options {
     bool benchmark = false;               // headless replay as fast as possible, with its rate
     std::optional<std::uint32_t> seed;    // 0..2^24-1; every reseed uses it
     bool fineClock = false;
+    // --headset: the headset menu and its notes skipped for this one (none: the menu asks).
+    screens::HeadsetKind headset = screens::HeadsetKind::none;
     // The window (and what the headless host shares of it: sound, view mode, key bindings).
     platform::WindowOptions window;
     // Settings kept between runs.

@@ -107,14 +107,9 @@ double wallClockSecondsSinceMidnight() {
 
 int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     RunFiles files;
-    const platform::Result<Options, ParseFailure> parsed = parseRunOptions(argc, argv, files);
+    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings);
     if (!parsed.ok()) {
-        const ParseFailure& refused = parsed.failure();
-        // A bad settings file is named in its message; only a bad command line shows the usage.
-        std::fprintf(io.err, "zarn3d: %s\n%s", refused.reason.c_str(), refused.inSettingsFile ? "" : usageText().c_str());
-        // Started from a desktop menu nobody reads standard error: a window says it too.
-        if (refused.inSettingsFile && !refused.headless && !io.errIsTerminal && io.showError)
-            io.showError(refused.reason);
+        std::fprintf(io.err, "zarn3d: %s\n%s", parsed.reason().c_str(), usageText().c_str());
         return status::badInput;
     }
     const Options& options = parsed.value();
@@ -201,6 +196,9 @@ struct HostMaker {
 };
 constexpr HostMaker kHosts[] = {{true, &makeHeadless}, {false, &makeWindow}};
 
+// How long the window says that settings lines were passed over.
+constexpr double kSettingsNoticeSeconds = 5.0;
+
 // The stereo tuning's values, for the notice a tuning key shows.
 std::size_t tuningLine(void* context, char* out, std::size_t size) {
     const camera::Tuning t = camera::tuningOf(static_cast<const Game*>(context)->stereo);
@@ -214,6 +212,20 @@ std::size_t tuningLine(void* context, char* out, std::size_t size) {
     return length;
 }
 
+// The title's first whole picture, as a run's first title draws it, in a game of its own:
+// the first run's question shows each way of watching with it.
+std::unique_ptr<platform::Page> titlePicture() {
+    constexpr int kReads = 32;  // more than the title's lines: one is drawn after each read
+    auto g = std::make_unique<Game>();
+    platform::Task<> title = screens::showTitle(g->rt, screens::HeadsetKind::other);
+    platform::coro::coroutine_handle<> next = title.handle();
+    for (int read = 0; read < kReads && !title.done(); ++read) {
+        next.resume();
+        next = g->rt.keyRead.resume;
+    }
+    return std::make_unique<platform::Page>(platform::visiblePage(g->rt.screen));
+}
+
 bool makeHost(Session& s) {
     for (const HostMaker& maker : kHosts) {
         if (maker.headless == s.options.headless) s.port = maker.make(s);
@@ -223,6 +235,11 @@ bool makeHost(Session& s) {
         s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
+    labelOptionsMenu(s.core->optionsMenu());
+    if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
+    // A player's first run in a window asks how they will watch; scripted runs and replays never.
+    if (s.io.asksHowToWatch && !s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())
+        s.core->askHowToWatch(*titlePicture());
     // What the player changes with host keys is written back as it changes (a page may be
     // closed mid-game) and at the end of the run.
     if (!s.headless) {
@@ -296,7 +313,90 @@ int report(Session& s) {
 // The session a host with its own loop is running.
 std::unique_ptr<Session> looping;
 
+// The watch on an in-process replay: its frames and wall time, and the games it was to play.
+struct ReplayWatch {
+    const Game* game = nullptr;
+    ReplayBounds bounds;
+    std::chrono::steady_clock::time_point deadline;
+    bool gamesDone = false;
+    const char* over = nullptr;  // the bound passed
+};
+
+bool keepReplaying(void* context) {
+    auto& w = *static_cast<ReplayWatch*>(context);
+    const RunRecord& rec = w.game->record;
+    if (w.bounds.stopAfterGames != 0 && rec.gamesPlayed >= w.bounds.stopAfterGames) {
+        w.gamesDone = true;
+        return false;
+    }
+    if (rec.framesDrawn > w.bounds.maxFrames) w.over = "frames";
+    else if (std::chrono::steady_clock::now() > w.deadline) w.over = "wall time";
+    return w.over == nullptr;
+}
+
 }  // namespace
+
+platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view text, const ReplayBounds& bounds) {
+    constexpr std::string_view kMagic = "zarn3d-demo ";
+    constexpr const char* kLabel = "demo";
+    if (!text.starts_with(kMagic)) return ReplayFailure{"not a demo", ReplayRefusal::notADemo};
+    Session s;
+    s.options.headless = true;
+    s.options.maxTime = bounds.maxSeconds;
+    if (const platform::Status parsed = platform::parseDemo(text, kLabel, s.replay); !parsed.ok()) {
+        // The first line holds only the magic word and the version.
+        const bool version = std::string_view(parsed.reason()).starts_with(std::string(kLabel) + ":1:");
+        return ReplayFailure{parsed.reason(), version ? ReplayRefusal::unknownVersion : ReplayRefusal::damaged};
+    }
+    Game& g = *s.game;
+    applyOptions(s.options, g, 0.0);
+    startFromDemo(g, s.replay, false);
+
+    ReplayWatch watch;
+    watch.game = &g;
+    watch.bounds = bounds;
+    watch.deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounds.maxWallSeconds));
+    platform::HeadlessOptions h = headlessOptions(s.options);
+    h.startTime = s.replay.startTime;
+    h.keepRunning = &keepReplaying;
+    h.watchContext = &watch;
+    h.messages = nullptr;
+    s.port = std::make_unique<platform::HeadlessHost>(g.rt, h);
+    s.core = std::make_unique<platform::HostCore>(g.rt, *s.port, platform::headlessWindowOptions(h));
+    g.rt.demo = &s.replay;
+    s.program = runProgram(g);
+    s.core->run(s.program);
+
+    const platform::HostEnd hostEnd = s.core->end();
+    std::string damage;
+    if (!hostEnd.byHost) {
+        try {
+            s.program.result();
+        } catch (const platform::DemoExhausted&) {
+            // The demo's end: what it played is what it holds.
+        } catch (const std::exception& e) {
+            damage = e.what();
+        }
+    }
+    s.program = platform::Task<>();
+    s.core.reset();
+    s.port.reset();
+    if (!damage.empty()) return ReplayFailure{damage, ReplayRefusal::damaged};
+    if (hostEnd.byHost && !watch.gamesDone) {
+        const std::string over = watch.over ? watch.over : "virtual time";
+        return ReplayFailure{"the replay passed its bound of " + over, ReplayRefusal::overBounds};
+    }
+    ReplayedRun run;
+    run.gamesPlayed = g.record.gamesPlayed;
+    run.frames = g.record.framesDrawn;
+    const std::uint64_t listed = std::min<std::uint64_t>(g.record.gamesPlayed, RunRecord::kMaxGames);
+    for (std::uint64_t i = 0; i < listed; ++i) {
+        const RunRecord::Result& r = g.record.results[i];
+        run.games.push_back({r.score, r.kills, r.seconds, r.seed});
+    }
+    return run;
+}
 
 int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     auto s = std::make_unique<Session>();

@@ -2,17 +2,20 @@
 // replayed, the run, the replay's verdict and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/settings.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
+#include "platform/machine/result.hpp"
 
 namespace app {
 
-struct Options;
-struct RunFiles;
 
 // Exit statuses of a session.
 namespace status {
@@ -24,7 +27,7 @@ constexpr int replayDiffers = 4; // a replay that does not match its demo
 }  // namespace status
 
 // What a session needs from outside the program: where its text goes, the time of day,
-// and the window host and its message box when the build has them.
+// and the window host when the build has one.
 struct SessionIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -36,10 +39,10 @@ struct SessionIo {
     // Called with the exit status when a session run by a host with its own loop (the page)
     // ends after runCommandLine has returned.
     void (*ended)(int status) = nullptr;
-    // Whether err reaches a terminal; when not, a windowed run's bad settings file is also
-    // shown through showError (a message box), when the build has one.
-    bool errIsTerminal = true;
-    bool (*showError)(std::string_view text) = nullptr;
+    // What a settings file the program cannot use becomes.
+    UnusableSettings unusableSettings = UnusableSettings::kept;
+    // The window host asks a first run how the player will watch (a page asks on its cover).
+    bool asksHowToWatch = false;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.
@@ -55,5 +58,37 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io);
 
 // The local time of day in seconds since midnight (noon when it cannot be read).
 double wallClockSecondsSinceMidnight();
+
+// A demo replayed in this process on the headless host, as --headless --replay plays it, for
+// a program that checks the runs it is sent: each game's result, within bounds the caller
+// sets. Runs on the calling thread; replays on several threads at once are independent.
+struct ReplayBounds {
+    double maxSeconds = 3600.0;         // of the demo's clock
+    std::uint64_t maxFrames = 4000000;  // frames drawn
+    double maxWallSeconds = 30.0;       // real time the replay may take
+    std::uint64_t stopAfterGames = 0;   // stop once this many games are over; 0: play to the end
+};
+struct ReplayedGame {
+    float score = 0.0f;
+    float kills = 0.0f;
+    float seconds = 0.0f;     // the game's clock from its first frame to its game over
+    std::uint32_t seed = 0;   // the seed it was set up with
+};
+struct ReplayedRun {
+    std::vector<ReplayedGame> games;  // at most RunRecord::kMaxGames
+    std::uint64_t gamesPlayed = 0;
+    std::uint64_t frames = 0;
+};
+enum class ReplayRefusal {
+    notADemo,        // not a demo's text at all
+    unknownVersion,  // a demo of a version this program does not read
+    damaged,         // a demo whose records do not parse
+    overBounds,      // the replay passed one of its bounds
+};
+struct ReplayFailure {
+    std::string reason;
+    ReplayRefusal refusal = ReplayRefusal::damaged;
+};
+platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view text, const ReplayBounds& bounds);
 
 }  // namespace app
