@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
 #elif defined(ZARN3D_HAVE_WIN32)
     (void)argc, (void)argv;  // Windows hands the words over in UTF-16: taken from there
     io.makeWindowHost = &platform::makeWin32Host;
-    io.errIsTerminal = platform::attachParentConsole();
-    io.showError = &platform::showWin32ErrorBox;
+    io.asksHowToWatch = true;
+    platform::attachParentConsole();
     const std::vector<std::string> words = platform::utf8Arguments();
     std::vector<const char*> args;
     for (const std::string& w : words) args.push_back(w.c_str());

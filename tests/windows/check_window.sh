@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X screen (Xvfb), played through the keyboard
-# (xdotool): its first picture is the headset menu, pixel for pixel the picture the Linux
-# program makes of it; Ctrl+M writes the settings back into %APPDATA%\zarn3d\zarn3d.conf;
+# (xdotool): the first run's question over the first picture, answered with a key, leaves the
+# headset menu, pixel for pixel the picture the Linux program makes of it, and writes the
+# answer into %APPDATA%\zarn3d\zarn3d.conf; Ctrl+M writes the settings back there;
 # a game played to its end enters the score table in %LOCALAPPDATA%\zarn3d\ZARN3D.HI; Escape
 # on the table ends the program normally.
 #   check_window.sh EXE LINUX_PROGRAM
@@ -36,7 +37,14 @@ game=$!
 window=$(timeout 20 xdotool search --sync --name '^zarn3d$' | head -1) || fail "no window came: $(cat game.err)"
 [[ -n $window ]] || fail "no window came"
 
-# The first picture: the menu, as on Linux.
+# The first picture: the question over the menu. Answered (side by side), the menu as on Linux.
+sleep 1
+/usr/bin/import -window root question.png
+if /usr/bin/compare -metric AE question.png menu.png null: 2>/dev/null; then
+  fail "no question over the first run's first picture"
+fi
+xdotool key 1
+settings=$appdata/zarn3d/zarn3d.conf
 same=""
 for _ in $(seq 50); do
   /usr/bin/import -window root grab.png 2>/dev/null || true
@@ -44,9 +52,10 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [[ -n $same ]] || fail "the window does not show the headset menu (grab.png beside menu.png)"
-echo "ok: the first picture is the headset menu"
+echo "ok: the first picture asks how to watch; answered, the headset menu shows"
+for _ in $(seq 50); do grep -qx 'view = sbs' "$settings" 2>/dev/null && break; sleep 0.1; done
+grep -qx 'view = sbs' "$settings" 2>/dev/null || fail "the answer was not written into %APPDATA%\\zarn3d\\zarn3d.conf"
 
-settings=$appdata/zarn3d/zarn3d.conf
 xdotool key ctrl+m
 for _ in $(seq 50); do grep -qx 'mute = true' "$settings" 2>/dev/null && break; sleep 0.1; done
 grep -qx 'mute = true' "$settings" 2>/dev/null || fail "Ctrl+M wrote no 'mute = true' into %APPDATA%\\zarn3d\\zarn3d.conf"

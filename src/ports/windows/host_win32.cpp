@@ -546,7 +546,7 @@ std::vector<std::string> utf8Arguments() {
     return out;
 }
 
-bool attachParentConsole() {
+void attachParentConsole() {
     const auto nowhere = [](DWORD which) {
         const HANDLE h = ::GetStdHandle(which);
         return h == nullptr || h == INVALID_HANDLE_VALUE;
@@ -556,13 +556,6 @@ bool attachParentConsole() {
         if (out) std::freopen("CONOUT$", "w", stdout);
         if (err) std::freopen("CONOUT$", "w", stderr);
     }
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
-bool showWin32ErrorBox(std::string_view text) {
-    const std::wstring message = widened(text);
-    return ::MessageBoxW(nullptr, message.c_str(), L"zarn3d", MB_OK | MB_ICONERROR) != 0;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The native Windows window host: a Win32 window, its keys, XInput pads and waveOut sound.
+// The native Windows window host: a Win32 window, its keys, XInput pads and waveOut sound;
+// and the program's command line and console on Windows.
 #pragma once
 
 #if !defined(_WIN32)
@@ -7,7 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/host/host_core.hpp"
@@ -19,14 +19,10 @@ namespace platform {
 // what its keys do, as for every window host.
 std::unique_ptr<HostPort> makeWin32Host(const WindowOptions& options);
 
-// A message box titled "zarn3d" with the text and an OK button; returns when closed. False
-// when it could not be shown.
-bool showWin32ErrorBox(std::string_view text);
-
 // The command line as UTF-8 words (the program's own arguments are UTF-16 on Windows), and
 // the standard output and error of the console the program was started from, when it was
-// started from one and they go nowhere else. True when standard error is a console.
+// started from one and they go nowhere else.
 std::vector<std::string> utf8Arguments();
-bool attachParentConsole();
+void attachParentConsole();
 
 }  // namespace platform
