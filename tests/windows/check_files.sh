@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program's files under Wine: a save killed at any moment leaves the old score
-# table or the new one, whole, and nothing beside it; a table saved under a long path with
+# table or the new one, whole, and nothing beside it once the next save is done (a new file is
+# marked to go with a killed program but for a moment on each side); a table saved under a long path with
 # non-ASCII names; a folder reached through a link refused; the kept tuning written back into
 # %LOCALAPPDATA%\zarn3d.
 #   check_files.sh EXE [RUNS]
@@ -48,6 +49,20 @@ wexe --headless --seed 1 --keys tune.keys --config keep.conf >/dev/null || fail 
 grep -q '^other\.zoom = ' "$localappdata/zarn3d/tuning.conf" 2>/dev/null || fail "no kept tuning in %LOCALAPPDATA%\\zarn3d\\tuning.conf"
 echo "ok: the kept tuning was written back into %LOCALAPPDATA%"
 
+# --- a killed run's new file, cleared by the next save; other names left alone ---
+mkdir stale
+cp old.hi stale/ZARN3D.HI
+for name in ZARN3D.HI.zarn3d-4000000-1.tmp ZARN3D.HI.zarn3d-x-1.tmp OTHER.zarn3d-4000000-1.tmp notes.txt; do
+  echo left >"stale/$name"
+done
+(cd stale && wexe --headless --keys ../game.keys --seed 7 --scores ZARN3D.HI >/dev/null) || fail "the save beside leftovers failed"
+cmp -s stale/ZARN3D.HI new.hi || fail "the save beside leftovers saved another table"
+[[ ! -e stale/ZARN3D.HI.zarn3d-4000000-1.tmp ]] || fail "a dead run's new file was not removed"
+for name in ZARN3D.HI.zarn3d-x-1.tmp OTHER.zarn3d-4000000-1.tmp notes.txt; do
+  [[ -e stale/$name ]] || fail "$name, not a leftover of this file's saves, was removed"
+done
+echo "ok: a dead run's new file is removed by the next save, other names are left"
+
 # --- kills during the save ---
 mkdir time
 cp old.hi time/ZARN3D.HI
@@ -56,7 +71,7 @@ start=$(date +%s%N)
 span=$((($(date +%s%N) - start) / 1000))
 cmp -s time/ZARN3D.HI new.hi || fail "the timed run saved another table"
 signals=(KILL TERM INT)
-torn=0 left=0 saved=0
+torn=0 left=0 killed_left=0 saved=0
 for i in $(seq "$runs"); do
   rm -rf run
   mkdir run
@@ -74,11 +89,16 @@ for i in $(seq "$runs"); do
     torn=$((torn + 1))
     cp run/ZARN3D.HI "torn-$i.hi"
   fi
-  # A killed program's files marked to go are removed once Wine's server has seen it end.
+  # A killed program's files marked to go are removed once Wine's server has seen it end; one
+  # killed in the moment its new file was not marked is cleared by the next save.
   for _ in $(seq 20); do [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) == 0 ]] && break; sleep 0.1; done
-  [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) == 0 ]] || { left=$((left + 1)); ls -A run >"left-$i.txt"; }
+  if [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) != 0 ]]; then
+    killed_left=$((killed_left + 1))
+    (cd run && wexe --headless --keys ../game.keys --seed 7 --scores ZARN3D.HI >/dev/null) || fail "the save after a kill failed"
+    [[ $(ls -A run | grep -vx ZARN3D.HI | wc -l) == 0 ]] || { left=$((left + 1)); ls -A run >"left-$i.txt"; }
+  fi
 done
-echo "kills: $runs, after the save: $saved, torn tables: $torn, runs leaving files beside it: $left"
+echo "kills: $runs, after the save: $saved, torn tables: $torn, a new file left by the kill: $killed_left, still there after the next save: $left"
 [[ $torn == 0 ]] || fail "$torn killed saves left a table that is neither the old nor the new"
-[[ $left == 0 ]] || fail "$left killed saves left a file beside the table"
-echo "ok: every killed save left the old table or the new one, and nothing beside it"
+[[ $left == 0 ]] || fail "$left killed saves left a file beside the table that the next save did not remove"
+echo "ok: every killed save left the old table or the new one, and nothing beside it after the next save"

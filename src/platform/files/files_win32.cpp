@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -211,11 +212,46 @@ Status readAll(HANDLE h, std::uintmax_t limit, std::string& out) {
     }
 }
 
-// A fresh name beside the target for the new content.
+constexpr std::wstring_view kTempMark = L".zarn3d-";
+
+// A fresh name beside the target for the new content: NAME.zarn3d-PID-N.tmp.
 std::wstring tempBeside(const std::wstring& target) {
     static LONG counter = 0;
-    return target + L".zarn3d-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+    return target + std::wstring(kTempMark) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
            std::to_wstring(::InterlockedIncrement(&counter)) + L".tmp";
+}
+
+// Removes the new files a run killed in the moments its own could not be marked to go left
+// beside target: only names of that shape, plain files, of a process that no longer runs.
+void removeStaleTemps(const std::wstring& target) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW((target + std::wstring(kTempMark) + L"*.tmp").c_str(),
+                                             FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::size_t slash = target.find_last_of(L'\\');
+    const std::wstring folder = target.substr(0, slash + 1);
+    const std::wstring name = target.substr(slash + 1);
+    do {
+        const std::wstring_view seen = found.cFileName;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+        if (seen.size() <= name.size() + kTempMark.size() || seen.substr(0, name.size()) != name ||
+            seen.substr(name.size(), kTempMark.size()) != kTempMark)
+            continue;
+        const std::wstring_view rest = seen.substr(name.size() + kTempMark.size());
+        const std::size_t dash = rest.find(L'-');
+        if (dash == 0 || dash == std::wstring_view::npos ||
+            rest.substr(0, dash).find_first_not_of(L"0123456789") != std::wstring_view::npos)
+            continue;
+        const DWORD pid = static_cast<DWORD>(std::wcstoul(std::wstring(rest.substr(0, dash)).c_str(), nullptr, 10));
+        if (pid == ::GetCurrentProcessId()) continue;
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (process != nullptr) {
+            ::CloseHandle(process);  // still running: its file is its own
+            continue;
+        }
+        if (::GetLastError() == ERROR_INVALID_PARAMETER) ::DeleteFileW((folder + std::wstring(seen)).c_str());
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
 }
 
 // Marks an open file to go when its last handle closes (a killed run's handles close too).
@@ -227,11 +263,13 @@ bool deleteOnClose(HANDLE h, bool on) {
 
 // Writes bytes to a new file beside target, flushes it and swaps it in by one rename
 // (MoveFileExW, replacing, with write-through). Afterwards target holds its old content or the
-// new; the new file never survives a failure, and a killed run's goes with its handle.
+// new; the new file never survives a failure, and a killed run's goes with its handle (or, when
+// the kill came in the moment before it was marked or after, at the next save).
 // ReplaceFileW, which would keep the old file's attributes, is not used: it moves the old file
 // away before the new one comes (Wine does it in three steps), and a kill between them leaves
 // no file at all.
 Status commitWide(const std::wstring& target, std::string_view bytes, FileFaults* faults) {
+    removeStaleTemps(target);
     const std::wstring temp = tempBeside(target);
     if (injected(faults, FileStep::create)) return failure("cannot create the new file", FailureKind::refused);
     Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
