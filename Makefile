@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package windows windows-measure bench soak fuzz deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
+.PHONY: play test package windows windows-measure bench soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -40,6 +40,7 @@ test:
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) fuzz-build
 	$(MAKE) web-test
 
 # The browser build: build/web/ holds the page, its script and its wasm.
@@ -138,10 +139,13 @@ soak:
 	cmake --build --preset asan -j $(JOBS) --target zarn3d_monkey_tests
 	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_monkey_tests --gtest_filter='Monkey*'
 
-fuzz:
+# The fuzz targets built (make test builds them too); make fuzz then runs each for a while.
+fuzz-build:
 	./scripts/install-deps fuzz
 	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	./scripts/run-fuzzers build/fuzz
 
 # Everything the tests need (PURPOSE=play, package, web, test, fuzz, measure or windows for less or other).

@@ -121,6 +121,45 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
     }
 }
 
+// Settings files that are no text file of settings are not taken for one: a device named as
+// one is refused in words (never read as an empty file), and a bad value of a megabyte is
+// echoed only in part.
+TEST(FilesE2E, SettingsThatAreNoSettingsFileAreRefusedInFewWords) {
+    testing_support::RunDir dir;
+    dir.write("quit.keys", "0.1 quit\n");
+    const Outcome device = dir.run("--headless --keys quit.keys --config /dev/null");
+    EXPECT_NE(device.err.find("/dev/null: a device, not a plain file"), std::string::npos) << device.err;
+    dir.write("huge.conf", "fullscreen = " + std::string(1000000, 'y') + "\n");  // just within the size limit
+    const Outcome huge = dir.run("--headless --keys quit.keys --config huge.conf");
+    EXPECT_NE(huge.err.find("huge.conf:1: fullscreen: bad value 'yyyy"), std::string::npos) << huge.err.substr(0, 200);
+    EXPECT_NE(huge.err.find(" bytes left out) \u2026 yyyy"), std::string::npos);
+    EXPECT_LT(huge.err.size(), 8192u);
+}
+
+// A kept-tuning file with a line the start could not read is not applied, and the exit then
+// leaves it as it is (saying so) rather than adding to it every time.
+TEST(FilesE2E, ATuningFileThatDoesNotReadIsNotAddedTo) {
+    testing_support::RunDir dir;
+    fs::create_directories(dir.configFolder());
+    fs::create_directories(dir.dataFolder());
+    dir.write("config/zarn3d/zarn3d.conf", "keep_tuning = true\n");
+    const std::string bad = "other.spacing = -4\nthis is no setting\n";
+    dir.write("data/zarn3d/tuning.conf", bad);
+    dir.write("tune.keys", "0.3 3\n0.6 space\n0.9 space\n1.5 .\n1.6 quit\n");
+    for (int run = 0; run < 2; ++run) {
+        const Outcome r = dir.run("--headless --seed 3 --keys tune.keys --config config/zarn3d/zarn3d.conf");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("tuning.conf:2:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the tuning was not saved"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("data/zarn3d/tuning.conf"), bad);
+    }
+    // Mended, it is kept again.
+    dir.write("data/zarn3d/tuning.conf", "other.spacing = -4\n");
+    const Outcome mended = dir.run("--headless --seed 3 --keys tune.keys --config config/zarn3d/zarn3d.conf");
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_NE(dir.read("data/zarn3d/tuning.conf"), "other.spacing = -4\n");
+}
+
 // --max-time holds for a replay: a tiny demo whose runs would last for ages ends at the limit.
 TEST(FilesE2E, MaxTimeEndsAReplay) {
     testing_support::RunDir dir;

@@ -527,12 +527,20 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
     const camera::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
     const camera::Tuning reached = camera::tuningOf(g.stereo);
     if (reached == start && !options.resetTuning) return;
-    const auto change = [preset, &reached](std::string& text) {
+    // A file that does not read as settings (it was not applied at the start) is left alone.
+    std::string unread;
+    const auto change = [preset, &reached, &unread, &files](std::string& text) {
+        if (const SettingsText parsed = parseSettingsText(text, files.tuningPath); !parsed.ok()) {
+            unread = parsed.error;
+            return;
+        }
         if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
         text = withKeptTuning(text, preset, reached);
     };
     if (const platform::Status saved = updateSettingsFile(files.tuningPath, change); !saved.ok())
         std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), saved.reason().c_str());
+    else if (!unread.empty())
+        std::fprintf(stderr, "zarn3d: %s; the tuning was not saved\n", unread.c_str());
 }
 
 }  // namespace app

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/file_parts.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/win32_paths.hpp"
 #include "platform/machine/runtime.hpp"
@@ -29,6 +28,11 @@
 namespace platform {
 
 namespace {
+
+// Output gathered by the channel; far more than five lines of scores.
+constexpr std::size_t kMaxPendingBytes = 1 << 20;
+
+bool injected(FileFaults* faults, FileStep step) { return faults != nullptr && faults->fail(step); }
 
 // Another program's lock on a file being changed is waited on for this long.
 constexpr DWORD kLockWaitMs = 5000;
@@ -67,10 +71,11 @@ private:
 bool missingCode(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
 
 Failure windowsFailure(const std::string& what, DWORD e) {
-    const FailureKind kind = missingCode(e)                 ? FailureKind::notFound
-                             : e == ERROR_SHARING_VIOLATION ? FailureKind::busy
-                             : e == ERROR_ACCESS_DENIED     ? FailureKind::refused
-                                                            : FailureKind::other;
+    const FailureKind kind = missingCode(e)                                           ? FailureKind::notFound
+                             : e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL    ? FailureKind::noSpace
+                             : e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? FailureKind::busy
+                             : e == ERROR_ACCESS_DENIED                               ? FailureKind::refused
+                                                                                      : FailureKind::other;
     return failure(what + ": " + windowsReason(e), kind);
 }
 Failure lastFailure(const std::string& what) { return windowsFailure(what, ::GetLastError()); }
@@ -358,12 +363,7 @@ Result<HANDLE> lockBeside(const std::wstring& api, bool exclusive) {
 }
 
 // The channel's classic error number for a failure: 61 where the disk was full.
-std::int16_t errorFor(const Failure& f) {
-    return f.reason.find(windowsReason(ERROR_DISK_FULL)) != std::string::npos ||
-                   f.reason.find(windowsReason(ERROR_HANDLE_DISK_FULL)) != std::string::npos
-               ? err::diskFull
-               : err::pathFileAccess;
-}
+std::int16_t errorFor(const Failure& f) { return f.kind == FailureKind::noSpace ? err::diskFull : err::pathFileAccess; }
 
 }  // namespace
 
@@ -551,6 +551,12 @@ Status LineReader::open(const std::string& path, std::uintmax_t maxBytes) {
     return {};
 }
 
+void LineReader::openMemory(std::string_view text) {
+    inMemory_ = true;
+    memory_ = text;
+    rewind();
+}
+
 Status LineReader::openCopy(const LineReader& other) {
     inMemory_ = other.inMemory_;
     memory_ = other.memory_;
@@ -561,6 +567,14 @@ Status LineReader::openCopy(const LineReader& other) {
     }
     rewind();
     return {};
+}
+
+void LineReader::rewind() {
+    state_ = Status{};
+    atEnd_ = false;
+    remaining_ = maxBytes_;
+    offset_ = 0;
+    start_ = end_ = 0;
 }
 
 bool LineReader::refill() {
@@ -592,6 +606,46 @@ bool LineReader::refill() {
     return true;
 }
 
+bool LineReader::next(std::string_view& line) {
+    if (inMemory_) {
+        if (offset_ >= memory_.size()) return false;
+        const std::size_t from = static_cast<std::size_t>(offset_);
+        const std::size_t eol = std::min(memory_.find('\n', from), memory_.size());
+        line = memory_.substr(from, eol - from);
+        offset_ = eol + 1;
+        return true;
+    }
+    if (fd_ < 0 || !state_.ok()) return false;
+    std::size_t scanned = start_;
+    for (;;) {
+        const void* nl = std::memchr(buffer_ + scanned, '\n', end_ - scanned);
+        if (nl != nullptr) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_);
+            if (at - start_ > kMaxInputLine) break;
+            line = std::string_view(buffer_ + start_, at - start_);
+            start_ = at + 1;
+            return true;
+        }
+        if (end_ - start_ > kMaxInputLine) break;
+        if (atEnd_) {
+            if (start_ == end_) return false;
+            line = std::string_view(buffer_ + start_, end_ - start_);
+            start_ = end_;
+            return true;
+        }
+        scanned = end_ - start_;  // after the move to the front
+        if (!refill()) {
+            if (!state_.ok()) return false;
+            atEnd_ = true;
+            scanned = start_;
+        } else {
+            scanned = start_ + scanned;
+        }
+    }
+    state_ = failure("line longer than " + std::to_string(kMaxInputLine) + " bytes");
+    return false;
+}
+
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes) {
     bool created = false;
     const Result<HANDLE> opened = openPlain(apiPath(path), GENERIC_READ, OPEN_EXISTING, created);
@@ -603,12 +657,12 @@ Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxByt
     return text;
 }
 
+namespace {
+
 // A backslash shows as it is: it separates every Windows path's folders, and no Windows file
 // name holds a control character for an escape to be mistaken for.
-std::string shownBytes(std::string_view bytes) {
+void appendShown(std::string& out, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size());
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c >= 0x7f) {
@@ -619,10 +673,47 @@ std::string shownBytes(std::string_view bytes) {
             out += ch;
         }
     }
+}
+
+}  // namespace
+
+std::string shownBytes(std::string_view bytes) {
+    std::string out;
+    if (bytes.size() <= kMaxShownBytes) {
+        out.reserve(bytes.size());
+        appendShown(out, bytes);
+        return out;
+    }
+    constexpr std::size_t kEnd = kMaxShownBytes / 2;
+    appendShown(out, bytes.substr(0, kEnd));
+    out += " \u2026 (" + std::to_string(bytes.size() - 2 * kEnd) + " bytes left out) \u2026 ";
+    appendShown(out, bytes.substr(bytes.size() - kEnd));
     return out;
 }
 
 // --- the sequential channel ---------------------------------------------------------
+
+namespace {
+
+void resetFile(FileState& f) {
+    f.handle = nullptr;
+    f.writing = false;
+    f.failed = false;
+    f.path.clear();
+    f.target = SaveTarget{};
+    f.pending.clear();
+}
+
+// Marks the output file as failed; the first error of a file is the one recorded.
+void failOutput(Runtime& rt, std::int16_t error, std::string why) {
+    if (!rt.files.failed) {
+        trap(rt, error);
+        rt.files.why = std::move(why);
+    }
+    rt.files.failed = true;
+}
+
+}  // namespace
 
 bool openForInput(Runtime& rt, const std::string& path) {
     FileState& f = rt.files;
@@ -685,6 +776,61 @@ bool openForOutput(Runtime& rt, const std::string& path) {
     f.path = path;
     f.target = std::move(target.value());
     return true;
+}
+
+bool readLine(Runtime& rt, std::string& line) {
+    FileState& f = rt.files;
+    line.clear();
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return false;
+    }
+    if (f.writing) {
+        trap(rt, err::badFileMode);
+        return false;
+    }
+    int c = std::getc(f.handle);
+    if (c == EOF) return false;
+    // A line longer than any the game writes keeps its first kMaxLineLength characters;
+    // the rest is read and dropped, so a huge or endless file cannot exhaust memory.
+    while (c != EOF && c != '\n') {
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+        c = std::getc(f.handle);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool atEndOfFile(Runtime& rt) {
+    FileState& f = rt.files;
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return true;
+    }
+    if (f.writing) return true;
+    const int c = std::getc(f.handle);
+    if (c == EOF) return true;
+    std::ungetc(c, f.handle);
+    return false;
+}
+
+void writeLine(Runtime& rt, std::string_view text) {
+    FileState& f = rt.files;
+    if (!f.handle && !f.writing) {
+        trap(rt, err::badFileNumber);
+        return;
+    }
+    if (!f.writing) {
+        trap(rt, err::badFileMode);
+        return;
+    }
+    if (f.failed) return;  // the file will not replace the target; the error is recorded
+    if (injected(f.faults, FileStep::writeLine) || f.pending.size() + text.size() + 2 > kMaxPendingBytes) {
+        failOutput(rt, err::diskFull, "cannot write the file: " + windowsReason(ERROR_DISK_FULL));
+        return;
+    }
+    f.pending.append(text);
+    f.pending += "\r\n";
 }
 
 bool closeFile(Runtime& rt) {

@@ -23,6 +23,7 @@
 #include "platform/host/gamepad.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/machine/music.hpp"
+#include "platform/files/files.hpp"
 #include "platform/files/pictures_dir.hpp"
 #include "platform/host/png.hpp"
 #include "platform/host/present.hpp"
@@ -289,10 +290,10 @@ public:
         std::string name;
         const Status written = writeNumberedPicturePng(shotPixels_.data(), width, height, folder.value(), name);
         if (!written.ok()) {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), written.reason().c_str());
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", shownBytes(name).c_str(), written.reason().c_str());
             return failure(written.reason());
         }
-        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        std::fprintf(stderr, "zarn3d: saved %s\n", shownBytes(name).c_str());
         return name;
     }
 
