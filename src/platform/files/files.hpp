@@ -6,7 +6,9 @@
 // input (shownBytes).
 // Made in: path_trust.cpp (the way to a file), replace.cpp (whole files, new files),
 // text_files.cpp and journal.cpp (small text files), streams.cpp (streams, readers, shownBytes),
-// channel.cpp (the score channel); what they share is file_steps.hpp.
+// channel.cpp (the score channel); what they share is file_steps.hpp. lines.cpp holds the
+// readers' and the channel's lines, the same on every system; files_win32.cpp is the rest on
+// Windows.
 #pragma once
 
 #include <cstddef>
