@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench figures soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
+.PHONY: play test package windows windows-measure bench figures soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -32,6 +32,8 @@ play:
 
 test:
 	./scripts/install-deps test
+	$(call configure,windows)
+	cmake --build --preset windows -j $(JOBS)
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
@@ -70,7 +72,7 @@ serve-https: web
 	  --host $(HOST) --port $(HTTPS_PORT)
 
 # The browser build beside the desktop one: frame rates, load time, size (a measurement).
-web-measure: release web
+web-measure: build web
 	cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake
 	node --no-experimental-fetch bench/web_measure.js
 
@@ -112,6 +114,19 @@ package:
 	cd build/release && cpack
 	@ls build/release/package/*.deb
 
+# The Windows program, cross-built with mingw-w64 into build/windows/, and its download
+# zarn3d-VERSION-windows-x64.zip there.
+windows:
+	./scripts/install-deps windows
+	$(call configure,windows)
+	cmake --build --preset windows -j $(JOBS)
+	@ls build/windows/zarn3d-*-windows-x64.zip
+
+# The Windows build under Wine beside the Linux one: replay speed, the zip's size, the first
+# picture (a measurement).
+windows-measure: build windows
+	./scripts/measure-windows
+
 bench:
 	./scripts/install-deps measure
 	$(call configure,release)
@@ -142,16 +157,24 @@ fuzz-build:
 fuzz: fuzz-build
 	./scripts/run-fuzzers build/fuzz
 
-# Everything the tests need (PURPOSE=play, package, web, test, fuzz or measure for less or other).
+# Everything the tests need (PURPOSE=play, package, web, test, fuzz, measure or windows for less or other).
 PURPOSE ?= test
 deps:
 	./scripts/install-deps $(PURPOSE)
 
-release debug asan: deps
+debug asan: deps
 	$(call configure,$@)
 	cmake --build --preset $@ -j $(JOBS)
 
-build: release
+# The release build (build/release/), with its tests and benchmarks.
+build: deps
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS)
+
+# The downloads, from a clean clone of the current commit, into build/dist/: the Debian
+# package, the Windows zip, the browser site as a zip, and SHA256SUMS over them.
+release:
+	./scripts/make-release
 
 clean:
 	rm -rf build

@@ -5,7 +5,6 @@
 include(GNUInstallDirs)
 
 set(ZARN3D_APP_ID org.zarn3d.zarn3d)
-set(ZARN3D_RELEASE_DATE 2026-12-21 CACHE STRING "Release date of this version (YYYY-MM-DD)")
 # The package's maintainer is whoever builds it, as Debian's tools take it (DEBFULLNAME and
 # DEBEMAIL); without those, the project's name at a documentation domain (Debian's format needs
 # an address, and lintian refuses a local or malformed one).

@@ -1,6 +1,12 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
 // the standard streams and, when built with one, the window host (or the page's host).
 #include "app/session.hpp"
+#ifdef ZARN3D_HAVE_WIN32
+#include <string>
+#include <vector>
+
+#include "ports/windows/host_win32.hpp"
+#endif
 #ifdef ZARN3D_HAVE_SDL
 #include "platform/host/host_sdl.hpp"
 #endif
@@ -55,6 +61,15 @@ int main(int argc, char** argv) {
     io.ended = &platform::webRunEnded;
     // kStillRunning: the page goes on with the run and hears of its end.
     return app::runCommandLine(argc, argv, io);
+#elif defined(ZARN3D_HAVE_WIN32)
+    (void)argc, (void)argv;  // Windows hands the words over in UTF-16: taken from there
+    io.makeWindowHost = &platform::makeWin32Host;
+    io.asksHowToWatch = true;
+    platform::attachParentConsole();
+    const std::vector<std::string> words = platform::utf8Arguments();
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+    return app::runCommandLine(static_cast<int>(args.size()), args.data(), io);
 #elif defined(ZARN3D_HAVE_SDL)
     io.makeWindowHost = &platform::makeSdlHost;
     io.asksHowToWatch = true;

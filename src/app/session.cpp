@@ -93,7 +93,13 @@ double wallClockSecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
+#if defined(__linux__) || defined(__EMSCRIPTEN__)
     if (!localtime_r(&t, &local)) return platform::kDefaultStartSeconds;
+#elif defined(_WIN32)
+    if (localtime_s(&local, &t) != 0) return platform::kDefaultStartSeconds;
+#else
+#error "the local time of day: no way known on this system"
+#endif
     double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
     seconds -= std::floor(seconds);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + seconds;

@@ -453,13 +453,13 @@ platform::Result<Options> parseRunOptions(int argc, const char* const* argv, Run
     // follow what a player set for the window.
     files.settingsPath = commandLine.configFile;
     if (files.settingsPath.empty() && !configFolder.empty() && !commandLine.headless)
-        files.settingsPath = configFolder + "/" + std::string(kSettingsFileName);
-    if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
+        files.settingsPath = platform::inFolder(configFolder, kSettingsFileName);
+    if (!dataFolder.empty()) files.tuningPath = platform::inFolder(dataFolder, kTuningFileName);
 
     Options fromFile;
     fromFile.window.fpsLimit = defaultFpsLimit;
     if (!files.settingsPath.empty()) readSettings(files, unusable, fromFile);
-    if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
+    if (!dataFolder.empty()) fromFile.scoresFile = platform::inFolder(dataFolder, fromFile.scoresFile);
 
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

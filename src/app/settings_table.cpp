@@ -8,7 +8,9 @@
 #include "platform/machine/clock.hpp"
 #include "platform/machine/compat.hpp"
 #include "platform/machine/trimmed.hpp"
+#include "app/settings.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/user_dirs.hpp"
 #include "platform/host/host_headless.hpp"
 #include "screens/screens.hpp"
 
@@ -257,7 +259,7 @@ std::vector<Setting> makeTable() {
                  .help = "write the music as heard to a 16-bit mono WAV file", .headlessOnly = true,
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.wavFile, v); }});
     t.push_back({.option = "--scores", .kind = SettingKind::file, .valueName = "FILE", .help = "high-score file",
-                 .note = "default ~/.local/share/zarn3d/" + std::string(screens::kDefaultScoreFile),
+                 .note = "default " + platform::inFolder(std::string(platform::kShownDataFolder), screens::kDefaultScoreFile),
                  .set = [](const Setting&, Options& o, std::string_view v) {
                      o.scoresGiven = true;
                      return setFile(o.scoresFile, v);
@@ -303,7 +305,7 @@ std::vector<Setting> makeTable() {
                                                                       : std::string();
                  }});
     t.push_back({.option = "--config", .kind = SettingKind::file, .valueName = "FILE", .help = "settings file",
-                 .note = "default ~/.config/zarn3d/zarn3d.conf",
+                 .note = "default " + platform::inFolder(std::string(platform::kShownConfigFolder), kSettingsFileName),
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.configFile, v); }});
     t.push_back(flagSetting({.option = "--reset-tuning",
                              .help = "start from the headset's preset, not the kept stereo tuning",

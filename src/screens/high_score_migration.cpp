@@ -1,6 +1,14 @@
 // A table left in the current folder, where the score file used to live, taken into the data
 // folder the first time the game looks for its table there.
+#if defined(__linux__) || defined(__EMSCRIPTEN__)
 #include <sys/stat.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include "platform/files/win32_paths.hpp"
+#else
+#error "whether a name is taken: no way known on this system"
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +26,12 @@ namespace {
 constexpr std::uintmax_t kMaxTableBytes = 64 * 1024;
 
 bool nameTaken(const std::string& path) {
+#if defined(_WIN32)
+    return ::GetFileAttributesW(platform::apiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;  // a dangling link counts: it is left alone
+#endif
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ fail() { echo "check_install_deps: $*" >&2; exit 1; }
 listed() { "$deps" --list "$@"; }
 has() { grep -qx "$2" <<<"$1"; }
 
-for purpose in play package web test fuzz measure; do
+for purpose in play package web test fuzz measure windows; do
   [[ -n $(listed "$purpose") ]] || fail "$purpose lists nothing"
 done
 if "$deps" --list bogus >/dev/null 2>&1; then fail "an unknown purpose is accepted"; fi
@@ -33,7 +33,7 @@ for p in libgtest-dev googletest libbenchmark-dev emscripten node-acorn chromium
 done
 
 test=$(listed test)
-for p in $(listed play package web) libgtest-dev libgmock-dev libbenchmark-dev chromium npm lintian \
+for p in $(listed play package web windows) libgtest-dev libgmock-dev libbenchmark-dev chromium npm lintian \
          desktop-file-utils appstream faketime clang; do
   has "$test" "$p" || fail "test lacks $p"
 done

@@ -6,7 +6,9 @@
 // input (shownBytes).
 // Made in: path_trust.cpp (the way to a file), replace.cpp (whole files, new files),
 // text_files.cpp and journal.cpp (small text files), streams.cpp (streams, readers, shownBytes),
-// channel.cpp (the score channel); what they share is file_steps.hpp.
+// channel.cpp (the score channel); what they share is file_steps.hpp. lines.cpp holds the
+// readers' and the channel's lines, the same on every system; files_win32.cpp is the rest on
+// Windows.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +17,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 #include "platform/machine/result.hpp"
 
@@ -119,8 +119,8 @@ struct OutputStream {
     std::string path;
     int folder = -1;       // the checked folder it is in (O_PATH)
     bool created = false;  // this run made the file
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;  // the file's identity, to tell it is still the one at the name
+    std::uint64_t inode = 0;
 };
 Status openOutputStream(OutputStream& out, const std::string& path);
 // Closes the stream. keep false (the output failed): a file this run created is removed.

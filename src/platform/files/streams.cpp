@@ -101,12 +101,6 @@ Status LineReader::open(const std::string& path, std::uintmax_t maxBytes) {
     return {};
 }
 
-void LineReader::openMemory(std::string_view text) {
-    inMemory_ = true;
-    memory_ = text;
-    rewind();
-}
-
 Status LineReader::openCopy(const LineReader& other) {
     inMemory_ = other.inMemory_;
     memory_ = other.memory_;
@@ -117,14 +111,6 @@ Status LineReader::openCopy(const LineReader& other) {
     }
     rewind();
     return {};
-}
-
-void LineReader::rewind() {
-    state_ = Status{};
-    atEnd_ = false;
-    remaining_ = maxBytes_;
-    offset_ = 0;
-    start_ = end_ = 0;
 }
 
 bool LineReader::refill() {
@@ -155,46 +141,6 @@ bool LineReader::refill() {
     return true;
 }
 
-bool LineReader::next(std::string_view& line) {
-    if (inMemory_) {
-        if (offset_ >= memory_.size()) return false;
-        const std::size_t from = static_cast<std::size_t>(offset_);
-        const std::size_t eol = std::min(memory_.find('\n', from), memory_.size());
-        line = memory_.substr(from, eol - from);
-        offset_ = eol + 1;
-        return true;
-    }
-    if (fd_ < 0 || !state_.ok()) return false;
-    std::size_t scanned = start_;
-    for (;;) {
-        const void* nl = std::memchr(buffer_ + scanned, '\n', end_ - scanned);
-        if (nl != nullptr) {
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_);
-            if (at - start_ > kMaxInputLine) break;
-            line = std::string_view(buffer_ + start_, at - start_);
-            start_ = at + 1;
-            return true;
-        }
-        if (end_ - start_ > kMaxInputLine) break;
-        if (atEnd_) {
-            if (start_ == end_) return false;
-            line = std::string_view(buffer_ + start_, end_ - start_);
-            start_ = end_;
-            return true;
-        }
-        scanned = end_ - start_;  // after the move to the front
-        if (!refill()) {
-            if (!state_.ok()) return false;
-            atEnd_ = true;
-            scanned = start_;
-        } else {
-            scanned = start_ + scanned;
-        }
-    }
-    state_ = failure("line longer than " + std::to_string(kMaxInputLine) + " bytes");
-    return false;
-}
-
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
@@ -211,40 +157,6 @@ Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxByt
             return failure("larger than " + std::to_string(maxBytes) + " bytes");
         text.append(chunk, static_cast<std::size_t>(n));
     }
-}
-
-namespace {
-
-void appendShown(std::string& out, std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c >= 0x7f) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15u];
-        } else {
-            out += ch;
-        }
-    }
-}
-
-}  // namespace
-
-std::string shownBytes(std::string_view bytes) {
-    std::string out;
-    if (bytes.size() <= kMaxShownBytes) {
-        out.reserve(bytes.size());
-        appendShown(out, bytes);
-        return out;
-    }
-    constexpr std::size_t kEnd = kMaxShownBytes / 2;
-    appendShown(out, bytes.substr(0, kEnd));
-    out += " \u2026 (" + std::to_string(bytes.size() - 2 * kEnd) + " bytes left out) \u2026 ";
-    appendShown(out, bytes.substr(bytes.size() - kEnd));
-    return out;
 }
 
 }  // namespace platform

@@ -77,7 +77,7 @@ struct TextWriter::Shared {
 TextWriter::TextWriter(long retryMs, int tries) : shared_(std::make_shared<Shared>()) {
     shared_->retryMs = retryMs;
     shared_->tries = tries;
-#if __linux__
+#if __linux__ || _WIN32
     // The thread holds the shared state, so a thread still writing at exit outlives the writer.
     std::thread([state = shared_] { state->run(); }).detach();
 #elif __EMSCRIPTEN__
@@ -100,7 +100,7 @@ void TextWriter::submit(std::string path, std::uintmax_t maxBytes, Change change
     Shared& s = *shared_;
     std::unique_lock<std::mutex> lock(s.mutex);
     s.queue.push_back(Shared::Job{std::move(path), maxBytes, std::move(change), std::move(what)});
-#if __linux__
+#if __linux__ || _WIN32
     s.wake.notify_all();
 #elif __EMSCRIPTEN__
     s.writeFront(lock);

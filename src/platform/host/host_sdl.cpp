@@ -353,19 +353,9 @@ private:
 
     // 1280 x 960 (or 1280 x 700 for square pixels), shrunk to fit the desktop.
     void defaultWindowSize(int& width, int& height) const {
-        float w = 1280.0f;
-        float h = options_.aspect == AspectMode::square ? 700.0f : 960.0f;
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            // Room for the window's frame and title bar.
-            const float maxW = static_cast<float>(usable.w) * 0.95f;
-            const float maxH = static_cast<float>(usable.h) * 0.92f;
-            const float scale = std::min({1.0f, maxW / w, maxH / h});
-            w *= scale;
-            h *= scale;
-        }
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+        platform::defaultWindowSize(options_.aspect, usable.w, usable.h, width, height);
     }
 
     void updateRefresh() {

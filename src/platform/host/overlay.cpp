@@ -7,6 +7,8 @@
 #include <new>
 #if __linux__
 #include <sys/mman.h>
+#elif _WIN32
+#include <windows.h>
 #elif __EMSCRIPTEN__
 // calloc: the page's fresh memory is zero there too.
 #else
@@ -160,6 +162,9 @@ ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
 #if __linux__
     void* memory = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
+#elif _WIN32
+    void* memory = ::VirtualAlloc(nullptr, sizeof(Page), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (memory == nullptr) throw std::bad_alloc();
 #elif __EMSCRIPTEN__
     void* memory = std::calloc(1, sizeof(Page));
     if (memory == nullptr) throw std::bad_alloc();
@@ -170,6 +175,8 @@ ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
 void ShownPicture::FreePage::operator()(Page* page) const {
 #if __linux__
     ::munmap(page, sizeof(Page));
+#elif _WIN32
+    ::VirtualFree(page, 0, MEM_RELEASE);
 #elif __EMSCRIPTEN__
     std::free(page);
 #endif

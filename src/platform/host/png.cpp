@@ -1,8 +1,8 @@
 // PNG writer for pages (640 x 350, 8-bit indexed, the 16 EGA colours as the palette) and
 // for shown pictures (8-bit RGB). libpng is loaded when the first picture is encoded: a run
-// that saves none does not pay for it, nor for zlib under it, in memory at its start. A build
-// without libpng (the browser's), or a machine without it, keeps the palette and refuses to
-// encode.
+// that saves none does not pay for it, nor for zlib under it, in memory at its start. On
+// Windows the system's own encoder (WIC, windowscodecs) writes them. A build without either
+// (the browser's), or a machine without libpng, keeps the palette and refuses to encode.
 #include "platform/host/png.hpp"
 
 #include <csetjmp>
@@ -14,6 +14,12 @@
 #ifdef ZARN3D_HAVE_PNG
 #include <dlfcn.h>
 #include <png.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <vector>
 #endif
 
 #include "platform/files/files.hpp"
@@ -156,6 +162,95 @@ bool encode(const Image& image, std::string& bytes) {
     if (lib == nullptr) return false;
     png_byte row[kMaxShownWidth * 3];
     return writeRows(*lib, &bytes, image, row);
+}
+#elif defined(_WIN32)
+// A COM interface released when it goes.
+template <class T>
+struct Com {
+    T* p = nullptr;
+    ~Com() {
+        if (p != nullptr) p->Release();
+    }
+    T* operator->() const { return p; }
+    T** out() { return &p; }
+};
+
+// The image's pixels as WIC takes them: colour numbers (indexed) or B, G, R bytes.
+std::vector<BYTE> wicPixels(const Image& image, UINT& stride) {
+    const bool indexed = image.page != nullptr;
+    stride = static_cast<UINT>(image.width) * (indexed ? 1u : 3u);
+    std::vector<BYTE> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        BYTE* row = pixels.data() + static_cast<std::size_t>(y) * stride;
+        if (indexed) {
+            // Colour numbers are clamped to 15 here too, so a stray value cannot make a bad file.
+            const std::uint8_t* src = image.page->pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+            for (int x = 0; x < kScreenWidth; ++x) row[x] = src[x] > 15 ? 15 : src[x];
+            continue;
+        }
+        const std::uint32_t* src = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        for (int x = 0; x < image.width; ++x) {
+            row[3 * x] = static_cast<BYTE>(src[x]);
+            row[3 * x + 1] = static_cast<BYTE>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<BYTE>(src[x] >> 16);
+        }
+    }
+    return pixels;
+}
+
+// The PNG's bytes from WIC's encoder; its objects are released on return.
+bool encodeWithWic(const Image& image, std::string& bytes) {
+    Com<IWICImagingFactory> factory;
+    Com<IStream> stream;
+    Com<IWICBitmapEncoder> encoder;
+    Com<IWICBitmapFrameEncode> frame;
+    Com<IPropertyBag2> properties;
+    Com<IWICPalette> palette;
+    const bool indexed = image.page != nullptr;
+    WICPixelFormatGUID format = indexed ? GUID_WICPixelFormat8bppIndexed : GUID_WICPixelFormat24bppBGR;
+    const WICPixelFormatGUID wanted = format;
+    bool ok = SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()))) &&
+              SUCCEEDED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.out())) &&
+              SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) &&
+              SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+              SUCCEEDED(encoder->CreateNewFrame(frame.out(), properties.out())) &&
+              SUCCEEDED(frame->Initialize(properties.p)) &&
+              SUCCEEDED(frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height))) &&
+              SUCCEEDED(frame->SetPixelFormat(&format)) && IsEqualGUID(format, wanted);
+    if (ok && indexed) {
+        WICColor colours[16];
+        for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | kEgaPalette[i];
+        ok = SUCCEEDED(factory->CreatePalette(palette.out())) &&
+             SUCCEEDED(palette->InitializeCustom(colours, 16)) && SUCCEEDED(frame->SetPalette(palette.p));
+    }
+    if (ok) {
+        UINT stride = 0;
+        std::vector<BYTE> pixels = wicPixels(image, stride);
+        ok = SUCCEEDED(frame->WritePixels(static_cast<UINT>(image.height), stride, static_cast<UINT>(pixels.size()),
+                                          pixels.data())) &&
+             SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    }
+    HGLOBAL memory = nullptr;
+    if (ok && SUCCEEDED(::GetHGlobalFromStream(stream.p, &memory))) {
+        STATSTG stat{};
+        const void* data = ::GlobalLock(memory);
+        ok = data != nullptr && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME));
+        if (ok) bytes.assign(static_cast<const char*>(data), static_cast<std::size_t>(stat.cbSize.QuadPart));
+        if (data != nullptr) ::GlobalUnlock(memory);
+    } else {
+        ok = false;
+    }
+    return ok && !bytes.empty();
+}
+
+bool encode(const Image& image, std::string& bytes) {
+    bytes.clear();
+    const HRESULT started = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(started) && started != RPC_E_CHANGED_MODE) return false;
+    const bool ok = encodeWithWic(image, bytes);
+    if (SUCCEEDED(started)) ::CoUninitialize();
+    return ok;
 }
 #else
 bool encode(const Image&, std::string& bytes) {

@@ -4,6 +4,8 @@
 // list, the options menu, the host core's apply and report) is made from the entries.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/host/bindings.hpp"
 #include "platform/host/present.hpp"
 #include "platform/host/window_setting.hpp"
@@ -29,6 +31,23 @@ constexpr int kFpsFollowDisplay = -1;
 constexpr int kDefaultFpsLimit = kFpsFollowDisplay;
 // The highest frame-rate cap that can be asked for; 0 is no cap.
 constexpr int kMaxFpsLimit = 1000;
+
+// The window's size when the player gave none: 1280 x 960 (1280 x 700 for square pixels),
+// shrunk to fit a desktop whose usable area is usableWidth x usableHeight with room for the
+// window's frame and title bar (0 x 0: the desktop is not known).
+inline void defaultWindowSize(AspectMode aspect, int usableWidth, int usableHeight, int& width, int& height) {
+    float w = 1280.0f;
+    float h = aspect == AspectMode::square ? 700.0f : 960.0f;
+    if (usableWidth > 0 && usableHeight > 0) {
+        const float maxW = static_cast<float>(usableWidth) * 0.95f;
+        const float maxH = static_cast<float>(usableHeight) * 0.92f;
+        const float scale = std::min({1.0f, maxW / w, maxH / h});
+        w *= scale;
+        h *= scale;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+}
 
 struct WindowOptions {
     bool fullscreen = false;
