@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package bench soak fuzz deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -45,6 +45,15 @@ web:
 	./scripts/install-deps web
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
+
+# The leaderboard server (build/release/zarn3d-leaderboard) with the browser build at /, on
+# 127.0.0.1:8080 (HOST=, PORT=), its database in the data folder.
+LEADERBOARD_PORT := $(if $(filter command line environment,$(origin PORT)),$(PORT),8080)
+leaderboard: web
+	./scripts/install-deps leaderboard
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d-leaderboard
+	./build/release/zarn3d-leaderboard --host $(HOST) --port $(LEADERBOARD_PORT) --site build/web $(ARGS)
 
 # The site with compression and caching headers; HOST=0.0.0.0 lets a phone on the network in.
 serve: web

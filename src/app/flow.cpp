@@ -90,6 +90,7 @@ void setUpGame(Game& g) {
     platform::Runtime& rt = g.rt;
     platform::setScreen(rt, platform::ScreenMode::ega, kDrawPage, kShownPage);
     platform::randomize(rt, platform::readClock(rt));
+    g.record.gameSeed = rt.random.seed;
     platform::clearScreen(rt);
     g.frame.promptKey = platform::Key::none();
     render::prepareFrames();
@@ -121,9 +122,11 @@ platform::Task<bool> playOneGame(Game& g) {
     settlePages(rt);
     const play::Scoring& scoring = g.play.scoring;
     RunRecord& rec = g.record;
-    if (rec.gamesPlayed < RunRecord::kMaxGames) rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills};
-    ++rec.gamesPlayed;
     render::computeFramesPerSecond(rt, g.frameRate);
+    if (rec.gamesPlayed < RunRecord::kMaxGames)
+        rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills,
+                                        g.frameRate.gameEndTime - g.frameRate.gameStartTime, rec.gameSeed};
+    ++rec.gamesPlayed;
     g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
         g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);

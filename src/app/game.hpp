@@ -30,8 +30,11 @@ struct RunRecord {
     static constexpr std::size_t kMaxGames = 64;  // the summary lists the first 64 games
     std::uint64_t gamesPlayed = 0;
     std::uint64_t framesDrawn = 0;
-    struct Result { float score; float kills; };
+    // seconds: the game's clock from its first frame to its game over; seed: the random
+    // numbers' seed the game was set up with.
+    struct Result { float score; float kills; float seconds; std::uint32_t seed; };
     Result results[kMaxGames]{};
+    std::uint32_t gameSeed = 0;  // the current game's seed, as set up
 };
 
 struct Game {

@@ -290,7 +290,90 @@ int report(Session& s) {
 // The session a host with its own loop is running.
 std::unique_ptr<Session> looping;
 
+// The watch on an in-process replay: its frames and wall time, and the games it was to play.
+struct ReplayWatch {
+    const Game* game = nullptr;
+    ReplayBounds bounds;
+    std::chrono::steady_clock::time_point deadline;
+    bool gamesDone = false;
+    const char* over = nullptr;  // the bound passed
+};
+
+bool keepReplaying(void* context) {
+    auto& w = *static_cast<ReplayWatch*>(context);
+    const RunRecord& rec = w.game->record;
+    if (w.bounds.stopAfterGames != 0 && rec.gamesPlayed >= w.bounds.stopAfterGames) {
+        w.gamesDone = true;
+        return false;
+    }
+    if (rec.framesDrawn > w.bounds.maxFrames) w.over = "frames";
+    else if (std::chrono::steady_clock::now() > w.deadline) w.over = "wall time";
+    return w.over == nullptr;
+}
+
 }  // namespace
+
+platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view text, const ReplayBounds& bounds) {
+    constexpr std::string_view kMagic = "zarn3d-demo ";
+    constexpr const char* kLabel = "demo";
+    if (!text.starts_with(kMagic)) return ReplayFailure{"not a demo", ReplayRefusal::notADemo};
+    Session s;
+    s.options.headless = true;
+    s.options.maxTime = bounds.maxSeconds;
+    if (const platform::Status parsed = platform::parseDemo(text, kLabel, s.replay); !parsed.ok()) {
+        // The first line holds only the magic word and the version.
+        const bool version = std::string_view(parsed.reason()).starts_with(std::string(kLabel) + ":1:");
+        return ReplayFailure{parsed.reason(), version ? ReplayRefusal::unknownVersion : ReplayRefusal::damaged};
+    }
+    Game& g = *s.game;
+    applyOptions(s.options, g, 0.0);
+    startFromDemo(g, s.replay, false);
+
+    ReplayWatch watch;
+    watch.game = &g;
+    watch.bounds = bounds;
+    watch.deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounds.maxWallSeconds));
+    platform::HeadlessOptions h = headlessOptions(s.options);
+    h.startTime = s.replay.startTime;
+    h.keepRunning = &keepReplaying;
+    h.watchContext = &watch;
+    h.messages = nullptr;
+    s.port = std::make_unique<platform::HeadlessHost>(g.rt, h);
+    s.core = std::make_unique<platform::HostCore>(g.rt, *s.port, platform::headlessWindowOptions(h));
+    g.rt.demo = &s.replay;
+    s.program = runProgram(g);
+    s.core->run(s.program);
+
+    const platform::HostEnd hostEnd = s.core->end();
+    std::string damage;
+    if (!hostEnd.byHost) {
+        try {
+            s.program.result();
+        } catch (const platform::DemoExhausted&) {
+            // The demo's end: what it played is what it holds.
+        } catch (const std::exception& e) {
+            damage = e.what();
+        }
+    }
+    s.program = platform::Task<>();
+    s.core.reset();
+    s.port.reset();
+    if (!damage.empty()) return ReplayFailure{damage, ReplayRefusal::damaged};
+    if (hostEnd.byHost && !watch.gamesDone) {
+        const std::string over = watch.over ? watch.over : "virtual time";
+        return ReplayFailure{"the replay passed its bound of " + over, ReplayRefusal::overBounds};
+    }
+    ReplayedRun run;
+    run.gamesPlayed = g.record.gamesPlayed;
+    run.frames = g.record.framesDrawn;
+    const std::uint64_t listed = std::min<std::uint64_t>(g.record.gamesPlayed, RunRecord::kMaxGames);
+    for (std::uint64_t i = 0; i < listed; ++i) {
+        const RunRecord::Result& r = g.record.results[i];
+        run.games.push_back({r.score, r.kills, r.seconds, r.seed});
+    }
+    return run;
+}
 
 int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     auto s = std::make_unique<Session>();

@@ -2,12 +2,16 @@
 // replayed, the run, the replay's verdict and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
+#include "platform/machine/result.hpp"
 
 namespace app {
 
@@ -55,5 +59,37 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io);
 
 // The local time of day in seconds since midnight (noon when it cannot be read).
 double wallClockSecondsSinceMidnight();
+
+// A demo replayed in this process on the headless host, as --headless --replay plays it, for
+// a program that checks the runs it is sent: each game's result, within bounds the caller
+// sets. Runs on the calling thread; replays on several threads at once are independent.
+struct ReplayBounds {
+    double maxSeconds = 3600.0;         // of the demo's clock
+    std::uint64_t maxFrames = 4000000;  // frames drawn
+    double maxWallSeconds = 30.0;       // real time the replay may take
+    std::uint64_t stopAfterGames = 0;   // stop once this many games are over; 0: play to the end
+};
+struct ReplayedGame {
+    float score = 0.0f;
+    float kills = 0.0f;
+    float seconds = 0.0f;     // the game's clock from its first frame to its game over
+    std::uint32_t seed = 0;   // the seed it was set up with
+};
+struct ReplayedRun {
+    std::vector<ReplayedGame> games;  // at most RunRecord::kMaxGames
+    std::uint64_t gamesPlayed = 0;
+    std::uint64_t frames = 0;
+};
+enum class ReplayRefusal {
+    notADemo,        // not a demo's text at all
+    unknownVersion,  // a demo of a version this program does not read
+    damaged,         // a demo whose records do not parse
+    overBounds,      // the replay passed one of its bounds
+};
+struct ReplayFailure {
+    std::string reason;
+    ReplayRefusal refusal = ReplayRefusal::damaged;
+};
+platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view text, const ReplayBounds& bounds);
 
 }  // namespace app

@@ -10,6 +10,7 @@ namespace render {
 // on the clock reading it began with has no rate; the previous game's value is kept.
 void computeFramesPerSecond(platform::Runtime& rt, FrameRate& rate) {
     const float endTime = platform::readClock(rt);
+    rate.gameEndTime = endTime;
     if (endTime == rate.gameStartTime) return;
     const float elapsed = endTime - rate.gameStartTime;
     // Below 2^24 frames the count converts exactly; above, to the nearest float.

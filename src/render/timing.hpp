@@ -11,6 +11,7 @@ struct FrameRate {
     // Frames of the current game, counted whole: a float counter would stop at 2^24.
     std::uint64_t frameCount = 0;
     float gameStartTime = 0.0f;  // clock reading at the start of the game's frame loop
+    float gameEndTime = 0.0f;    // clock reading right after it ended
     float framesPerSecond = 0.0f;
 };
 

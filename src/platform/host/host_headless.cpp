@@ -80,7 +80,9 @@ void HeadlessHost::pump(HostCore& core) {
     renderUntil(core, core.played());
 
     if (limitTime(rt_) >= options_.maxTime) {
-        std::fprintf(stderr, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
+        if (options_.messages) std::fprintf(options_.messages, "zarn3d: virtual time limit of %g s reached\n", options_.maxTime);
+        core.quit(3);
+    } else if (options_.keepRunning && reads_ % kWatchInterval == 0 && !options_.keepRunning(options_.watchContext)) {
         core.quit(3);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ struct HeadlessOptions {
     ViewMode view = ViewMode::sbs;  // the picture frame events write
     Bindings bindings = defaultBindings();  // what the script's keys stand for
     bool calmFlashing = true;       // as the window's calm_flashing
+    // Asked every kWatchInterval reads whether the run may go on; false ends it with
+    // status 3, as the time limit does. Null: no watch (a program that replays demos it
+    // was sent bounds frames and wall time through it).
+    bool (*keepRunning)(void* context) = nullptr;
+    void* watchContext = nullptr;
+    std::FILE* messages = stderr;   // where the time limit is told; null: nowhere
 };
 
 // The host core's settings for a headless run.
@@ -56,6 +63,7 @@ WindowOptions headlessWindowOptions(const HeadlessOptions& options);
 class HeadlessHost final : public HostPort {
 public:
     static constexpr std::size_t kScratchFrames = 1024;
+    static constexpr std::uint64_t kWatchInterval = 1024;
 
     // Sets the run's clock start from the options. Open the WAV with start() before the
     // run; a WAV that cannot be created is reported there.
