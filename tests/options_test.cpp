@@ -201,8 +201,9 @@ TEST(Options, LeaderboardAddressAndPlayerName) {
         {{"--player-name", "\xc0\xaf"}, false},
         {{"--session", "abc"}, false},  // without a board
         {{"--headless", "--leaderboard", "http://127.0.0.1:1/"}, false},  // a headless run needs a name
-        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "0123abcd"}, true,
-         "http://127.0.0.1:1/", "A"},
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "0123abcd", "--seed", "5"},
+         true, "http://127.0.0.1:1/", "A"},
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "0123abcd"}, false},
         {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "a/b"}, false},
     };
     for (const Case& c : cases) {

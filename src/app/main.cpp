@@ -1,7 +1,10 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
-// the standard streams and, when built with one, the window host and its message box (or
-// the page's host).
+// the standard streams and, when built with them, the window host and its message box and the
+// leaderboard's client (or the page's host).
 #include "app/session.hpp"
+#ifdef ZARN3D_HAVE_BOARD
+#include "client/board_link.hpp"
+#endif
 #ifdef ZARN3D_HAVE_SDL
 #include <unistd.h>
 
@@ -32,10 +35,15 @@ int main(int argc, char** argv) {
     io.ended = &platform::webRunEnded;
     // kStillRunning: the page goes on with the run and hears of its end.
     return app::runCommandLine(argc, argv, io);
-#elif defined(ZARN3D_HAVE_SDL)
+#else
+#ifdef ZARN3D_HAVE_BOARD
+    io.makeBoard = &client::makeBoard;
+#endif
+#ifdef ZARN3D_HAVE_SDL
     io.makeWindowHost = &platform::makeSdlHost;
     io.errIsTerminal = isatty(STDERR_FILENO) != 0;
     io.showError = &platform::showErrorBox;
 #endif
     return app::runCommandLine(argc, argv, io);
+#endif
 }

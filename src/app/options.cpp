@@ -66,6 +66,8 @@ platform::Result<Options> parseOptions(std::span<const std::string_view> args, c
         return platform::failure("--keys and --replay exclude each other: a demo brings its own keys");
     if (!o.help && !o.version && !o.boardSession.empty() && o.leaderboard.empty())
         return platform::failure("--session needs --leaderboard URL");
+    if (!o.help && !o.version && !o.boardSession.empty() && !o.seed)
+        return platform::failure("--session needs --seed N, the session's seed");
     if (!o.help && !o.version && o.headless && !o.leaderboard.empty() && o.playerName.empty())
         return platform::failure("--leaderboard needs --player-name NAME in a headless run");
     if (!o.help && !o.version && o.headless && !o.leaderboard.empty() && !o.replayFile.empty())

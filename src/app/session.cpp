@@ -135,6 +135,8 @@ struct Session {
     std::shared_ptr<platform::ScriptStream> script;
     platform::Demo replay;
     platform::Demo recording;
+    platform::Demo boardRecording;  // the run for a leaderboard, in memory
+    std::unique_ptr<BoardPlay> board;
     bool replaying = false;
     bool recordingOn = false;
     std::unique_ptr<Game> game = std::make_unique<Game>();
@@ -250,6 +252,47 @@ bool startDemos(Session& s) {
     return true;
 }
 
+// A run for a leaderboard: recorded in memory from the start (beside a file's recording), and
+// the board's link. A run that cannot be played for one plays as without.
+void startBoard(Session& s) {
+    if (s.options.leaderboard.empty()) return;
+    if (s.replaying) {
+        std::fprintf(s.io.err, "zarn3d: a replay is not entered on the leaderboard\n");
+        return;
+    }
+    if (!s.io.makeBoard) {
+        std::fprintf(s.io.err, "zarn3d: built without a leaderboard client; the run is not entered\n");
+        return;
+    }
+    Game& g = *s.game;
+    if (g.scores.load) {
+        screens::loadHighScores(g.rt, g.scores);
+        g.scores.load = false;
+    }
+    const platform::Status started =
+        platform::startRecordingInMemory(s.boardRecording, kMaxBoardDemoBytes, g.rt.clock.startSecondsSinceMidnight,
+                                         g.rt.clock.fine, g.scores.highScores, g.rt.random.seed);
+    if (!started.ok()) {
+        std::fprintf(s.io.err, "zarn3d: %s; the run is not entered\n", started.reason().c_str());
+        return;
+    }
+    BoardContext context;
+    context.options = &s.options;
+    context.headless = s.headless != nullptr;
+    context.host = s.headless ? nullptr : s.core.get();
+    context.recording = &s.boardRecording;
+    context.out = s.io.out;
+    context.err = s.io.err;
+    s.board = s.io.makeBoard(context);
+    if (!s.board) {
+        platform::finishRecording(s.boardRecording, -1);
+        return;
+    }
+    if (s.recordingOn) s.recording.recordTo = &s.boardRecording;
+    else g.rt.demo = &s.boardRecording;
+    g.board = s.board.get();
+}
+
 // After the run: the replay's verdict, the demo written, the summary, the outputs and the
 // settings written back. Returns the exit status.
 int report(Session& s) {
@@ -263,9 +306,14 @@ int report(Session& s) {
                      platform::shownBytes(s.options.recordFile).c_str());
         if (end.status == status::ok) end.status = status::startFailed;
     }
-    if (s.replaying || s.recordingOn) {
-        const float lastClock = s.replaying ? s.replay.lastClock : s.recording.clockValue;
-        const bool clockRead = s.replaying ? s.replay.clockSeen : s.recording.clockSeen;
+    if (s.board) {
+        s.board->finish();
+        platform::finishRecording(s.boardRecording, end.endedByHost ? end.status : -1);
+    }
+    if (s.replaying || s.recordingOn || s.board) {
+        const platform::Demo& recorded = s.recordingOn || !s.board ? s.recording : s.boardRecording;
+        const float lastClock = s.replaying ? s.replay.lastClock : recorded.clockValue;
+        const bool clockRead = s.replaying ? s.replay.clockSeen : recorded.clockSeen;
         const double seconds = clockRead ? static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight : 0.0;
         const double fps = s.options.benchmark && wallSeconds > 0.0
                                ? static_cast<double>(g.record.framesDrawn) / wallSeconds
@@ -282,6 +330,8 @@ int report(Session& s) {
     // The game's coroutines go first, then the host core and its port (the window's sound
     // thread pulls through the core), then the game.
     s.program = platform::Task<>();
+    s.game->board = nullptr;
+    s.board.reset();
     s.core.reset();
     s.port.reset();
     return end.status;
@@ -391,6 +441,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
 
     if (!makeHost(*s)) return status::startFailed;
     if (!startDemos(*s)) return status::startFailed;
+    startBoard(*s);
 
     s->wallStart = std::chrono::steady_clock::now();
     s->program = runProgram(g);

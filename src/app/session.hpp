@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board_play.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
 #include "platform/machine/result.hpp"
@@ -44,6 +45,9 @@ struct SessionIo {
     // shown through showError (a message box), when the build has one.
     bool errIsTerminal = true;
     bool (*showError)(std::string_view text) = nullptr;
+    // Plays a run for a leaderboard (the leaderboard setting); null when the build has no
+    // client for one.
+    BoardMaker makeBoard = nullptr;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

@@ -243,6 +243,7 @@ double HostCore::runFor(Task<>& program, double budget) {
         switch (phase_) {
             case Phase::start: {
                 eventsHandled_ = false;
+                if (turnListener_) turnListener_(turnContext_);
                 // --fps-limit: busy reads at most fpsLimit a second.
                 if (real && !idle && options_.fpsLimit > 0) {
                     const double now = played();

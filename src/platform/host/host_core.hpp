@@ -157,6 +157,14 @@ public:
     bool helpShown() const { return helpShown_; }
     bool menuShown() const { return menuShown_; }
     std::string_view notice() const { return notices_.text(); }
+    // A line from beside the game (a leaderboard's answer) shown as a notice; the game's thread.
+    void showNotice(std::string_view text) { notice(text); }
+    // Called at the start of each of the host's turns, on the game's thread.
+    using TurnListener = void (*)(void* context);
+    void listenForTurns(TurnListener listener, void* context) {
+        turnListener_ = listener;
+        turnContext_ = context;
+    }
     // The menu, for more sections (the key bindings) before the run.
     OptionsMenu& optionsMenu() { return menu_; }
     // The tuning's values as a notice line (at most size bytes; returns the length), shown
@@ -251,6 +259,8 @@ private:
     // What is drawn over the picture.
     ShownPicture shown_;
     Notices notices_;
+    TurnListener turnListener_ = nullptr;
+    void* turnContext_ = nullptr;
     OptionsMenu menu_;
     // The menu's key bindings section: one item for each of the game's actions.
     struct KeyItem {

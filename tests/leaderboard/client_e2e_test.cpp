@@ -1,0 +1,142 @@
+// The headless game as a leaderboard's client, against a real zarn3d-leaderboard on SQLite and
+// against servers that answer badly.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "board_support.hpp"
+#include "client_support.hpp"
+
+namespace {
+
+using namespace board_testing;
+
+std::string boardArgs(const std::string& address, const std::string& name) {
+    return "--leaderboard '" + address + "' --player-name '" + name + "'";
+}
+
+std::string localBoard(const Server& server) { return "http://127.0.0.1:" + std::to_string(server.port()) + "/"; }
+
+// A key-script game entered with a name shows on /api/board with the summary's score.
+TEST(BoardClient, AHeadlessGameEnteredShowsOnTheBoardWithItsScore) {
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    dir.write("run.keys", shortGameScript());
+    const auto r = dir.run("--headless --keys run.keys " + boardArgs(localBoard(server), "Ada <b>"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto [score, kills] = summaryGame(r.out, 1);
+    ASSERT_GE(score, 0) << r.out;
+    EXPECT_NE(r.out.find("board: game 1: rank 1 of 1 (score " + std::to_string(score) + ")"), std::string::npos) << r.out;
+
+    const json board = body(server.client().Get("/api/board"));
+    ASSERT_TRUE(board.is_object());
+    ASSERT_EQ(board["total"], 1);
+    EXPECT_EQ(board["runs"][0]["name"], "Ada <b>");
+    EXPECT_EQ(board["runs"][0]["score"], score);
+    EXPECT_EQ(board["runs"][0]["kills"], kills);
+}
+
+// Two games of one run: each is entered for its own game of the session, the second with the
+// seed the session derives for it.
+TEST(BoardClient, EveryGameOfARunIsEnteredWithItsOwnSeed) {
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    std::string script = shortGameScript();
+    script.erase(script.rfind("3.000 q\n"));
+    script += "3.000 space\n3.300 space\n3.600 space\n4.500 esc\n5.000 q\n";
+    dir.write("run.keys", script);
+    const auto r = dir.run("--headless --keys run.keys " + boardArgs(localBoard(server), "Two"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("games=2 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board: game 1: rank "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board: game 2: rank "), std::string::npos) << r.out;
+    EXPECT_EQ(body(server.client().Get("/api/board"))["total"], 2);
+}
+
+// A session taken beforehand (--session with its --seed) is played for once; the same game
+// of it again is refused in the board's words, and the game still plays to its end.
+TEST(BoardClient, ASessionTakenBeforehandIsPlayedForOnce) {
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    const Session session = newSession(server);
+    ASSERT_FALSE(session.id.empty());
+    dir.write("run.keys", shortGameScript());
+    const std::string args = "--headless --keys run.keys " + boardArgs(localBoard(server), "Pre") + " --session " +
+                             session.id + " --seed " + std::to_string(session.seed);
+    const auto first = dir.run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("board: game 1: rank 1 of 1"), std::string::npos) << first.out;
+    const auto again = dir.run(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("board: game 1: not entered: This session's game has been entered already."), std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("games=1 "), std::string::npos) << again.out;
+    // A session the board never issued.
+    const auto unknown = dir.run("--headless --keys run.keys " + boardArgs(localBoard(server), "Pre") +
+                                 " --session 0123456789abcdef01234567 --seed 5");
+    EXPECT_NE(unknown.out.find("board: game 1: not entered: This session is not known."), std::string::npos) << unknown.out;
+    EXPECT_EQ(body(server.client().Get("/api/board"))["total"], 1);
+}
+
+// A server that answers garbage, one that never answers, and none at all: a clear line, and
+// the game plays as it does without a board (the same summary).
+TEST(BoardClient, ABadServerGetsALineAndTheGamePlaysOn) {
+    struct Case {
+        BadServer::Mode mode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {BadServer::Mode::garbage, "the server's answer is not a leaderboard's"},
+        {BadServer::Mode::silent, "the server did not answer in time"},
+        {BadServer::Mode::closed, "the server cannot be reached"},
+    };
+    RunDir dir;
+    dir.write("run.keys", shortGameScript());
+    const auto offline = dir.run("--headless --keys run.keys --seed 5 --record run.demo");
+    ASSERT_NE(offline.out.find("games=1 "), std::string::npos) << offline.out;
+    ASSERT_EQ(offline.status, 0) << offline.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        BadServer bad(c.mode);
+        ASSERT_GT(bad.port(), 0);
+        const auto r = dir.run("--headless --keys run.keys --seed 5 --record run.demo " + boardArgs(bad.address(), "Bad"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; the run is not entered"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, offline.out);
+    }
+    // A board's answer that is JSON but not a session's, and an error page without words.
+    for (const std::string& answer : {std::string("HTTP/1.1 201 Created\r\nContent-Length: 13\r\n\r\n{\"session\":7}"),
+                                     std::string("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nboom")}) {
+        BadServer bad(BadServer::Mode::garbage, answer);
+        const auto r = dir.run("--headless --keys run.keys " + boardArgs(bad.address(), "Bad"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("the run is not entered"), std::string::npos) << r.err;
+    }
+}
+
+// What the command line refuses before anything runs: a board that is not HTTP(S), a bad name.
+TEST(BoardClient, ABadAddressOrNameIsRefusedWithOneLine) {
+    RunDir dir;
+    dir.write("run.keys", shortGameScript());
+    const std::string cases[] = {
+        "--leaderboard ftp://127.0.0.1/ --player-name A",
+        "--leaderboard 'javascript:alert(1)' --player-name A",
+        "--leaderboard http://127.0.0.1:1/ --player-name 'seventeen chars!!'",
+        "--leaderboard http://127.0.0.1:1/ --player-name \"$(printf 'a\\033b')\"",
+        "--leaderboard http://127.0.0.1:1/",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const auto r = dir.run("--headless --keys run.keys " + args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.starts_with("zarn3d: --")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
