@@ -28,8 +28,8 @@ public:
     // Game `game` is being set up: the generator is seeded for the game's session, or left as
     // it plays without a board.
     virtual void seedGame(std::uint64_t game, platform::RandomState& random) = 0;
-    // Game `game` is over and its table done: the recording so far holds it. seconds: the
-    // game's length on its own clock.
+    // Game `game` is over, before its game-over screen waits for a key: the recording so far
+    // holds the whole game. seconds: the game's length on its own clock.
     virtual void gameOver(std::uint64_t game, float seconds) = 0;
     // The run has ended: what is still to send is sent, or kept, and the answers told.
     virtual void finish() = 0;

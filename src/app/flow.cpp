@@ -130,10 +130,10 @@ platform::Task<bool> playOneGame(Game& g) {
         rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills,
                                         g.frameRate.gameEndTime - g.frameRate.gameStartTime, rec.gameSeed};
     ++rec.gamesPlayed;
+    if (g.board) g.board->gameOver(rec.gamesPlayed, g.frameRate.gameEndTime - g.frameRate.gameStartTime);
     g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
         g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);
-    if (g.board) g.board->gameOver(rec.gamesPlayed, g.frameRate.gameEndTime - g.frameRate.gameStartTime);
 
     if (endsProgram(g.frame.promptKey)) co_return false;
     platform::setScreen(rt, platform::ScreenMode::ega, kShownPage, kDrawPage);

@@ -140,3 +140,83 @@ TEST(BoardClient, ABadAddressOrNameIsRefusedWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace board_testing;
+
+// The headset menu, the title, a shot or two, then Escape ends the game.
+void playAShortGame(const Window& w) {
+    w.keys("3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.keys("space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.keys("space space space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    w.keys("Escape");
+}
+
+// The window takes a session at the title, sends the run at game over and shows the rank;
+// the board holds the run with the score the run's summary gives.
+TEST(BoardWindow, ARunIsSentAtGameOverAndItsRankShown) {
+    XServer x;
+    if (!x.running()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    Window w(x, dir.path(), "--record run.demo " + boardArgs(localBoard(server), "Win"));
+    playAShortGame(w);
+    ASSERT_TRUE(w.waitForErr("zarn3d: board: rank 1 of 1\n", 30)) << w.err();
+    w.keys("q");
+    ASSERT_EQ(w.wait(30), 0) << w.err();
+    const auto [score, kills] = summaryGame(w.out(), 1);
+    ASSERT_GE(score, 0) << w.out();
+    const json board = body(server.client().Get("/api/board"));
+    ASSERT_EQ(board["total"], 1);
+    EXPECT_EQ(board["runs"][0]["name"], "Win");
+    EXPECT_EQ(board["runs"][0]["score"], score);
+    // Nothing is left kept.
+    EXPECT_EQ(dir.read("data/zarn3d/board-runs.json"), "{\"runs\":[]}\n");
+}
+
+// The board stopped during a game: the run is kept in the data folder and sent at the next
+// start, once the board is back.
+TEST(BoardWindow, ARunTheBoardMissedIsKeptAndSentAtTheNextStart) {
+    XServer x;
+    if (!x.running()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
+    RunDir dir;
+    const std::string database = (dir / "board.sqlite").string();
+    auto server = std::make_unique<Server>(std::vector<std::string>{"--database", database});
+    ASSERT_TRUE(server->started()) << server->line();
+    const int port = server->port();
+    const std::string args = boardArgs(localBoard(*server), "Kept");
+    {
+        Window w(x, dir.path(), args);
+        w.keys("3");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        w.keys("space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server->stop();
+        server.reset();
+        w.keys("space space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        w.keys("Escape");
+        ASSERT_TRUE(w.waitForErr("zarn3d: board: offline: kept, sent at the next start\n", 30)) << w.err();
+        w.keys("q");
+        EXPECT_EQ(w.wait(30), 0) << w.err();
+    }
+    EXPECT_NE(dir.read("data/zarn3d/board-runs.json").find("\"name\":\"Kept\""), std::string::npos);
+
+    Server again({"--database", database}, port);
+    ASSERT_TRUE(again.started()) << again.line();
+    Window w(x, dir.path(), args);
+    ASSERT_TRUE(w.waitForErr("zarn3d: board: kept run sent: rank 1 of 1\n", 30)) << w.err();
+    w.keys("3 Escape");
+    EXPECT_EQ(w.wait(30), 0) << w.err();
+    const json board = body(again.client().Get("/api/board"));
+    ASSERT_EQ(board["total"], 1);
+    EXPECT_EQ(board["runs"][0]["name"], "Kept");
+    EXPECT_EQ(dir.read("data/zarn3d/board-runs.json"), "{\"runs\":[]}\n");
+}
+
+}  // namespace
