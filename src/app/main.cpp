@@ -3,6 +3,7 @@
 // leaderboard's client (or the page's host).
 #include "app/session.hpp"
 #ifdef ZARN3D_HAVE_BOARD
+#include "client/board_client.hpp"
 #include "client/board_link.hpp"
 #endif
 #ifdef ZARN3D_HAVE_SDL
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
 #else
 #ifdef ZARN3D_HAVE_BOARD
     io.makeBoard = &client::makeBoard;
+    io.fetchRun = &client::fetchDemo;
 #endif
 #ifdef ZARN3D_HAVE_SDL
     io.makeWindowHost = &platform::makeSdlHost;

@@ -64,6 +64,10 @@ platform::Result<Options> parseOptions(std::span<const std::string_view> args, c
         return platform::failure("--benchmark needs --replay FILE");
     if (!o.help && !o.version && !o.replayFile.empty() && !o.keysFile.empty())
         return platform::failure("--keys and --replay exclude each other: a demo brings its own keys");
+    if (!o.help && !o.version && !o.watch.empty() && o.headless)
+        return platform::failure("--watch is for the window; a headless run replays with --replay");
+    if (!o.help && !o.version && !o.watch.empty() && !o.replayFile.empty())
+        return platform::failure("--watch and --replay exclude each other");
     if (!o.help && !o.version && !o.boardSession.empty() && o.leaderboard.empty())
         return platform::failure("--session needs --leaderboard URL");
     if (!o.help && !o.version && !o.boardSession.empty() && !o.seed)

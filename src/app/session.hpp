@@ -48,6 +48,8 @@ struct SessionIo {
     // Plays a run for a leaderboard (the leaderboard setting); null when the build has no
     // client for one.
     BoardMaker makeBoard = nullptr;
+    // A run's demo from a board's address, for --watch; null when the build has no client.
+    platform::Result<std::string> (*fetchRun)(const std::string& address, std::size_t maxBytes) = nullptr;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

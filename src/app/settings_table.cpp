@@ -222,6 +222,9 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--replay", .kind = SettingKind::file, .valueName = "FILE",
                  .help = "play the demo in FILE back (its scores stay in memory unless --scores)",
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.replayFile, v); }});
+    t.push_back({.option = "--watch", .kind = SettingKind::file, .valueName = "FILE|URL",
+                 .help = "watch a demo, or a run on a board (its address), at its recorded pace in the window",
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.watch, v); }});
     t.push_back(flagSetting({.option = "--benchmark",
                              .help = "headless replay: as fast as possible, and report the frame rate",
                              .headlessOnly = true,

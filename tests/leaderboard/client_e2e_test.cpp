@@ -220,3 +220,74 @@ TEST(BoardWindow, ARunTheBoardMissedIsKeptAndSentAtTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace board_testing;
+
+// A demo watched in the window plays to its end and says the score its summary gives; the
+// window then stays until a key.
+TEST(BoardWatch, AFileIsWatchedToItsEndWithItsScore) {
+    XServer x;
+    if (!x.running()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
+    RunDir dir;
+    dir.write("run.keys", shortGameScript());
+    const auto recorded = dir.run("--headless --keys run.keys --seed 77 --record run.demo");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const long score = summaryGame(recorded.out, 1).first;
+    Window w(x, dir.path(), "--no-focus-pause --watch run.demo");
+    ASSERT_TRUE(w.waitForErr("zarn3d: replay ended: score " + std::to_string(score) + "\n", 30)) << w.err();
+    EXPECT_EQ(w.wait(0.5), -1) << "the window stays until a key";
+    w.keys("x");
+    EXPECT_EQ(w.wait(30), 0) << w.err();
+}
+
+// A run's address on a board: its demo fetched and watched to the score the board shows.
+TEST(BoardWatch, ARunOnABoardIsWatchedToTheBoardsScore) {
+    XServer x;
+    if (!x.running()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    dir.write("run.keys", shortGameScript());
+    const auto entered = dir.run("--headless --keys run.keys " + boardArgs(localBoard(server), "Seen"));
+    ASSERT_EQ(entered.status, 0) << entered.err;
+    const json board = body(server.client().Get("/api/board"));
+    ASSERT_EQ(board["total"], 1);
+    const std::string id = board["runs"][0]["id"];
+    const long score = board["runs"][0]["score"];
+    Window w(x, dir.path(), "--no-focus-pause --watch " + localBoard(server) + "api/runs/" + id);
+    ASSERT_TRUE(w.waitForErr("zarn3d: replay ended: score " + std::to_string(score) + "\n", 30)) << w.err();
+    w.keys("x");
+    EXPECT_EQ(w.wait(30), 0) << w.err();
+}
+
+// What cannot be watched is said in one line before any window opens.
+TEST(BoardWatch, WhatIsNotADemoIsRefusedWithOneLine) {
+    RunDir dir;
+    Server server({"--database", (dir / "board.sqlite").string()});
+    ASSERT_TRUE(server.started()) << server.line();
+    BadServer garbage(BadServer::Mode::garbage);
+    dir.write("garbage.demo", "this is not a demo\n");
+    dir.write("damaged.demo", "zarn3d-demo 2\nstart-time x\n");
+    const struct {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        {"--watch no-such.demo", "no-such.demo"},
+        {"--watch garbage.demo", "garbage.demo"},
+        {"--watch damaged.demo", "damaged.demo:2"},
+        {"--watch " + localBoard(server) + "api/runs/0123456789abcdef01234567", "the board has no such run (HTTP 404)"},
+        {"--watch " + garbage.address() + "api/runs/0123456789abcdef01234567", "not a zarn3d demo"},
+        {"--headless --watch garbage.demo", "--watch is for the window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = dir.run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.starts_with("zarn3d: ")) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

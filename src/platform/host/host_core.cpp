@@ -258,7 +258,8 @@ double HostCore::runFor(Task<>& program, double budget) {
                 // A replay keeps its recorded pace: the game goes on when the host's clock
                 // reaches the reading it was last given.
                 if (real && rt_.clock.replayReading >= 0.0) {
-                    const double wait = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight - played();
+                    const double at = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight;
+                    const double wait = watch_ ? watch_->wait(at, played()) : at - played();
                     if (wait > 0.0) {
                         port_.pump(*this);
                         port_.feedAudio(*this, played());
@@ -288,7 +289,9 @@ double HostCore::runFor(Task<>& program, double budget) {
                 if (pause_.paused) {
                     afterPause_ = Phase::start;
                     phase_ = Phase::paused;
-                } else if (real && idle && rt_.keys.count == 0) {
+                } else if (real && idle && rt_.keys.count == 0 && !watch_) {
+                    // A watched replay's waits are its demo's clock alone (a demo made on the
+                    // headless host reads many times a tick).
                     phase_ = Phase::idle;
                 } else {
                     phase_ = Phase::start;
@@ -406,9 +409,10 @@ const Page& HostCore::shownPage() {
 const Page& HostCore::compose(double now) {
     const Page& game = shown_.game(visiblePage(rt_.screen));
     const bool notice = notices_.shows(now);
-    if (!helpShown_ && !menuShown_ && !notice) return game;
+    if (!helpShown_ && !menuShown_ && !notice && !watch_) return game;
     Page& page = shown_.canvas(game);
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    if (watch_) watch_->drawProgress(page, at);
     if (helpShown_) {
         drawHelp(page, at);
     } else if (menuShown_) {
@@ -455,6 +459,15 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
             return;
         }
         modalInput(in, key);
+        return;
+    }
+    if (watch_ && !repeat && key == characterKey(' ')) {
+        setPaused(!pause_.paused);
+        return;
+    }
+    if (watch_ && !repeat && watch_->key(key, played())) {
+        notice(watch_->notice());
+        if (watch_->restartAsked()) quit(0);
         return;
     }
     if (actionFor(key, mods, a)) {

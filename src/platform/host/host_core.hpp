@@ -21,6 +21,7 @@
 #include "platform/host/overlay.hpp"
 #include "platform/host/pause_clock.hpp"
 #include "platform/host/present.hpp"
+#include "platform/host/replay_watch.hpp"
 #include "platform/machine/runtime.hpp"
 #include "platform/machine/task.hpp"
 #include "platform/host/window_options.hpp"
@@ -159,6 +160,12 @@ public:
     std::string_view notice() const { return notices_.text(); }
     // A line from beside the game (a leaderboard's answer) shown as a notice; the game's thread.
     void showNotice(std::string_view text) { notice(text); }
+    // A replay watched at the watcher's pace (its keys, its progress line); null: the
+    // recorded pace.
+    void watchWith(ReplayWatch* watch) {
+        watch_ = watch;
+        dirty_ = true;
+    }
     // Called at the start of each of the host's turns, on the game's thread.
     using TurnListener = void (*)(void* context);
     void listenForTurns(TurnListener listener, void* context) {
@@ -259,6 +266,7 @@ private:
     // What is drawn over the picture.
     ShownPicture shown_;
     Notices notices_;
+    ReplayWatch* watch_ = nullptr;
     TurnListener turnListener_ = nullptr;
     void* turnContext_ = nullptr;
     OptionsMenu menu_;
