@@ -142,7 +142,11 @@ class Window {
 public:
     Window(const XServer& x, const std::filesystem::path& dir, const std::string& args) : x_(x), dir_(dir) {
         const std::string d = dir.string();
-        const std::string cmd = "cd '" + d + "' && DISPLAY=" + x.display() + " SDL_AUDIODRIVER=dummy HOME='" + d +
+        // Under the sanitizers: what D-Bus keeps for the process's life (SDL reaches it on a
+        // real display) is not the game's leak.
+        std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
+        const std::string cmd = "cd '" + d + "' && LSAN_OPTIONS=suppressions='" + d + "/lsan.supp' DISPLAY=" + x.display() +
+                                " SDL_AUDIODRIVER=dummy HOME='" + d +
                                 "' XDG_CONFIG_HOME='" + d + "/config' XDG_DATA_HOME='" + d + "/data' XDG_STATE_HOME='" +
                                 d + "/state' exec '" ZARN3D_BINARY "' --window 640x480 " + args +
                                 " >out.txt 2>err.txt </dev/null";
