@@ -179,6 +179,21 @@ TEST(BoardWindow, ARunIsSentAtGameOverAndItsRankShown) {
     EXPECT_EQ(dir.read("data/zarn3d/board-runs.json"), "{\"runs\":[]}\n");
 }
 
+// No board at the title: the game plays as it always does and a notice says it is not entered.
+TEST(BoardWindow, WithoutABoardTheGamePlaysAndIsNotEntered) {
+    XServer x;
+    if (!x.running()) GTEST_SKIP() << "Xvfb and xdotool are not installed";
+    RunDir dir;
+    BadServer gone(BadServer::Mode::closed);
+    Window w(x, dir.path(), boardArgs(gone.address(), "Nobody"));
+    playAShortGame(w);
+    ASSERT_TRUE(w.waitForErr("zarn3d: board: offline: this game will not be entered (the server cannot be reached", 30))
+        << w.err();
+    w.keys("q");
+    EXPECT_EQ(w.wait(30), 0) << w.err();
+    EXPECT_EQ(w.err().find("kept"), std::string::npos) << "a game not entered is not kept: " << w.err();
+}
+
 // The board stopped during a game: the run is kept in the data folder and sent at the next
 // start, once the board is back.
 TEST(BoardWindow, ARunTheBoardMissedIsKeptAndSentAtTheNextStart) {
