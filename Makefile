@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots clean
+.PHONY: play test package bench soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -38,6 +38,7 @@ test:
 	$(call configure,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) fuzz-build
 	$(MAKE) web-test
 
 # The browser build: build/web/ holds the page, its script and its wasm.
@@ -92,6 +93,11 @@ web-shots: web
 	cd build/web-cmake && node --no-experimental-fetch $(CURDIR)/tests/web/touch_test.js --page $(CURDIR)/build/web \
 	  --modules tests/web/npm/node_modules --geometry tests/web/zarn3d_geometry.js --shots $(CURDIR)/docs
 
+# The game's own pictures for the page's cover and manifest (web/pictures/), from the release
+# build (scripts/game-pictures).
+game-pictures: release
+	./scripts/game-pictures build/release/zarn3d web/pictures
+
 # The browser build's tests, where its tools are installed.
 web-test:
 	@if command -v emcmake >/dev/null 2>&1 && command -v node >/dev/null 2>&1; then \
@@ -118,10 +124,13 @@ soak:
 	cmake --build --preset asan -j $(JOBS) --target zarn3d_monkey_tests
 	ZARN3D_SOAK_FRAMES=2000000 ./build/asan/tests/zarn3d_monkey_tests --gtest_filter='Monkey*'
 
-fuzz:
+# The fuzz targets built (make test builds them too); make fuzz then runs each for a while.
+fuzz-build:
 	./scripts/install-deps fuzz
 	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	./scripts/run-fuzzers build/fuzz
 
 # Everything the tests need (PURPOSE=play, package, web, test, fuzz or measure for less or other).

@@ -1,51 +1,85 @@
 # Installing (cmake --install, honouring CMAKE_INSTALL_PREFIX and DESTDIR) and the Debian
 # package (cpack, make package): the program, its desktop entry and AppStream metadata, the
-# icon as SVG and PNGs, a man page made from the program's own --help, and the package's
+# icon as SVG and PNGs, a man page made from the program's own tables, and the package's
 # copyright and changelog.
 include(GNUInstallDirs)
 
 set(ZARN3D_APP_ID org.zarn3d.zarn3d)
 set(ZARN3D_RELEASE_DATE 2026-12-21 CACHE STRING "Release date of this version (YYYY-MM-DD)")
-set(ZARN3D_MAINTAINER "zarn3d maintainers <maintainers@zarn3d.invalid>" CACHE STRING
-    "Maintainer named in the Debian package")
+# The package's maintainer is whoever builds it, as Debian's tools take it (DEBFULLNAME and
+# DEBEMAIL); without those, the project's name at a documentation domain (Debian's format needs
+# an address, and lintian refuses a local or malformed one).
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(ZARN3D_MAINTAINER_DEFAULT "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(ZARN3D_MAINTAINER_DEFAULT "$ENV{DEBEMAIL}")
+  endif()
+else()
+  set(ZARN3D_MAINTAINER_DEFAULT "zarn3d developers <zarn3d@example.org>")
+endif()
+set(ZARN3D_MAINTAINER "${ZARN3D_MAINTAINER_DEFAULT}" CACHE STRING "Maintainer named in the Debian package")
 # Debian installs games in games/ beside bin/ (both are on its users' PATH).
 set(ZARN3D_INSTALL_GAMESDIR games CACHE PATH "Where the program goes, relative to the prefix")
 set(ZARN3D_DIST_DIR ${CMAKE_CURRENT_BINARY_DIR}/dist)
 
+# AppStream's screenshots: the game's own pictures (scripts/game-pictures), made by the build
+# in dist/screenshots/. AppStream takes a screenshot only from a web address: with
+# ZARN3D_SCREENSHOT_URL (where those files are published) the metadata lists them; without it,
+# none.
+set(ZARN3D_SCREENSHOT_URL "" CACHE STRING "Web address the build's dist/screenshots/ are published at")
+set(ZARN3D_SCREENSHOTS view-sbs view-swap view-anaglyph view-mono play)
+set(ZARN3D_SCREENSHOT_CAPTIONS "The title side by side, for a headset or a 3D screen"
+    "The title for cross-eyed viewing" "The title for red/cyan glasses" "The title on a flat screen"
+    "Play side by side: the triangle in the lattice, enemies closing in")
+set(ZARN3D_APPSTREAM_SCREENSHOTS "")
+if(ZARN3D_SCREENSHOT_URL)
+  string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "  <screenshots>\n")
+  foreach(name caption IN ZIP_LISTS ZARN3D_SCREENSHOTS ZARN3D_SCREENSHOT_CAPTIONS)
+    set(type "")
+    if(name STREQUAL "play")
+      set(type " type=\"default\"")
+    endif()
+    string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "    <screenshot${type}>\n      <caption>${caption}</caption>\n"
+           "      <image>${ZARN3D_SCREENSHOT_URL}/${name}.png</image>\n    </screenshot>\n")
+  endforeach()
+  string(APPEND ZARN3D_APPSTREAM_SCREENSHOTS "  </screenshots>\n")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.metainfo.xml.in
                ${ZARN3D_DIST_DIR}/${ZARN3D_APP_ID}.metainfo.xml @ONLY)
+set(ZARN3D_SCREENSHOT_FILES ${ZARN3D_SCREENSHOTS})
+list(TRANSFORM ZARN3D_SCREENSHOT_FILES PREPEND ${ZARN3D_DIST_DIR}/screenshots/)
+list(TRANSFORM ZARN3D_SCREENSHOT_FILES APPEND .png)
+add_custom_command(
+  OUTPUT ${ZARN3D_SCREENSHOT_FILES}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/game-pictures $<TARGET_FILE:zarn3d> ${ZARN3D_DIST_DIR}/screenshots
+  DEPENDS zarn3d ${PROJECT_SOURCE_DIR}/scripts/game-pictures
+  COMMENT "Taking the game's pictures for its AppStream screenshots")
 
-# The man page, from --help and --version of the program just built, so it never drifts from
-# the options, and the sections of dist/zarn3d.h2m (description, keys, files, examples).
-# Without help2man there is no man page, and a warning says so.
-find_program(ZARN3D_HELP2MAN help2man)
-find_program(ZARN3D_GZIP gzip)
-set(ZARN3D_DIST_FILES "")
-if(ZARN3D_HELP2MAN AND ZARN3D_GZIP)
-  add_custom_command(
-    OUTPUT ${ZARN3D_DIST_DIR}/zarn3d.6.gz
-    COMMAND ${ZARN3D_HELP2MAN} --no-info --section=6 --source=zarn3d
-            "--name=stereoscopic 3D arcade shooter in a lattice of points"
-            --include=${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
-            --output=${ZARN3D_DIST_DIR}/zarn3d.6 $<TARGET_FILE:zarn3d>
-    COMMAND ${ZARN3D_GZIP} -9nf ${ZARN3D_DIST_DIR}/zarn3d.6
-    DEPENDS zarn3d ${PROJECT_SOURCE_DIR}/dist/zarn3d.h2m
-    COMMENT "Writing the man page from zarn3d --help")
-  list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
-  install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  message(WARNING "help2man or gzip not found: no man page (scripts/install-deps package installs them)")
-endif()
-if(ZARN3D_GZIP)
-  add_custom_command(
-    OUTPUT ${ZARN3D_DIST_DIR}/changelog.gz
-    COMMAND ${ZARN3D_GZIP} -9nc ${PROJECT_SOURCE_DIR}/dist/changelog > ${ZARN3D_DIST_DIR}/changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog
-    COMMENT "Compressing the changelog")
-  list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/changelog.gz)
-  install(FILES ${ZARN3D_DIST_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
-add_custom_target(zarn3d_dist ALL DEPENDS ${ZARN3D_DIST_FILES} zarn3d_icons)
+# The man page, written by tools/manpage.cpp from the program's own tables (options, settings,
+# keys, exit statuses), so it never drifts from them, with the hand-written sections of
+# dist/zarn3d.man.in (description, files, examples).
+find_program(ZARN3D_GZIP gzip REQUIRED)
+add_executable(zarn3d_manpage ${PROJECT_SOURCE_DIR}/tools/manpage.cpp)
+target_compile_options(zarn3d_manpage PRIVATE ${ZARN3D_WARNINGS})
+target_link_libraries(zarn3d_manpage PRIVATE zarn3d_game)
+add_custom_command(
+  OUTPUT ${ZARN3D_DIST_DIR}/zarn3d.6.gz
+  COMMAND zarn3d_manpage ${PROJECT_SOURCE_DIR}/dist/zarn3d.man.in ${PROJECT_VERSION} ${ZARN3D_RELEASE_DATE}
+          ${ZARN3D_DIST_DIR}/zarn3d.6
+  COMMAND ${ZARN3D_GZIP} -9nf ${ZARN3D_DIST_DIR}/zarn3d.6
+  DEPENDS zarn3d_manpage ${PROJECT_SOURCE_DIR}/dist/zarn3d.man.in
+  COMMENT "Writing the man page from the program's tables")
+set(ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz)
+install(FILES ${ZARN3D_DIST_DIR}/zarn3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+add_custom_command(
+  OUTPUT ${ZARN3D_DIST_DIR}/changelog.gz
+  COMMAND ${ZARN3D_GZIP} -9nc ${PROJECT_SOURCE_DIR}/dist/changelog > ${ZARN3D_DIST_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog
+  COMMENT "Compressing the changelog")
+list(APPEND ZARN3D_DIST_FILES ${ZARN3D_DIST_DIR}/changelog.gz)
+install(FILES ${ZARN3D_DIST_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(zarn3d_dist ALL DEPENDS ${ZARN3D_DIST_FILES} ${ZARN3D_SCREENSHOT_FILES} zarn3d_icons)
 
 install(TARGETS zarn3d RUNTIME DESTINATION ${ZARN3D_INSTALL_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/dist/${ZARN3D_APP_ID}.desktop
@@ -88,11 +122,17 @@ if(ZARN3D_PNG)
     execute_process(COMMAND dpkg-query --control-show "${owner}" shlibs OUTPUT_VARIABLE shlibs ERROR_QUIET)
   endif()
   if(shlibs MATCHES "(^|\n)libpng[0-9]* [0-9]+ ([^\n]+)")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+    list(APPEND ZARN3D_DEB_DEPENDS "${CMAKE_MATCH_2}")
   else()
     message(WARNING "no Debian package found for ${ZARN3D_PNG_FILE}: the package will not depend on libpng")
   endif()
 endif()
+list(JOIN ZARN3D_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# SDL's message box on X11 (a start-up failure told to a player who started the game from a
+# menu) draws its text with the X server's core fonts: without them it shows nothing. Debian's
+# policy lets a package recommend an X font package, not depend on one; apt installs what is
+# recommended unless told not to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(CPACK_SOURCE_GENERATOR "")

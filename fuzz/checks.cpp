@@ -493,23 +493,20 @@ constexpr std::string_view kSettingsName = "fuzz.conf";
 std::string checkSettings(std::string_view input) {
     Verdict v;
     const app::SettingsText s = app::parseSettingsText(input, kSettingsName);
-    if (!s.ok()) {
-        v.expect(s.entries.empty(), "a refused file kept entries");
-        v.expect(isFileLineError(s.error, kSettingsName, lineCount(input)), "error is not FILE:LINE: reason");
-        return v.failure;
-    }
+    for (const std::string& bad : s.skipped)
+        v.expect(isFileLineError(bad, kSettingsName, lineCount(input)), "a skipped line is not FILE:LINE: reason");
+    v.expect(s.ok() == s.skipped.empty(), "ok() does not follow the skipped lines");
     app::Options options;
     std::vector<std::string> warnings;
-    const platform::Status applied = app::applySettings(s, kSettingsName, options, warnings);
-    v.expect(applied.ok() || isFileLineError(applied.reason(), kSettingsName, lineCount(input)),
-             "bad value is not FILE:LINE");
+    app::applySettings(s, kSettingsName, options, warnings);
     for (const std::string& w : warnings) v.expect(isFileLineError(w, kSettingsName, lineCount(input)), "warning is not FILE:LINE");
     v.expect(options.window.volume >= 0 && options.window.volume <= 100, "volume out of range");
 
-    // Setting one key changes that key's last value only.
+    // Setting one key changes that key's last value only; the lines passed over stay.
     const std::string edited = app::withSetting(input, "volume", "42");
     const app::SettingsText e = app::parseSettingsText(edited, kSettingsName);
-    if (!v.expect(e.ok(), "an edited file did not parse")) return v.failure + ": " + e.error;
+    if (!v.expect(e.skipped.size() == s.skipped.size(), "an edit changed the lines passed over"))
+        return v.failure + ": " + e.error;
     std::vector<app::SettingsEntry> expected = s.entries;
     auto last = std::find_if(expected.rbegin(), expected.rend(), [](const app::SettingsEntry& x) { return x.key == "volume"; });
     if (last != expected.rend()) last->value = "42";

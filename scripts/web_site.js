@@ -41,6 +41,23 @@ function pointAt(text, names) {
   return out;
 }
 
+// The icon for a launcher that cuts its own shape: the drawing within the middle 80 % (the
+// part every mask keeps), on the icon's black to the edges.
+const kMaskableSafe = 0.8;
+function maskable(svg) {
+  const box = /viewBox="0 0 ([\d.]+) ([\d.]+)"/.exec(svg);
+  if (!box) throw new Error('the icon has no viewBox "0 0 W H"');
+  const [w, h] = [Number(box[1]), Number(box[2])];
+  const [mw, mh] = [w / kMaskableSafe, h / kMaskableSafe];
+  const inner = svg.replace(/^<\?xml[^>]*>\s*/, '');
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="${mw}" height="${mh}" viewBox="0 0 ${mw} ${mh}">
+  <rect width="${mw}" height="${mh}" fill="#000000"/>
+  <svg x="${(mw - w) / 2}" y="${(mh - h) / 2}" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}">${inner.replace(/^<svg[^>]*>/, '').replace(/<\/svg>\s*$/, '')}</svg>
+</svg>
+`;
+}
+
 // Each placeholder replaced once; one that is missing stops the build.
 function fillIn(text, values) {
   let out = text;
@@ -71,8 +88,14 @@ function main() {
 
   add('zarn3d.wasm', fs.readFileSync(path.join(program, 'zarn3d.wasm')));
   add('zarn3d.js', fs.readFileSync(path.join(program, 'zarn3d.js')));
-  add('icon.svg', fs.readFileSync(path.join(icons, 'zarn3d.svg')));
+  const icon = fs.readFileSync(path.join(icons, 'zarn3d.svg'), 'utf8');
+  add('icon.svg', Buffer.from(icon));
+  add('icon-maskable.svg', Buffer.from(maskable(icon)));
   for (const size of [32, 192, 512]) add(`icon-${size}.png`, fs.readFileSync(path.join(icons, `${size}x${size}`, 'zarn3d.png')));
+  // The game's own pictures (scripts/game-pictures): the cover's, the manifest's screenshots.
+  for (const name of fs.readdirSync(path.join(shell, 'pictures')).filter((n) => n.endsWith('.png')).sort()) {
+    add(name, fs.readFileSync(path.join(shell, 'pictures', name)));
+  }
   // The program's own table of settings, written from its descriptors at build time.
   add('program_settings.js', fs.readFileSync(path.join(generated, 'settings_table.js')));
   add('program_help.js', fs.readFileSync(path.join(generated, 'help_table.js')));

@@ -84,7 +84,8 @@ TEST(Bindings, BadListsAreRefusedWhole) {
         {Action::fire, "x,", "expected key names separated by commas, such as 'x, space'"},
         {Action::fire, "x,,y", "expected key names separated by commas, such as 'x, space'"},
         {Action::fire, "spacebar", "unknown key 'spacebar'"},
-        {Action::fire, "f11", "unknown key 'f11'"},  // the host's own keys stay the host's
+        {Action::fire, "f11", "F11 is the window's own key"},  // the host's own keys stay the host's
+        {Action::fire, "x, f1", "F1 is the window's own key"},
         {Action::fire, "a, b, c, d, e", "at most 4 keys an action"},
         {Action::up, "w", "'w' is already the key of escape"},
         {Action::up, "W", "'W' is already the key of escape"},
@@ -105,6 +106,56 @@ TEST(Bindings, BadListsAreRefusedWhole) {
     EXPECT_EQ(platform::boundKeysText(b, Action::fire), "x");
     EXPECT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, "y"))) << "a later binding of the same action replaces it";
     EXPECT_EQ(platform::mapKey(b, Key::ch('x')), Key::ch('x'));
+}
+
+// At a prompt Space and Esc mean what they are printed with, whatever the bindings; in
+// play they follow them.
+TEST(Bindings, SpaceAndEscKeepTheirMeaningAtPrompts) {
+    platform::Bindings b = platform::defaultBindings();
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::fire, "x")));
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::escape, "q")));
+    ASSERT_TRUE(testing_support::done(platform::bindKeys(b, Action::in, "space")));
+    using platform::KeyPlace;
+    struct Case {
+        Key pressed;
+        KeyPlace place;
+        Key read;
+    };
+    const Case cases[] = {
+        {Key::ch(' '), KeyPlace::prompt, Key::ch(' ')}, {Key::ch(27), KeyPlace::prompt, Key::ch(27)},
+        {Key::ch('x'), KeyPlace::prompt, Key::ch(' ')}, {Key::ch('q'), KeyPlace::prompt, Key::ch(27)},
+        {Key::ch(' '), KeyPlace::play, Key::ch('A')},   {Key::ch(27), KeyPlace::play, Key::none()},
+        {Key::ch('x'), KeyPlace::play, Key::ch(' ')},   {Key::ch('a'), KeyPlace::prompt, Key::none()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::keyName(c.pressed) + (c.place == KeyPlace::play ? " in play" : " at a prompt"));
+        EXPECT_EQ(platform::mapKey(b, c.pressed, c.place), c.read);
+    }
+}
+
+// A key set from the menu is taken from the action that had it, unless that one would be
+// left without a key; an action's own key comes back the same way.
+TEST(Bindings, SettingKeysTakesThemOrRefusesWithTheReason) {
+    platform::Bindings b = platform::defaultBindings();
+    ASSERT_TRUE(testing_support::done(platform::setActionKeys(b, Action::fire, {Key::ch(' '), Key::ch('x')})));
+    ASSERT_TRUE(testing_support::done(platform::setActionKeys(b, Action::pictureDown, {Key::ch('X')})));
+    EXPECT_EQ(platform::boundKeysText(b, Action::fire), "space");
+    EXPECT_EQ(platform::boundKeysText(b, Action::pictureDown), "X");
+    const platform::Bindings before = b;
+    const auto refused = platform::setActionKeys(b, Action::pictureDown, {Key::ch(' ')});
+    EXPECT_EQ(refused.reason(), "Fire would have no key");
+    EXPECT_EQ(platform::boundKeysText(b, Action::pictureDown), "X") << "unchanged";
+    EXPECT_EQ(platform::setActionKeys(b, Action::left, {Key::extended(platform::scan::f1)}).reason(),
+              "F1 is the window's own key");
+    EXPECT_EQ(platform::setActionKeys(b, Action::left, {}).reason(), "Move left would have no key");
+    // x for Move in; Picture down's own key back, then Move in's own key back takes A from nobody.
+    ASSERT_TRUE(testing_support::done(platform::setActionKeys(b, Action::in, {Key::ch('8')})));
+    EXPECT_EQ(platform::resetActionKeys(b, Action::pictureDown).reason(), "Move in would have no key");
+    ASSERT_TRUE(testing_support::done(platform::resetActionKeys(b, Action::in)));
+    ASSERT_TRUE(testing_support::done(platform::resetActionKeys(b, Action::pictureDown)));
+    EXPECT_EQ(platform::mapKey(b, Key::ch('8')), Key::ch('8'));
+    EXPECT_EQ(platform::mapKey(b, Key::ch('a')), Key::ch('a'));
+    EXPECT_TRUE(platform::keysOf(before, Action::fire)[1].empty());
 }
 
 TEST(Bindings, KeysHaveNamesAndLabels) {

@@ -626,29 +626,31 @@ TEST(FileTrials, TheBackgroundWriterNeverWaitsAndSaysAFailureOnce) {
                         ": the settings were not saved (a folder, not a plain file)\n");
 }
 
-// The start-up read of a file another run rewrites in place (a hard-linked file) again and
-// again sees the old text or the new, never a mix or a cut.
-TEST(FileTrials, AReadDuringRewritesInPlaceSeesOldOrNew) {
+// The start-up read of a file another run is rewriting in place (a hard-linked file, here
+// caught half-way under its lock) sees the old text or the new, never the mix on the disk.
+TEST(FileTrials, AReadDuringARewriteInPlaceSeesOldOrNew) {
     RunDir dir;
     const std::string path = (dir / "zarn3d.conf").string();
     std::string notesText;
     for (int i = 0; i < 2500; ++i) notesText += "# line " + std::to_string(i) + " of the player's notes\n";
-    const std::string texts[2] = {notesText + "view = sbs\nmute = false\n", notesText + "view = swap\nmute = true\n"};
-    dir.write("zarn3d.conf", texts[0]);
-    fs::create_hard_link(path, dir / "link.conf");
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        ::alarm(60);
-        for (int i = 1;; ++i)
-            static_cast<void>(platform::updateTextFile(
-                path, kCap, [&](std::string& t) { t = texts[i % 2]; }, nullptr));
-    }
-    int torn = 0, reads = 0;
-    for (; reads < 3000; ++reads) {
+    const std::string old = "view = sbs\n" + notesText + "mute = false\n";
+    const std::string next = "view = swap\n" + notesText + "mute = true\n";
+    dir.write("zarn3d.conf", old);
+    const int rewriter = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(rewriter, 0);
+    ASSERT_EQ(::flock(rewriter, LOCK_EX), 0);
+    ASSERT_EQ(::pwrite(rewriter, next.data(), next.size() / 2, 0), static_cast<ssize_t>(next.size() / 2));
+    std::string seen;
+    std::thread reader([&] {
         const platform::Result<platform::TextFile> read = platform::readTextFile(path, kCap);
-        if (!read.ok() || (read.value().text != texts[0] && read.value().text != texts[1])) ++torn;
-    }
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
-    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+        seen = read.ok() ? read.value().text : "failed: " + read.reason();
+    });
+    // Time for a reader that does not wait to read the mix (no timing is asserted).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::pwrite(rewriter, next.data(), next.size(), 0), static_cast<ssize_t>(next.size()));
+    ASSERT_EQ(::ftruncate(rewriter, static_cast<off_t>(next.size())), 0);
+    ASSERT_EQ(::flock(rewriter, LOCK_UN), 0);
+    reader.join();
+    ::close(rewriter);
+    EXPECT_TRUE(seen == next || seen == old) << seen.substr(0, 40) << " ... " << seen.substr(seen.size() - 40);
 }

@@ -85,7 +85,8 @@ TEST(FilesE2E, AnOutputThatCannotBeWrittenFailsTheRunAndIsLeftAlone) {
 }
 
 // Demos and options are held to the same bounds; every refusal names the file and line (or
-// the option) with the input's bytes escaped, and stops before anything runs.
+// the option) with the input's bytes escaped, and stops before anything runs (a settings
+// line is passed over instead, and the run goes on to its time limit).
 TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
     testing_support::RunDir dir;
     dir.write("far.demo", "zarn3d-demo 1\nstart-time 1e300\nfine-clock 0\nscores 1 2 3 4 5\nend\n");
@@ -103,7 +104,7 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
         {"--headless --replay count.demo", 2, "count.demo:5: bad repeat count"},
         {"--headless --replay esc.demo", 2, "esc.demo:5: unknown record '\\x1b]0;owned\\x07'"},
         {"--headless --keys esc.keys", 2, "esc.keys:1: unknown key '\\x1b[31m'"},
-        {"--headless --config esc.conf", 2, "esc.conf:1: fullscreen: bad value '\\x1b[5m'"},
+        {"--headless --config esc.conf --max-time 0.01", 3, "esc.conf:1: fullscreen: bad value '\\x1b[5m'"},
         {"--headless --step 1e-7", 2, "--step: bad value '1e-7' (expected seconds from 0.000001 to 3600)"},
         {"--headless --start-time 86400", 2, "--start-time: bad value '86400'"},
         {"--volume \"$(printf '\\033[31m')\"", 2, "--volume: bad value '\\x1b[31m'"},
@@ -118,6 +119,45 @@ TEST(FilesE2E, InputsOutOfBoundsAreRefusedWithTheirBytesEscaped) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
     }
+}
+
+// Settings files that are no text file of settings are not taken for one: a device named as
+// one is refused in words (never read as an empty file), and a bad value of a megabyte is
+// echoed only in part.
+TEST(FilesE2E, SettingsThatAreNoSettingsFileAreRefusedInFewWords) {
+    testing_support::RunDir dir;
+    dir.write("quit.keys", "0.1 quit\n");
+    const Outcome device = dir.run("--headless --keys quit.keys --config /dev/null");
+    EXPECT_NE(device.err.find("/dev/null: a device, not a plain file"), std::string::npos) << device.err;
+    dir.write("huge.conf", "fullscreen = " + std::string(1000000, 'y') + "\n");  // just within the size limit
+    const Outcome huge = dir.run("--headless --keys quit.keys --config huge.conf");
+    EXPECT_NE(huge.err.find("huge.conf:1: fullscreen: bad value 'yyyy"), std::string::npos) << huge.err.substr(0, 200);
+    EXPECT_NE(huge.err.find(" bytes left out) \u2026 yyyy"), std::string::npos);
+    EXPECT_LT(huge.err.size(), 8192u);
+}
+
+// A kept-tuning file with a line the start could not read is not applied, and the exit then
+// leaves it as it is (saying so) rather than adding to it every time.
+TEST(FilesE2E, ATuningFileThatDoesNotReadIsNotAddedTo) {
+    testing_support::RunDir dir;
+    fs::create_directories(dir.configFolder());
+    fs::create_directories(dir.dataFolder());
+    dir.write("config/zarn3d/zarn3d.conf", "keep_tuning = true\n");
+    const std::string bad = "other.spacing = -4\nthis is no setting\n";
+    dir.write("data/zarn3d/tuning.conf", bad);
+    dir.write("tune.keys", "0.3 3\n0.6 space\n0.9 space\n1.5 .\n1.6 quit\n");
+    for (int run = 0; run < 2; ++run) {
+        const Outcome r = dir.run("--headless --seed 3 --keys tune.keys --config config/zarn3d/zarn3d.conf");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("tuning.conf:2:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the tuning was not saved"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("data/zarn3d/tuning.conf"), bad);
+    }
+    // Mended, it is kept again.
+    dir.write("data/zarn3d/tuning.conf", "other.spacing = -4\n");
+    const Outcome mended = dir.run("--headless --seed 3 --keys tune.keys --config config/zarn3d/zarn3d.conf");
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_NE(dir.read("data/zarn3d/tuning.conf"), "other.spacing = -4\n");
 }
 
 // --max-time holds for a replay: a tiny demo whose runs would last for ages ends at the limit.

@@ -521,6 +521,61 @@ TEST_F(Files, ANewFileIsNeverAnExistingName) {
     EXPECT_EQ(slurp(fresh), "png");
 }
 
+// A text dump or a picture over a hard-linked file: the name gets the new file whole (never a
+// rewrite in place a kill could cut), the other link keeps the old content.
+TEST_F(Files, AnOutputOverAHardLinkedFileReplacesTheNameAlone) {
+    const std::string dump = (dir / "page.txt").string();
+    spit(dump, std::string(5000, 'o'));
+    fs::create_hard_link(dump, dir / "other.txt");
+    const ino_t before = statOf(dump).st_ino;
+    const platform::Status written = platform::replaceFile(dump, "new page\n");
+    ASSERT_TRUE(written.ok()) << written.reason();
+    EXPECT_EQ(slurp(dump), "new page\n");
+    EXPECT_EQ(slurp((dir / "other.txt").string()), std::string(5000, 'o'));
+    EXPECT_NE(statOf(dump).st_ino, before);
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+// A descriptor's name under /proc whose file was deleted is refused: no "NAME (deleted)"
+// appears beside where the file was.
+TEST_F(Files, ADeletedFileBehindProcIsRefused) {
+    const std::string gone = (dir / "gone.hi").string();
+    spit(gone, "old");
+    const int fd = ::open(gone.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    const std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
+    EXPECT_FALSE(save(viaProc, {" 1"}));
+    EXPECT_EQ(rt->files.why, "a file that was deleted");
+    const platform::Status replaced = platform::replaceFile(viaProc, "x");
+    EXPECT_EQ(replaced.reason(), "a file that was deleted");
+    ::close(fd);
+    EXPECT_EQ(entries(dir.path()), 0u);
+}
+
+// A relative name under a working folder deeper than PATH_MAX is saved there all the same.
+TEST_F(Files, ARelativeNameUnderAVeryDeepFolderIsSaved) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(10);
+        const std::string name(200, 'd');
+        for (int depth = 0; depth < 30; ++depth)  // about 6 KB of path
+            if (::mkdir(name.c_str(), 0700) != 0 || ::chdir(name.c_str()) != 0) ::_exit(11);
+        auto channel = std::make_unique<platform::Runtime>();
+        if (!platform::openForOutput(*channel, "X.HI")) ::_exit(12);
+        platform::writeLine(*channel, " 5");
+        if (!platform::closeFile(*channel)) ::_exit(13);
+        char got[8] = {};
+        const int in = ::open("X.HI", O_RDONLY);
+        ::_exit(in >= 0 && ::read(in, got, sizeof got) == 4 && std::string(got) == " 5\r\n" ? 0 : 14);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::remove_all(dir.path() / std::string(200, 'd'));
+}
+
 // --- input lines ------------------------------------------------------------------------
 
 TEST_F(Files, LinesAreReadWithinTheirBound) {
@@ -561,6 +616,11 @@ TEST(ShownBytes, EscapesControlAndHighBytes) {
         {"tab\there\n", "tab\\x09here\\x0a"},
         {"\x7f\x80\xff", "\\x7f\\x80\\xff"},
         {"back\\slash", "back\\\\slash"},
+        {std::string(platform::kMaxShownBytes, 'v'), std::string(platform::kMaxShownBytes, 'v')},
+        {std::string(platform::kMaxShownBytes / 2, 'a') + std::string(1 << 20, '\x1b') +
+             std::string(platform::kMaxShownBytes / 2, 'z'),
+         std::string(platform::kMaxShownBytes / 2, 'a') + " \u2026 (1048576 bytes left out) \u2026 " +
+             std::string(platform::kMaxShownBytes / 2, 'z')},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::shownBytes(c.in), c.out);
 }

@@ -223,3 +223,46 @@ TEST(FilesUsers, TheGameRefusesAMembersLinkAsTheScoreFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sandbox that maps only the user (unshare --user --map-current-user): root's folders show
+// as owned by the overflow id. The player's text dump in a folder of the player's is written,
+// and a link of another user's in a sticky folder there is not followed, although its owner
+// shows as the folder's.
+TEST(FilesUsers, ASandboxMappingOnlyTheUserSavesAndStillRefusesOthersLinks) {
+    const Users users;
+    if (!users.unavailable().empty()) GTEST_SKIP() << users.unavailable();
+    if (!run("setpriv --reuid=" + users.player + " --regid=" + users.team +
+             " --init-groups unshare --user --map-current-user true"))
+        GTEST_SKIP() << "user namespaces are not open to users here";
+    RunDir dir;
+    openToOthers(dir.path());
+    place(dir.path(), 0, 0, 0755);
+    const fs::path home = dir / "home";
+    const fs::path shared = dir / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    place(home, users.playerUid, users.teamGid, 0700);
+    place(shared, 0, 0, 01777);
+    dir.write("home/keys.txt", "the player's\n");
+    place(home / "keys.txt", users.playerUid, users.teamGid, 0600);
+    fs::create_symlink(home / "keys.txt", shared / "dump.txt");
+    place(shared / "dump.txt", users.memberUid, users.teamGid, 0);
+    dir.write("home/dump.keys", "0.100 text dump.txt\n0.200 text " + (shared / "dump.txt").string() + "\n0.300 quit\n");
+    place(home / "dump.keys", users.playerUid, users.teamGid, 0600);
+    const std::string h = home.string();
+    const std::string command = "cd '" + h + "' && HOME='" + h + "' setpriv --reuid=" + users.player + " --regid=" +
+                                users.team + " --init-groups unshare --user --map-current-user '" ZARN3D_BINARY
+                                "' --headless --keys dump.keys --max-time 10 >'" + (dir / "out.txt").string() +
+                                "' 2>'" + (dir / "err.txt").string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    const std::string err = dir.read("err.txt");
+    EXPECT_TRUE(fs::is_regular_file(home / "dump.txt")) << err;
+    EXPECT_EQ(err.find("is owned by another user"), std::string::npos) << err;
+    EXPECT_NE(err.find("a link of another user's in a shared folder"), std::string::npos) << err;
+    EXPECT_EQ(dir.read("home/keys.txt"), "the player's\n");
+}
+
+}  // namespace

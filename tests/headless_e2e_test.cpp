@@ -51,6 +51,19 @@ TEST_F(HeadlessE2E, EscapeInTheFirstScreenEndsTheProgramNormally) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A headset given (a page's Play again) starts at the title: no menu, no notes, and the
+// game then plays with that headset's presets.
+TEST_F(HeadlessE2E, AGivenHeadsetStartsAtTheTitle) {
+    write("keys.txt", "0.1 text first.txt\n0.2 space\n1.5 text play.txt\n1.6 quit\n");
+    const Outcome given = run("--headless --keys keys.txt --headset other --seed 7");
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(dir.read("first.txt").find("SPACEBAR TO BEGIN"), std::string::npos) << dir.read("first.txt");
+    EXPECT_NE(dir.read("play.txt").find("Player 1"), std::string::npos) << dir.read("play.txt");
+    const Outcome asked = run("--headless --keys keys.txt --seed 7");
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_NE(dir.read("first.txt").find("Select your VR headset"), std::string::npos) << dir.read("first.txt");
+}
+
 TEST_F(HeadlessE2E, ScriptedQuitEndsWithZeroAndTheTimeLimitWithThree) {
     write("quit.txt", "0.2 shot a.png\n0.2 text a.txt\n0.3 quit\n");
     const Outcome quit = run("--headless --keys quit.txt");

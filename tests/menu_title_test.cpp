@@ -218,9 +218,13 @@ std::uint8_t cell(const platform::Page& page, int row, int column) {
     return page.chars[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
 }
 
-std::string utf8(const std::string& cp437) {
+// A row's code page 437 bytes, a cell with nothing printed read as a space (as rowText reads it).
+std::string rowBytes(const platform::Page& page, int row) {
     std::string out;
-    for (char c : cp437) out += platform::cp437ToUtf8(static_cast<std::uint8_t>(c));
+    for (int c = 1; c <= 80; ++c) {
+        const std::uint8_t ch = cell(page, row, c);
+        out += ch == 0 ? ' ' : static_cast<char>(ch);
+    }
     return out;
 }
 
@@ -265,7 +269,7 @@ void checkLayout(const LayoutCase& layout, const std::vector<Block>& freeText) {
                     want[static_cast<std::size_t>(c - 1)] = static_cast<char>(cell(page, row, c));
             }
         }
-        EXPECT_EQ(platform::rowText(page, row), utf8(want)) << "row " << row;
+        EXPECT_EQ(rowBytes(page, row), want) << "row " << row;
     }
 
     // The right copy of every art block equals the left one, and the blocks are not empty.

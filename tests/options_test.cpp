@@ -43,7 +43,7 @@ TEST(Options, EveryOptionIsRead) {
                "--wav", "out.wav", "--scores", "S.HI", "--seed", "16777215", "--fine-clock", "--mute",
                "--volume", "0", "--fullscreen", "--filter", "smooth", "--aspect", "square", "--fps-limit", "60",
                "--view", "anaglyph", "--window", "800x600", "--config", "my.conf", "--reset-tuning",
-               "--no-focus-pause"});
+               "--no-focus-pause", "--headset", "dk1"});
     ASSERT_TRUE(r.ok()) << r.reason();
     const app::Options& o = r.value();
     EXPECT_TRUE(o.headless);
@@ -69,6 +69,9 @@ TEST(Options, EveryOptionIsRead) {
     EXPECT_TRUE(o.resetTuning);
     EXPECT_FALSE(o.window.pauseOnFocusLoss);
     EXPECT_FALSE(app::windowOptions(o).pauseOnFocusLoss);
+    EXPECT_EQ(o.headset, screens::HeadsetKind::oculusDk1);
+    EXPECT_EQ(parse({}).value().headset, screens::HeadsetKind::none);
+    EXPECT_EQ(parse({"--headset", "forte"}).value().headset, screens::HeadsetKind::forteVfx1);
 
     EXPECT_TRUE(parse({"--help"}).value().help);
     EXPECT_TRUE(parse({"--version"}).value().version);
@@ -83,7 +86,9 @@ TEST(Options, BadCommandLinesGiveStatusTwoAndOneLine) {
         {"--headless", "--step", "0"}, {"--headless", "--max-time", "-1"}, {"--filter", "blurry"},
         {"--aspect", "wide"}, {"--view", "3d"}, {"--fps-limit", "x"}, {"--mute=1"}, {"--scores", ""},
         {"--window", "800"}, {"--window", "80x600"}, {"--window", "800x99999"}, {"--config", ""},
-        {"--reset-tuning=1"},
+        {"--reset-tuning=1"}, {"--headset", "vr"},
+        // A demo holds the menu's choice: a headset given beside one would not replay.
+        {"--headset", "other", "--record", "d.demo"}, {"--headless", "--headset", "other", "--replay", "d.demo"},
         {"--keys", "k.txt"},  // a script needs --headless
     };
     for (const auto& args : bad) {
@@ -129,7 +134,8 @@ TEST(Options, PageAddress) {
     };
     const Case cases[] = {
         {{"--seed", "7", "--mute", "--view", "mono", "--volume=40", "--fps-limit", "30", "--filter", "smooth",
-          "--aspect", "square", "--fine-clock", "--start-time", "100", "--no-focus-pause", "--reset-tuning"},
+          "--aspect", "square", "--fine-clock", "--start-time", "100", "--no-focus-pause", "--reset-tuning",
+          "--headset", "other"},
          ""},
         {{"--help"}, ""},
         {{"--record", "/zarn3d/data/zarn3d/ZARN3D.HI"}, "--record"},

@@ -320,6 +320,23 @@ TEST_F(SdlHostTest, F12SavesANewPictureEachTimeInThePicturesFolder) {
     EXPECT_FALSE(fs::exists("zarn3d-0002.png"));
 }
 
+// A pictures folder whose name holds control bytes is named in the line F12 prints with those
+// bytes escaped, never as they are.
+TEST_F(SdlHostTest, F12NamesAPicturesFolderWithControlBytesEscaped) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::temp_directory_path() / "f12\x1b[5m";
+    fs::create_directories(here);
+    ::setenv("XDG_PICTURES_DIR", here.c_str(), 1);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(postSyntheticKeyPress("f12", ""));
+    EXPECT_TRUE(readKeys().empty()) << "host keys never reach the game";  // the key is handled here
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("XDG_PICTURES_DIR");
+    EXPECT_TRUE(fs::is_regular_file(here / "zarn3d-0001.png")) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_NE(said.find("f12\\x1b[5m/zarn3d-0001.png"), std::string::npos) << said;
+}
+
 // With no pictures folder at all, F12 saves into the data folder, which it creates.
 TEST_F(SdlHostTest, F12WithoutAPicturesFolderSavesInTheDataFolder) {
     namespace fs = std::filesystem;
@@ -548,18 +565,6 @@ TEST_F(SdlHostBound, BoundKeysGiveTheirActionsGameKeys) {
         EXPECT_EQ(drainKeys(), c.expected);
     }
 }
-
-// Without a display no message box can be shown: the caller is told so at once.
-TEST(SdlErrorBox, WithoutADisplayItSaysSo) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display && *display) || (wayland && *wayland)) GTEST_SKIP() << "a display would show the box and wait";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(platform::showErrorBox("f.conf:1: mute: bad value 'x' (expected true or false)"));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 5.0);
-}
-
 
 // No audio callbacks while nothing is to be heard: the device is opened once the first
 // picture is on its way, rests until a cue comes, plays it out with its fading tail, and

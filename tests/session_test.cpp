@@ -88,60 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "virtual time limit"}),
     [](const testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
 
-// What the message box was given, box by box.
-std::vector<std::string> boxes;
-bool recordBox(std::string_view text) {
-    boxes.emplace_back(text);
-    return true;
-}
-
-// A bad settings file is one line on standard error, never followed by the usage; a
-// windowed run whose standard error reaches no terminal also shows it in a message box.
-TEST(Session, ABadSettingsFileIsOneLineAndABoxWithoutATerminal) {
+// A settings file never stops a session: a bad value is one line on standard error, never
+// followed by the usage, and the run goes on; a bad command line still shows the usage and
+// exits with status 2.
+TEST(Session, ABadSettingsFileIsOneLineAndTheRunGoesOn) {
     testing_support::RunDir dir;
     const std::string d = dir.path().string();
     const std::string plain = d + "/bad.conf";
     const std::string odd = d + "/b\x01d.conf";  // shown escaped in the message
     for (const std::string& path : {plain, odd}) dir.write(path.substr(d.size() + 1), "# mine\nmute = sometimes\n");
-    struct Case {
-        std::vector<std::string> args;
-        bool terminal;
-        bool box;
-    };
-    const Case cases[] = {
-        {{"--config", plain}, false, true},
-        {{"--config", odd}, false, true},
-        {{"--config", plain}, true, false},               // the terminal has it
-        {{"--headless", "--config", plain}, false, false},  // scripted runs get no box
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back() + (c.terminal ? " terminal" : " no terminal"));
-        boxes.clear();
-        app::SessionIo io;
-        io.errIsTerminal = c.terminal;
-        io.showError = &recordBox;
-        const Ended e = session(c.args, io);
-        EXPECT_EQ(e.status, 2);
+    dir.write("quit.keys", "0.1 quit\n");
+    for (const std::string& path : {plain, odd}) {
+        SCOPED_TRACE(path);
+        const Ended e = session({"--headless", "--keys", d + "/quit.keys", "--config", path});
+        EXPECT_EQ(e.status, 0) << e.err;
         EXPECT_EQ(e.err.find("usage"), std::string::npos) << e.err;
         ASSERT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
-        const std::string reason = ":2: mute: bad value 'sometimes' (expected true or false)";
+        const std::string reason = ":2: mute: bad value 'sometimes' (expected true or false) (ignored)";
         EXPECT_TRUE(e.err.starts_with("zarn3d: ") && e.err.ends_with(reason + "\n")) << e.err;
-        if (c.box) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ("zarn3d: " + boxes[0] + "\n", e.err) << "FILE:LINE: reason, as on standard error";
-        } else {
-            EXPECT_TRUE(boxes.empty());
-        }
+        EXPECT_EQ(e.err.find('\x01'), std::string::npos) << "the path is shown escaped";
     }
-    // A bad command line shows the usage and no box.
-    boxes.clear();
-    app::SessionIo io;
-    io.errIsTerminal = false;
-    io.showError = &recordBox;
-    const Ended bad = session({"--volume", "loud"}, io);
+    const Ended bad = session({"--volume", "loud"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("usage: zarn3d"), std::string::npos);
-    EXPECT_TRUE(boxes.empty());
 }
 
 // A recorded session replays to the summary it recorded, with the status it ended with; a

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run_binary.hpp"
 
@@ -63,37 +65,77 @@ TEST(SettingsE2E, FileValuesAndTheCommandLineOverThem) {
     EXPECT_FALSE(fs::exists(dir / "none-yet.conf")) << "nothing changed: nothing written";
 }
 
-TEST(SettingsE2E, BadValuesAreRefusedAndUnknownKeysWarned) {
+// A settings file never stops the game: each line it cannot use is one line on standard
+// error and is passed over, the rest applies, and the file is left as it was.
+TEST(SettingsE2E, BadLinesArePassedOverAndKeptAsTheyAre) {
     RunDir dir;
     dir.write("quit.keys", "0.1 quit\n");
     struct Case {
         const char* text;
-        int status;
         const char* message;  // after the file's path
     };
     const Case cases[] = {
-        {"# mine\nvolume = loud\n", 2, ":2: volume: bad value 'loud' (expected an integer from 0 to 100)\n"},
-        {"fullscreen = sometimes\n", 2, ":1: fullscreen: bad value 'sometimes' (expected true or false)\n"},
-        {"volume\n", 2, ":1: expected key = value\n"},
-        {"volume = 20\ncolour = pink\n", 0, ":2: unknown setting 'colour' ignored\n"},
+        {"viwe = mono\n", ":1: unknown setting 'viwe', did you mean view? (ignored)\n"},
+        {"# mine\nvolume = loud\n", ":2: volume: bad value 'loud' (expected an integer from 0 to 100) (ignored)\n"},
+        {"fullscreen = sometimes\n", ":1: fullscreen: bad value 'sometimes' (expected true or false) (ignored)\n"},
+        {"volume\n", ":1: expected key = value (ignored)\n"},
+        {"volume = 20\ncolour = pink\n", ":2: unknown setting 'colour' (ignored)\n"},
+        {"keys.fire = f1\n", ":1: keys.fire: F1 is the window's own key (ignored)\n"},
     };
     const std::string path = (dir.configFolder() / "zarn3d.conf").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         writeSettings(dir, c.text);
         const Outcome r = dir.run("--headless --keys quit.keys --config " + path);
-        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "zarn3d: " + path + c.message) << "one line, no usage";
+        EXPECT_EQ(dir.read("config/zarn3d/zarn3d.conf"), c.text) << "the file stays as it was";
         const Outcome unnamed = dir.run("--headless --keys quit.keys");
         EXPECT_EQ(unnamed.status, 0) << "a headless run without --config reads no settings file";
         EXPECT_EQ(unnamed.err, "");
     }
-    // A settings file that cannot be read as one is refused too; --help never reads it.
-    fs::remove(dir.configFolder() / "zarn3d.conf");
-    fs::create_directories(dir.configFolder() / "zarn3d.conf");
-    const Outcome folder = dir.run("--headless --keys quit.keys --config " + path);
-    EXPECT_EQ(folder.status, 2);
-    EXPECT_NE(folder.err.find(path + ": a folder, not a plain file"), std::string::npos) << folder.err;
+    // The lines around a bad one still apply: a mute after it silences the WAV.
+    writeSettings(dir, "volume = loud\nmute = true\n");
+    EXPECT_EQ(jinglePeak(dir, kUserSettings), 0);
+    // The command line still refuses a bad option, with the usage.
+    const Outcome bad = dir.run("--headless --volume loud");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("usage:"), std::string::npos);
+}
+
+// A settings file that cannot be one (a folder, a binary, UTF-16 text) is said so in one
+// line, the run starts on the defaults and the file is left alone; --help never reads it.
+TEST(SettingsE2E, AFileThatIsNoSettingsFileIsLeftAloneAndTheRunStarts) {
+    using namespace std::string_literals;
+    RunDir dir;
+    dir.write("quit.keys", "0.1 quit\n");
+    const std::string path = (dir.configFolder() / "zarn3d.conf").string();
+    struct Case {
+        std::string bytes;  // empty: a folder
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", ": a folder, not a plain file (ignored)"},
+        {"\x7F" "ELF\x02\x01\x01\0\0\0"s, ": not a text file (ignored)"},
+        {"\xFF\xFEv\0i\0e\0w\0 \0=\0 \0m\0o\0n\0o\0\n\0"s, ": not a text file (ignored)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        fs::remove_all(dir.configFolder());
+        if (c.bytes.empty()) {
+            fs::create_directories(dir.configFolder() / "zarn3d.conf");
+        } else {
+            writeSettings(dir, c.bytes);
+        }
+        const Outcome r = dir.run("--headless --keys quit.keys --mute --config " + path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(path + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(dir.read("config/zarn3d/zarn3d.conf"), c.bytes) << "left as it was";
+        }
+        EXPECT_FALSE(fs::exists(dir.configFolder() / "zarn3d.conf.bad")) << "a desktop's file is not moved";
+    }
     EXPECT_EQ(dir.run("--help").status, 0);
 }
 
@@ -156,6 +198,52 @@ unsigned folderMode(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
 }
 
+// With fire bound to x, Space keeps its printed meaning on every screen that waits for it:
+// it goes on from the headset notes, begins the title, leaves the death pause and plays
+// again, while x fires in play. The run records the very demo of the run that does it all
+// with Space and the default keys.
+TEST(SettingsE2E, SpaceKeepsItsPromptsWhenFireIsBoundElsewhere) {
+    RunDir dir;
+    // The notes, the title, two shots; the player dies at about 11 s and 25 s (the pause waits),
+    // the game ends at about 40 s (play again), the title again, a shot, the end.
+    const std::string prompts[] = {"0.6", "0.9", "15", "30", "45", "60"};
+    const std::string shots[] = {"1.2", "1.4", "61.2"};
+    const auto script = [&](const std::string& fire) {
+        std::string s = "0.3 3\n";
+        for (const std::string& t : prompts) s += t + " space\n";
+        for (const std::string& t : shots) s += t + " " + fire + "\n";
+        s += "44.9 text again.txt\n75 quit\n";
+        return s;
+    };
+    std::string byDefault = script("space"), boundX = script("x");
+    // Key script events are in time order.
+    const auto ordered = [](const std::string& text) {
+        std::vector<std::pair<double, std::string>> lines;
+        std::size_t at = 0;
+        for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+            const std::string l = text.substr(at, nl - at);
+            lines.emplace_back(std::stod(l), l);
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string out;
+        for (const auto& l : lines) out += l.second + "\n";
+        return out;
+    };
+    dir.write("default.keys", ordered(byDefault));
+    dir.write("x.keys", ordered(boundX));
+    dir.write("fire-x.conf", "keys.fire = x\n");
+    const Outcome plain = dir.run("--headless --seed 1 --keys default.keys --record default.demo");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_NE(dir.read("again.txt").find("PLAY AGAIN"), std::string::npos) << "the game was over at 45 s";
+    ASSERT_NE(plain.out.find("games=1 "), std::string::npos) << plain.out;
+    const Outcome bound = dir.run("--headless --seed 1 --keys x.keys --record x.demo --config fire-x.conf");
+    ASSERT_EQ(bound.status, 0) << bound.err;
+    EXPECT_EQ(bound.err, "");
+    EXPECT_EQ(bound.out, plain.out);
+    EXPECT_EQ(dir.read("x.demo"), dir.read("default.demo")) << "the game read the same keys";
+}
+
+
 TEST(SettingsE2E, TuningIsKeptPerPresetOnlyWhenAskedAndNeverInDemos) {
     RunDir dir;
     // Without keep_tuning nothing is kept.
@@ -202,8 +290,9 @@ TEST(SettingsE2E, MarkedAndCrLfFilesAreReadAndWrittenAsTheyAre) {
 
     dir.write("bad\xC3\xB6.conf", "volume = loud\n");
     const Outcome bad = dir.run("--headless --keys quit.keys --config 'bad\xC3\xB6.conf'");
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "zarn3d: bad\\xc3\\xb6.conf:1: volume: bad value 'loud' (expected an integer from 0 to 100)\n")
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(bad.err,
+              "zarn3d: bad\\xc3\\xb6.conf:1: volume: bad value 'loud' (expected an integer from 0 to 100) (ignored)\n")
         << "one line, no usage";
 }
 

@@ -39,12 +39,15 @@ TEST(SettingsText, LinesCommentsAndErrors) {
         {"window =\n", {{"window", ""}}, ""},                  // an empty value is the key's to judge
         {"volume 50\n", {}, "f.conf:1: expected key = value"},
         {"# fine\n= 3\n", {}, "f.conf:2: no key before '='"},
-        {"ok = 1\nVolume = 3\n", {}, "f.conf:2: a key is lower-case letters, digits, '_' and '.'"},
+        // A bad line is passed over: the lines around it still count.
+        {"ok = 1\nVolume = 3\nmute = on\n", {{"ok", "1"}, {"mute", "on"}},
+         "f.conf:2: a key is lower-case letters, digits, '_' and '.'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const app::SettingsText s = app::parseSettingsText(c.text, "f.conf");
         EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(s.skipped.size(), std::string(c.error).empty() ? 0u : 1u);
         ASSERT_EQ(s.entries.size(), c.entries.size());
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
             EXPECT_EQ(s.entries[i].key, c.entries[i].first);
@@ -109,45 +112,203 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         SCOPED_TRACE(c.line);
         app::Options o;
         std::vector<std::string> warnings;
-        const platform::Status applied =
-            app::applySettings(app::parseSettingsText(c.line, "s.conf"), "s.conf", o, warnings);
-        EXPECT_EQ(applied.ok(), std::string(c.error).empty());
-        EXPECT_EQ(applied.reason(), c.error);
-        EXPECT_TRUE(warnings.empty());
+        app::applySettings(app::parseSettingsText(c.line, "s.conf"), "s.conf", o, warnings);
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], std::string(c.error) + " (ignored)");
+            EXPECT_EQ(o.window.volume, platform::kDefaultVolume) << "the value passed over leaves the default";
+        }
         if (c.check) {
             EXPECT_TRUE(c.check(o));
         }
     }
 }
 
-// Two actions the player bound to one key: the second line is refused, naming the first.
-TEST(SettingsValues, AKeyBoundTwiceIsRefused) {
+// Two actions the player bound to one key: the later line is passed over, naming the first;
+// the lines after it still apply.
+TEST(SettingsValues, AKeyBoundTwiceIsPassedOver) {
     app::Options o;
     std::vector<std::string> warnings;
-    const auto text = app::parseSettingsText("keys.fire = x\nkeys.jump = y\nkeys.in = X\n", "s.conf");
-    EXPECT_EQ(app::applySettings(text, "s.conf", o, warnings).reason(),
-              "s.conf:3: keys.in: 'X' is already the key of fire");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'keys.jump' ignored");
+    const auto text = app::parseSettingsText("keys.fire = x\nkeys.jump = y\nkeys.in = X\nvolume = 9\n", "s.conf");
+    app::applySettings(text, "s.conf", o, warnings);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'keys.jump', did you mean keys.up? (ignored)");
+    EXPECT_EQ(warnings[1], "s.conf:3: keys.in: 'X' is already the key of fire (ignored)");
+    EXPECT_EQ(o.window.volume, 9);
+    EXPECT_EQ(platform::mapKey(o.window.bindings, platform::Key::ch('x')), platform::Key::ch(' '));
+}
+
+// An unknown key a letter or two away from a real one is told the real one.
+TEST(SettingsValues, AnUnknownKeyNearARealOneSaysWhichItMeant) {
+    struct Case {
+        const char* key;
+        const char* near;  // "" when none is near
+    };
+    const Case cases[] = {
+        {"viwe", "view"}, {"vue", ""}, {"volum", "volume"}, {"fps_limt", "fps_limit"}, {"keys.fier", "keys.fire"},
+        {"calm_flashng", "calm_flashing"}, {"colour", ""}, {"mutes", "mute"}, {"zzzz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(app::nearestSettingKey(c.key), c.near);
+        app::Options o;
+        std::vector<std::string> warnings;
+        app::applySettings(app::parseSettingsText(std::string(c.key) + " = 1\n", "s.conf"), "s.conf", o, warnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string said = std::string(c.near).empty() ? "" : std::string(", did you mean ") + c.near + "?";
+        EXPECT_EQ(warnings[0], "s.conf:1: unknown setting '" + std::string(c.key) + "'" + said + " (ignored)");
+    }
+}
+
+// The file's bindings as a whole: an action left without a key, or no key to end a game,
+// passes the latest binding line over; a swap over two lines is whole and kept.
+TEST(SettingsValues, BindingsThatLeaveAnActionKeylessArePassedOver) {
+    using platform::Action;
+    struct Case {
+        const char* text;
+        const char* warning;  // "" for none
+        Action action;
+        const char* keys;  // the action's keys after the file
+    };
+    const Case cases[] = {
+        {"keys.left = up\n", "s.conf:1: keys.left: Move up would have no key (ignored)", Action::left, "left"},
+        {"keys.left = up\nkeys.up = left\n", "", Action::left, "up"},
+        {"keys.fire = esc\n", "s.conf:1: keys.fire: no key would end a game (ignored)", Action::fire, "space"},
+        {"keys.escape = space\n", "s.conf:1: keys.escape: Fire would have no key (ignored)", Action::escape, "esc"},
+        {"keys.escape = q\nkeys.fire = esc\n", "", Action::fire, "esc"},
+        {"keys.fire = x\nkeys.in = space\n", "", Action::in, "space"},
+        {"keys.fire = x\nkeys.out = a\n", "s.conf:2: keys.out: Move in would have no key (ignored)", Action::in, "a"},
+        {"keys.fire = f2\n", "s.conf:1: keys.fire: F2 is the window's own key (ignored)", Action::fire, "space"},
+        {"keys.fire = x, f12\n", "s.conf:1: keys.fire: F12 is the window's own key (ignored)", Action::fire, "space"},
+        {"keys.escape = pause\n", "s.conf:1: keys.escape: Pause is the window's own key (ignored)", Action::escape,
+         "esc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        app::Options o;
+        std::vector<std::string> warnings;
+        app::applySettings(app::parseSettingsText(c.text, "s.conf"), "s.conf", o, warnings);
+        if (std::string(c.warning).empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], c.warning);
+        }
+        EXPECT_TRUE(platform::checkBindings(o.window.bindings).ok());
+        EXPECT_EQ(platform::boundKeysText(o.window.bindings, c.action), c.keys);
+    }
 }
 
 TEST(SettingsValues, UnknownKeysWarnOnceEachAndLaterLinesWin) {
     app::Options o;
     std::vector<std::string> warnings;
     const auto text = app::parseSettingsText("volume = 10\ncolour = pink\nvolume = 20\n", "s.conf");
-    const platform::Status applied = app::applySettings(text, "s.conf", o, warnings);
-    EXPECT_TRUE(applied.ok()) << applied.reason();
+    app::applySettings(text, "s.conf", o, warnings);
     EXPECT_EQ(o.window.volume, 20);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' ignored");
+    EXPECT_EQ(warnings[0], "s.conf:2: unknown setting 'colour' (ignored)");
+}
+
+// A settings file the program cannot use: a desktop's is left as it is and not written in
+// that run; a page's (its storage the program's alone) is set aside as FILE.bad and the file
+// starts afresh. Either way the run starts, on the defaults, and the window says so.
+TEST(SettingsRun, AnUnusableFileIsLeftAloneOrSetAside) {
+    using namespace std::string_literals;
+    const auto folder = fs::temp_directory_path() / ("zarn3d_unusable_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "zarn3d.conf").string();
+    const std::string binary = "\xFF\xFEv\0i\0e\0w\0"s;
+    struct Case {
+        app::UnusableSettings unusable;
+        const char* notice;
+        bool keptPath;  // the run may still write the file
+    };
+    const Case cases[] = {
+        {app::UnusableSettings::kept, "zarn3d.conf not used: see stderr", false},
+        {app::UnusableSettings::setAside, "zarn3d.conf set aside as .bad", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        fs::remove(folder / "zarn3d.conf.bad");
+        std::ofstream(path, std::ios::binary) << binary;
+        const char* argv[] = {"zarn3d", "--headless", "--volume", "20", "--config", path.c_str()};
+        app::RunFiles files;
+        testing::internal::CaptureStderr();
+        const auto parsed = app::parseRunOptions(6, argv, files, c.unusable);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
+        EXPECT_EQ(parsed.value().window.volume, 20) << "the command line still applies";
+        EXPECT_NE(err.find(path + ": not a text file"), std::string::npos) << err;
+        EXPECT_EQ(files.settingsNotice, c.notice);
+        EXPECT_EQ(files.settingsPath.empty(), !c.keptPath);
+        const auto read = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        if (c.unusable == app::UnusableSettings::setAside) {
+            EXPECT_EQ(read(folder / "zarn3d.conf.bad"), binary);
+            EXPECT_EQ(read(path), "");
+        } else {
+            EXPECT_EQ(read(path), binary);
+            EXPECT_FALSE(fs::exists(folder / "zarn3d.conf.bad"));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// The window's notice about the lines passed over: the line when there is one, else how many.
+TEST(SettingsRun, TheNoticeNamesTheLineOrCountsThem) {
+    const auto folder = fs::temp_directory_path() / ("zarn3d_notice_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "zarn3d.conf").string();
+    struct Case {
+        const char* text;
+        const char* notice;
+        bool firstRun;
+    };
+    const Case cases[] = {
+        {"# mine\nviwe = mono\n", "zarn3d.conf line 2 ignored", false},
+        {"volume = loud\nmute\nkeys.fire = f1\n", "zarn3d.conf: 3 lines ignored", false},
+        {"volume = 20\n", "", false},
+        {"", "", false},  // an empty file is a returning player's
+        {nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no file");
+        fs::remove(path);
+        if (c.text) std::ofstream(path, std::ios::binary) << c.text;
+        const char* argv[] = {"zarn3d", "--config", path.c_str()};
+        app::RunFiles files;
+        testing::internal::CaptureStderr();
+        const auto parsed = app::parseRunOptions(3, argv, files);
+        (void)testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
+        EXPECT_EQ(files.settingsNotice, c.notice);
+        EXPECT_EQ(files.firstRun, c.firstRun);
+    }
+    fs::remove_all(folder);
+}
+
+// Bytes that are no text at all: NUL bytes, a UTF-16 byte-order mark.
+TEST(SettingsText, ATextFileHasNoNulAndNoUtf16Mark) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(app::isTextFile("view = sbs\n"));
+    EXPECT_TRUE(app::isTextFile("\xEF\xBB\xBFview = sbs\n"));
+    EXPECT_TRUE(app::isTextFile(""));
+    EXPECT_FALSE(app::isTextFile("\xFF\xFEv\0i\0"s));
+    EXPECT_FALSE(app::isTextFile("\xFE\xFF\0v"s));
+    EXPECT_FALSE(app::isTextFile("\x7F" "ELF\x02\x01\x01\0\0"s));
 }
 
 // The command line overrides the file, whatever the order of values.
 TEST(SettingsValues, CommandLineOverridesTheFile) {
     app::Options fromFile;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile,
-                                   warnings).ok());
+    app::applySettings(app::parseSettingsText("volume = 90\nfilter = smooth\n", "s.conf"), "s.conf", fromFile, warnings);
+    ASSERT_TRUE(warnings.empty());
     const std::vector<std::string_view> args = {"--volume", "20"};
     const platform::Result<app::Options> r = app::parseOptions(args, fromFile);
     ASSERT_TRUE(r.ok()) << r.reason();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -116,6 +117,29 @@ TEST(SoundInStep, ALongSessionOfKillsAndDeathsEndsSoonAfterTheLastKey) {
     const double end = soundEnds(w);
     EXPECT_GT(end, kLastKey - 1.0) << "the session sounds to its end";
     EXPECT_LE(end, kLastKey + 3.0);
+}
+
+// A pause, the help or the options menu over the opening jingle leaves the WAV as the
+// straight run's: the paused run's later keys come as much later as it stood still, and its
+// WAV holds not one sample more or less, nor one out of place.
+TEST(SoundInStep, APausedWavEqualsTheStraightOne) {
+    RunDir dir;
+    const std::string after = "1.4 space\n1.6 left\n1.8 space\n";
+    const auto shifted = [](double by) {
+        char s[128];
+        std::snprintf(s, sizeof s, "%.3f space\n%.3f left\n%.3f space\n%.3f quit\n", 1.4 + by, 1.6 + by,
+                      1.8 + by, 3.0 + by);
+        return std::string(s);
+    };
+    const Wav straight = play(dir, kStartGame + after + "3.0 quit\n");
+    ASSERT_GT(soundEnds(straight), 1.0) << "the jingle plays under the pause";
+    for (const char* event : {"pause", "help", "options"}) {
+        SCOPED_TRACE(event);
+        const std::string paused = kStartGame + "1.1 " + event + "\n1.35 " + event + "\n" + shifted(0.25);
+        const Wav w = play(dir, paused);
+        ASSERT_EQ(w.samples.size(), straight.samples.size());
+        EXPECT_TRUE(w.samples == straight.samples);
+    }
 }
 
 // Full volume peaks below full scale, yet stays much louder than the default.

@@ -204,9 +204,6 @@ TEST_F(TextTest, ScreenReadsAsUtf8OfCodePage437) {
     platform::locate(rt, 2, 1);
     platform::print(rt, art);
     EXPECT_EQ(row(2), "\u250C\u2500\u2510\u2502\u25A0\u2591\u263A\u00E9" + std::string(72, ' '));
-    EXPECT_EQ(platform::cp437ToUtf8(254), "\u25A0");
-    EXPECT_EQ(platform::cp437ToUtf8(0), " ");
-    EXPECT_EQ(platform::cp437ToUtf8('A'), "A");
     const std::string all = platform::pageText(page());
     EXPECT_EQ(all.substr(0, 81), std::string(80, ' ') + "\n");
     std::size_t lines = 0;

@@ -165,6 +165,33 @@ TEST_F(ViewModes, PausedLabelCoversTheMiddleOfEachEyeAndLeavesThePageAlone) {
     EXPECT_EQ(std::memcmp(&before, &rt->screen.pages[0], sizeof before), 0);
 }
 
+// The sign hides none of the game's lines: over the death pause's "YOU DIED / PRESS SPACE"
+// in the middle of each eye it moves to the nearest rows the game left empty.
+TEST(PauseSign, StandsWhereItHidesNoneOfTheGamesLines) {
+    auto page = std::make_unique<platform::Page>();
+    // Two text rows lit across the middle of each eye, where the sign would stand.
+    for (int y = 11 * platform::kCellHeight; y < 13 * platform::kCellHeight; ++y) {
+        for (int x = 100; x < 220; ++x) {
+            page->pixels[static_cast<std::size_t>(y * platform::kScreenWidth + x)] = 14;
+            page->pixels[static_cast<std::size_t>(y * platform::kScreenWidth + x + platform::kHalfWidth)] = 14;
+        }
+    }
+    for (const ViewMode mode : platform::kViewModes) {
+        SCOPED_TRACE(std::string(platform::viewModeName(mode)));
+        auto plain = std::make_unique<platform::Picture>();
+        auto paused = std::make_unique<platform::Picture>();
+        platform::presentPage(*page, mode, false, *plain);
+        platform::presentPage(*page, mode, true, *paused);
+        int changed = 0;
+        for (std::size_t i = 0; i < plain->pixels.size(); ++i) {
+            if (plain->pixels[i] == paused->pixels[i]) continue;
+            ++changed;
+            ASSERT_EQ(plain->pixels[i], plain->pixels[0]) << "the sign covered a lit pixel at " << i;
+        }
+        EXPECT_GT(changed, 100) << "the sign shows";
+    }
+}
+
 // Every colour but black shows in its eye's channel at a quarter of full brightness or more,
 // and the colours keep their order of brightness.
 TEST(Anaglyph, KeepsEveryColourVisibleInItsOrder) {

@@ -1,9 +1,12 @@
 // Writes the help's rows for the page's Help dialog (var zarn3dHelpTable: a list of
-// {where, keys, does}), from the table the host core's help page shows.
+// {where, keys, does, actions}: actions the keys.ACTION names whose bound keys replace `keys`),
+// from the table the host core's help page shows; and the first run's question's ways (var
+// zarn3dWatchChoices: {view, way, words}).
 #include <cstdio>
 #include <string_view>
 
 #include "platform/host/help_table.hpp"
+#include "platform/host/watch_question.hpp"
 
 namespace {
 
@@ -34,6 +37,23 @@ int main(int argc, char** argv) {
         jsString(out, row.keys);
         std::fprintf(out, ", does: ");
         jsString(out, row.does);
+        // The settings file's names of the actions whose keys the row names.
+        std::fprintf(out, ", actions: [");
+        for (std::size_t i = 0; i < row.actionCount; ++i) {
+            if (i > 0) std::fprintf(out, ", ");
+            jsString(out, platform::actionInfo(row.actions[i]).name);
+        }
+        std::fprintf(out, "] },\n");
+    }
+    std::fprintf(out, "];\n");
+    // The first run's question, as the window asks it: each way's view mode (its place among
+    // the settings table's view choices) and its words.
+    std::fprintf(out, "var zarn3dWatchChoices = [\n");
+    for (const platform::WatchChoice& choice : platform::kWatchChoices) {
+        std::fprintf(out, "  { view: %d, way: ", static_cast<int>(choice.view));
+        jsString(out, choice.way);
+        std::fprintf(out, ", words: ");
+        jsString(out, choice.words);
         std::fprintf(out, " },\n");
     }
     std::fprintf(out, "];\n");

@@ -1,9 +1,17 @@
 // What the page's Help dialog lists: the keys by where they act (the program's own help
 // table), the pad, the taps, and the view modes.
+// The page's own rows, by the keys of the program's row they stand for: what the window does
+// with them is not what a page can do.
+var zarn3dPageRows = {
+  'F11 Alt+Enter': ['Alt+Enter', 'full screen (or the Full screen button)'],
+  'F12': ['F12', 'download the picture as a PNG'],
+};
 var zarn3dPageHelp = {
   // Every key, from the host core's help table (program_help.js, written from the C++ table
   // the window's F1 page shows).
-  keys: (typeof zarn3dHelpTable !== 'undefined' ? zarn3dHelpTable : []).map((r) => [r.where, r.keys, r.does]),
+  // A row the page does its own way is shown as the page's (pageRows, below).
+  keys: (typeof zarn3dHelpTable !== 'undefined' ? zarn3dHelpTable : [])
+    .map((r) => zarn3dPageRows[r.keys] ? [r.where].concat(zarn3dPageRows[r.keys]) : [r.where, r.keys, r.does]),
   pad: [
     ['D-pad, left stick', 'move across and up/down'],
     ['Right / left shoulder', 'move in / out'],

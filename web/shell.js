@@ -1,7 +1,8 @@
 // The page's front door: the cover (Play, Help, Settings, the loading progress), the Help
 // and Settings dialogs, what the page says when something is missing or went wrong, playing
 // again after the program ended, the key bindings, the reader for screen readers, and the
-// service worker. The program and its glue (zarn3d.js with web/page.js) load behind it.
+// service worker, and the headset chosen kept for Play again. The program and its glue
+// (zarn3d.js with web/page.js) load behind it.
 'use strict';
 
 (function () {
@@ -12,6 +13,7 @@
   const kSettingsFile = '/zarn3d/config/zarn3d/zarn3d.conf';
   const kPageStore = 'zarn3d.page-settings';  // the page's own settings, in localStorage
   const kReadEveryMs = 1000;                 // how often the reader looks at the game's text
+  const kKeepShotUrlMs = 60000;              // a picture's download address, kept while it downloads
   const table = window.zarn3dPageSettings || [];
   const help = window.zarn3dPageHelp || {};
 
@@ -25,7 +27,16 @@
     playButton.disabled = true;
     loading.classList.add('done');
   }
-  function tell(text) { note.textContent = text; }
+  // The cover's note: what just happened, then what holds for the whole visit (kept visible).
+  let lasting = '';
+  function tell(text) { note.textContent = [text, lasting].filter((t) => t).join(' '); }
+  function tellLasting(text) {
+    lasting = text;
+    tell('');
+    const kept = $('kept-note');
+    kept.textContent = text;
+    kept.hidden = !text;
+  }
 
   // --- settings: the program's in its settings file, the page's own in localStorage ----
   let pageStore = null;
@@ -144,6 +155,7 @@
 
   function setValue(key, v) {
     values[key] = v;
+    if (key === 'view') showWatch();
     const d = table.find((e) => e.key === key);
     if (isPageKey(key)) {
       if (pageStore) {
@@ -216,14 +228,36 @@
     });
     return t;
   }
+  // The controls in the player's hands first: a finger's on a touch screen, the controllers'
+  // in a headset, else the keys.
   function buildHelp() {
     const box = $('help-body');
-    box.appendChild(element('h3', 'Keys'));
-    box.appendChild(tableOf('Keys', ['Where', 'Key', 'Does'], help.keys || []));
-    box.appendChild(element('h3', 'Gamepad'));
-    box.appendChild(tableOf('Gamepad', ['Button', 'Does'], help.pad || []));
-    box.appendChild(element('h3', 'Touch'));
-    (help.touch || []).forEach((t) => box.appendChild(element('p', t)));
+    box.textContent = '';
+    const P = window.zarn3d;
+    const headset = P && P.xr && (P.xr.session || P.xr.supported);
+    const parts = {
+      keys: () => {
+        box.appendChild(element('h3', 'Keys'));
+        box.appendChild(tableOf('Keys', ['Where', 'Key', 'Does'], help.keys || []));
+      },
+      pad: () => {
+        box.appendChild(element('h3', 'Gamepad'));
+        box.appendChild(tableOf('Gamepad', ['Button', 'Does'], help.pad || []));
+      },
+      touch: () => {
+        box.appendChild(element('h3', 'Touch'));
+        (help.touch || []).forEach((t) => box.appendChild(element('p', t)));
+      },
+      headset: () => {
+        if (!headset) return;
+        box.appendChild(element('h3', 'Headset controllers'));
+        box.appendChild(tableOf('Headset controllers', ['Control', 'Does'], P.xr.controls || []));
+      },
+    };
+    let order = ['keys', 'pad', 'touch', 'headset'];
+    if (headset) order = ['headset', 'pad', 'touch', 'keys'];
+    else if (body.classList.contains('touch')) order = ['touch', 'pad', 'keys', 'headset'];
+    order.forEach((part) => parts[part]());
     box.appendChild(element('h3', 'View modes'));
     box.appendChild(tableOf('View modes', ['View', 'Shows'], help.views || []));
     if (help.without) box.appendChild(element('p', help.without));
@@ -250,7 +284,10 @@
         control.addEventListener('change', () => setValue(d.key, control.value));
       } else if (d.kind === 'range') {
         control = element('input', null, { id, type: 'range', min: d.choices[0], max: d.choices[1], step: d.choices[2] });
-        control.addEventListener('input', () => setValue(d.key, Number(control.value)));
+        control.addEventListener('input', () => {
+          setValue(d.key, Number(control.value));
+          control.setAttribute('aria-valuetext', `${control.value} of ${d.choices[1]}`);
+        });
       } else if (d.kind === 'flag') {
         control = element('input', null, { id, type: 'checkbox' });
         control.addEventListener('change', () => setValue(d.key, control.checked));
@@ -284,7 +321,12 @@
     }
     if (d.kind === 'range') c.setAttribute('aria-valuetext', `${v} of ${d.choices[1]}`);
   }
-  function showAll() { table.forEach(show); }
+  function showAll() { table.forEach(show); showWatch(); }
+
+  // --- how the player will watch: the cover's four choices, the view setting's values -------
+  const watch = [...document.querySelectorAll('#watch input')];
+  function showWatch() { watch.forEach((r) => { r.checked = r.value === String(values.view).toLowerCase(); }); }
+  watch.forEach((r) => r.addEventListener('change', () => { if (r.checked) setValue('view', r.value); }));
 
   // A dialog opened in play pauses the game (its keys are the dialog's meanwhile); closing
   // the last one goes on, unless the game was paused before.
@@ -304,6 +346,7 @@
       pausedForDialog = true;
       togglePause();
     }
+    if (id === 'help') buildHelp();
     if (!d.open) d.showModal();
     // Help opens at its top (its only control, Close, is at the bottom).
     if (id === 'help') {
@@ -350,6 +393,19 @@
 
   function hasFpsLimit(args) { return args.some((a) => /^--fps-limit(=|$)/.test(a)); }
 
+  // --- the headset chosen in the menu, kept for the visit: Play again starts at the title ----
+  // The key that reached the game while its menu showed: a digit, or Space (no choice: Other).
+  // A choice the page does not see (a gamepad's A) leaves the menu to ask again.
+  const kMenuHeading = 'Select your VR headset';
+  const kHeadsets = { '1': 'forte', '2': 'dk1', '3': 'other', ' ': 'other' };
+  let headset = '';
+  function noteMenuKey(key) {
+    const P = window.zarn3d;
+    if (headset || !kHeadsets[key] || !P || !P.running || !P.pageText().includes(kMenuHeading)) return;
+    headset = kHeadsets[key];
+  }
+  window.addEventListener('keydown', (e) => { if (gameTakesKeys()) noteMenuKey(e.key); }, true);
+
   function start() {
     const P = window.zarn3d;
     shell.wantPlay = false;
@@ -358,6 +414,7 @@
     cover.hidden = true;
     stage.hidden = false;
     const args = P.argsFromAddress();
+    if (headset && !args.some((a) => /^--headset(=|$)/.test(a))) args.push('--headset', headset);
     P.followsDisplay = () => !hasFpsLimit(args) && values.fps_limit === 'display';
     P.wholePixels = !!values['page.whole_pixels'];
     ++shell.runs;
@@ -386,12 +443,55 @@
     playButton.focus();
   }
 
+  // Play from elsewhere (the headset's "Enter VR" on the cover): as the button, when it shows.
+  shell.play = () => { if (!cover.hidden && !playButton.disabled) playButton.click(); };
+
+  // A gamepad's A (or Start) on the cover presses Play; polled only while a pad is connected
+  // and the cover shows.
+  const kPadA = 0, kPadStart = 9;
+  let padHeld = true;  // a button already down when polling starts is not a press
+  function pollCoverPad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    let down = false, any = false;
+    for (const pad of pads) {
+      if (!pad) continue;
+      any = true;
+      if ((pad.buttons[kPadA] && pad.buttons[kPadA].pressed) || (pad.buttons[kPadStart] && pad.buttons[kPadStart].pressed)) down = true;
+    }
+    if (down && !padHeld && !cover.hidden && !document.querySelector('dialog[open]')) shell.play();
+    padHeld = down;
+    if (any) requestAnimationFrame(pollCoverPad);
+    else padPolling = false;
+  }
+  let padPolling = false;
+  window.addEventListener('gamepadconnected', () => {
+    if (padPolling) return;
+    padPolling = true;
+    padHeld = true;
+    requestAnimationFrame(pollCoverPad);
+  });
+
   playButton.addEventListener('click', () => {
     const P = window.zarn3d;
     if (P) P.startSound('click');
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     if (shell.loaded) start();
     else { shell.wantPlay = true; tell('Starting as soon as the game has loaded…'); }
+  });
+
+  // F12 while the game shows: the picture shown, as a PNG download.
+  let shots = 0;
+  window.addEventListener('keydown', (e) => {
+    if (e.key !== 'F12' || !gameTakesKeys()) return;
+    e.preventDefault();
+    $('screen').toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `zarn3d-${String(++shots).padStart(4, '0')}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), kKeepShotUrlMs);
+    }, 'image/png');
   });
 
   // Keys belong to the game only while it runs and no dialog is open.
@@ -445,17 +545,25 @@
       onRuntimeInitialized: () => {
         const P = window.zarn3d;
         P.takesKeys = gameTakesKeys;
+        // Taps and typed text reach the game through pushKey (a character below 0x80).
+        const pushKey = P.pushKey;
+        P.pushKey = (code, repeat) => {
+          if (code < 0x80) noteMenuKey(String.fromCharCode(code));
+          pushKey(code, repeat);
+        };
         P.evenScale = evenScale;
         P.onEnd = () => {};
         shell.loaded = true;
         progress.value = 100;
         loading.classList.add('done');
+        // In words: the browser's own error text (a script's) means nothing to a player.
         if (P.storageError) {
-          tell('This browser does not let the page keep files (' + P.storageError + '): scores and settings will not be kept after this visit.');
+          tellLasting('This browser does not let the page keep files (its site data may be blocked for this page): scores and settings will not be kept after this visit.');
         } else if (!pageStore) {
-          tell('This browser does not let the page keep its own settings: key bindings and whole-pixel scaling will not be kept.');
+          tellLasting('This browser does not let the page keep its own settings: key bindings and whole-pixel scaling will not be kept after this visit.');
         }
         loadProgramSettings();
+        showWatch();
         table.forEach((d) => apply(d.key, values[d.key]));
         if (shell.wantPlay) start();
       },

@@ -2,7 +2,8 @@
 // touch screen, a pad and the game's buttons beside the picture, taps on the picture, and
 // the device's keyboard for the initials. The controls are the page's pad (zarn3dPage.pad),
 // which the host maps as it maps a gamepad; taps and typed text are keys through
-// zarn3dPage.pushKey, the keyboard's path. Either way they enter the game's key buffer.
+// zarn3dPage.pushKey, the keyboard's path. Either way they enter the game's key buffer. While a
+// gamepad is in use the controls step aside, and the picture takes their room.
 
 var zarn3dTouch = (function (P) {
   'use strict';
@@ -161,6 +162,39 @@ var zarn3dTouch = (function (P) {
     }
     entry.value = '';
   });
+
+  // --- a gamepad in use: the touch controls step aside until a finger comes back ------------
+  // Polled only while a pad is connected; a button pressed or a stick pushed counts as use.
+  const kPadLookMs = 250, kPadStickPast = 0.5;
+  let padLook = 0;
+  function padInUse() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    let any = false;
+    for (let i = 0; i < pads.length; ++i) {
+      const pad = pads[i];
+      if (!pad) continue;
+      any = true;
+      for (let b = 0; b < pad.buttons.length; ++b) if (pad.buttons[b].pressed) return 1;
+      for (let a = 0; a < pad.axes.length; ++a) if (Math.abs(pad.axes[a]) > kPadStickPast) return 1;
+    }
+    return any ? 0 : -1;
+  }
+  function setPadUsed(on) {
+    if (body.classList.contains('pad-used') === on) return;
+    body.classList.toggle('pad-used', on);
+    P.layout();
+  }
+  window.addEventListener('gamepadconnected', function () {
+    if (padLook) return;
+    padLook = setInterval(function () {
+      const use = padInUse();
+      if (use === 1) setPadUsed(true);
+      if (use < 0) { clearInterval(padLook); padLook = 0; setPadUsed(false); }
+    }, kPadLookMs);
+  });
+  window.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch') setPadUsed(false);
+  }, true);
 
   if (coarse) {
     apply(coarse.matches);

@@ -64,6 +64,9 @@ add_custom_command(OUTPUT ${ZARN3D_PAGE_ICONS}
 # brotli and gzip copies, the manifest and the service worker (scripts/web_site.js).
 set(ZARN3D_SHELL_FILES index.html shell.js shell.css settings_table.js help_table.js sw.js manifest.webmanifest)
 list(TRANSFORM ZARN3D_SHELL_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
+# The game's own pictures for the cover and the manifest (scripts/game-pictures writes them).
+file(GLOB ZARN3D_PAGE_PICTURES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/pictures/*.png)
+list(APPEND ZARN3D_SHELL_FILES ${ZARN3D_PAGE_PICTURES})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   COMMAND ${ZARN3D_NODE} ${PROJECT_SOURCE_DIR}/scripts/web_site.js --shell ${PROJECT_SOURCE_DIR}/web
           --program ${ZARN3D_PROGRAM_DIR} --icons ${ZARN3D_PAGE_ICON_DIR} --out ${ZARN3D_WEB_DIR}

@@ -12,10 +12,13 @@ var zarn3dXR = (function (P) {
   const kMode = 'immersive-vr';
   const kSpace = 'local';             // origin at the head where the session began
   const kStored = 'zarn3d-xr';        // the screen's settings in the page's localStorage
-  // The virtual screen: how far away and how tall (metres), and whether it follows the head.
-  const kDefaults = { distance: 2.5, height: 1.6, headLocked: false };
+  // The virtual screen: how far away (metres), how wide (a share of the view's width, in %),
+  // whether each eye's half is stretched to 4:3 (as half-width 3D screens show it) rather than
+  // kept at its side-by-side shape (2:3, its text cells as the flat picture's), and whether it
+  // follows the head.
+  const kDefaults = { distance: 2.5, width: 40, stretch: false, headLocked: false };
   const kDistance = { min: 0.5, max: 10, step: 0.1 };
-  const kHeight = { min: 0.3, max: 8, step: 0.1 };
+  const kWidth = { min: 10, max: 100, step: 1 };
   const kSurround = [0.03, 0.03, 0.04];  // the room around the screen: nearly black
   // The controllers' xr-standard layout, button by button.
   const kTrigger = 0, kSqueeze = 1, kLowerButton = 4, kUpperButton = 5;  // A/X, B/Y
@@ -51,6 +54,8 @@ var zarn3dXR = (function (P) {
     settings: loadSettings(),
     stats: { frames: 0, uploads: 0, sessions: 0 },
     error: '',
+    screen: { width: 0, height: 0 },  // the screen as last drawn (metres)
+    blending: false,                  // the sharp picture blended, shown smaller than it is
   };
   P.xr = X;
 
@@ -59,7 +64,8 @@ var zarn3dXR = (function (P) {
     try {
       const kept = JSON.parse(window.localStorage.getItem(kStored) || '{}');
       if (typeof kept.distance === 'number') s.distance = clamp(kept.distance, kDistance);
-      if (typeof kept.height === 'number') s.height = clamp(kept.height, kHeight);
+      if (typeof kept.width === 'number') s.width = clamp(kept.width, kWidth);
+      if (typeof kept.stretch === 'boolean') s.stretch = kept.stretch;
       if (typeof kept.headLocked === 'boolean') s.headLocked = kept.headLocked;
     } catch (err) {
       // no storage, or nothing readable in it: the defaults
@@ -133,6 +139,21 @@ var zarn3dXR = (function (P) {
     return wrap;
   }
 
+  function flagField(label, key) {
+    const wrap = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.checked = X.settings[key];
+    box.dataset.xrSetting = key;
+    box.addEventListener('change', function () {
+      X.settings[key] = box.checked;
+      saveSettings();
+    });
+    wrap.appendChild(box);
+    wrap.appendChild(document.createTextNode(' ' + label));
+    return wrap;
+  }
+
   // The screen's settings and the controllers' list, applied at once and kept.
   function makeSettings() {
     const group = document.createElement('fieldset');
@@ -141,19 +162,9 @@ var zarn3dXR = (function (P) {
     legend.textContent = 'VR screen';
     group.appendChild(legend);
     group.appendChild(numberField('Distance (m)', 'distance', kDistance));
-    group.appendChild(numberField('Height (m)', 'height', kHeight));
-    const follow = document.createElement('label');
-    const box = document.createElement('input');
-    box.type = 'checkbox';
-    box.checked = X.settings.headLocked;
-    box.dataset.xrSetting = 'headLocked';
-    box.addEventListener('change', function () {
-      X.settings.headLocked = box.checked;
-      saveSettings();
-    });
-    follow.appendChild(box);
-    follow.appendChild(document.createTextNode(' Fixed to the head'));
-    group.appendChild(follow);
+    group.appendChild(numberField('Width (% of the view)', 'width', kWidth));
+    group.appendChild(flagField('Stretch each eye\'s half to 4:3', 'stretch'));
+    group.appendChild(flagField('Fixed to the head', 'headLocked'));
     const list = document.createElement('dl');
     list.setAttribute('aria-label', 'VR controllers');
     kControls.forEach(function (c) {
@@ -219,7 +230,9 @@ var zarn3dXR = (function (P) {
     if (status) status.textContent = text;
   }
 
-  // Asked at start and whenever the browser tells of a headset coming or going.
+  // Asked at the page's first sign of a player (a pointer, a key, a touch, the focus) and then
+  // whenever the browser tells of a headset coming or going: a page that asks at load is
+  // kept out of the browser's back/forward cache.
   function check() {
     const xr = navigator.xr;
     if (!xr || !xr.isSessionSupported) return;
@@ -337,6 +350,7 @@ var zarn3dXR = (function (P) {
       texHeight = h;
       texSmooth = pic.smooth;
       setFilter(pic.smooth);
+      X.blending = false;  // fitScreen decides again for this picture
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, pic.source);
     } else {
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, pic.source);
@@ -369,6 +383,29 @@ var zarn3dXR = (function (P) {
     crop[3] = 1;
   }
 
+  // The screen, the same for both eyes: its width the set share of what the first eye sees at
+  // the screen's distance; its shape one eye's share of the picture as the page shows it (a
+  // half 2:3), or a half stretched to 4:3.
+  // Shown smaller than the picture (a far or narrow screen), sharp pixels would drop whole
+  // rows and columns of it: there they are blended instead, so each keeps its share.
+  const kLeastSharp = 0.98;  // eye pixels per picture pixel below which sharp pixels drop some
+  function fitScreen(view, layer) {
+    const m = view.projectionMatrix;
+    X.screen.width = X.settings.width / 100 * 2 * X.settings.distance / m[0];
+    const shape = P.picture.halves && !X.settings.stretch ? P.picture.aspect * 0.5 : P.picture.aspect;
+    X.screen.height = X.screen.width / shape;
+    const vp = layer.getViewport(view);
+    if (!vp || texWidth === 0 || texSmooth) return;
+    const across = X.screen.width * m[0] / (2 * X.settings.distance) * vp.width;
+    const down = X.screen.height * m[5] / (2 * X.settings.distance) * vp.height;
+    const blend = across < kLeastSharp * texWidth * (P.picture.halves ? 0.5 : 1) || down < kLeastSharp * texHeight;
+    if (blend === X.blending) return;
+    X.blending = blend;
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, blend ? gl.LINEAR : gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, blend ? gl.LINEAR : gl.NEAREST);
+  }
+
   function draw(view, layer, model, prompt) {
     const vp = layer.getViewport(view);
     if (!vp || vp.width === 0) return;
@@ -376,9 +413,8 @@ var zarn3dXR = (function (P) {
     gl.uniformMatrix4fv(uProjection, false, view.projectionMatrix);
     gl.uniformMatrix4fv(uView, false, view.transform.inverse.matrix);
     gl.uniformMatrix4fv(uModel, false, model);
-    // The screen's shape: one eye's share of the picture as the page shows it.
-    size[1] = X.settings.height;
-    size[0] = size[1] * P.picture.aspect * (P.picture.halves ? 0.5 : 1);
+    size[0] = X.screen.width;
+    size[1] = X.screen.height;
     gl.uniform2fv(uSize, size);
     cropFor(view.eye);
     gl.uniform4fv(uCrop, crop);
@@ -431,6 +467,7 @@ var zarn3dXR = (function (P) {
     }
     const prompt = confirmUntil > time;
     const views = pose.views;
+    fitScreen(views[0], layer);
     for (let i = 0; i < views.length; ++i) draw(views[i], layer, model, prompt);
   }
 
@@ -522,6 +559,8 @@ var zarn3dXR = (function (P) {
       session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl, { antialias: false, depth: false }) });
       return session.requestReferenceSpace(kSpace);
     }).then(function (space) {
+      // From the cover, the headset starts the game (as Play does).
+      if (!P.running && window.zarn3dShell && window.zarn3dShell.play) window.zarn3dShell.play();
       X.session = session;
       X.space = space;
       X.stats.sessions++;
@@ -572,9 +611,14 @@ var zarn3dXR = (function (P) {
   // headset's frames may stand in for the page's animation frames, which browsers may stop.
   X.addFrameListener = function (fn) { frameListeners.push(fn); };
 
-  if (navigator.xr) {
+  const kFirstSigns = ['pointermove', 'pointerdown', 'keydown', 'touchstart', 'focusin'];
+  function firstSign() {
+    kFirstSigns.forEach(function (type) { window.removeEventListener(type, firstSign, true); });
     if (navigator.xr.addEventListener) navigator.xr.addEventListener('devicechange', check);
     check();
+  }
+  if (navigator.xr) {
+    kFirstSigns.forEach(function (type) { window.addEventListener(type, firstSign, { capture: true, passive: true }); });
   }
   return X;
 })(zarn3dPage);

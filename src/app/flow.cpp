@@ -61,7 +61,9 @@ void applyHeadset(Game& g) {
 platform::Task<bool> startUp(Game& g) {
     setRunConstants(g);
     if (g.scores.load) screens::loadHighScores(g.rt, g.scores);
-    g.headsetKind = co_await screens::selectHeadset(g.rt);
+    // A headset given on the command line (a page's Play again) skips the menu and its notes.
+    if (g.givenHeadset != screens::HeadsetKind::none) g.headsetKind = g.givenHeadset;
+    else g.headsetKind = co_await screens::selectHeadset(g.rt);
     if (g.headsetKind == screens::HeadsetKind::quit) co_return false;
     applyHeadset(g);
     co_return true;

@@ -10,8 +10,8 @@ struct Game;
 
 // Start-up through the end of the run. Returns when the program ends normally.
 platform::Task<> runProgram(Game& g);
-// Run constants, score table, headset menu, stereo presets and enemy slots; returns false
-// when the headset menu was left with Escape.
+// Run constants, score table, headset menu (unless a headset was given), stereo presets and
+// enemy slots; returns false when the headset menu was left with Escape.
 platform::Task<bool> startUp(Game& g);
 // Start-up with the headset given instead of chosen in the menu, and the score table as
 // it stands (nothing loaded): for tests, benchmarks and tools that skip the menu.

@@ -50,6 +50,7 @@ struct Game {
     render::FrameRate frameRate;
     play::PlayState play;
     screens::HeadsetKind headsetKind = screens::HeadsetKind::none;
+    screens::HeadsetKind givenHeadset = screens::HeadsetKind::none;  // none: the menu asks
     // Tuning kept from an earlier run, by preset: applied right after that preset.
     std::array<std::optional<camera::Tuning>, camera::kPresetCount> keptTuning;
     screens::HighScoreTable scores;

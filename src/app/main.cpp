@@ -1,14 +1,12 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
-// the standard streams and, when built with them, the window host and its message box and the
-// leaderboard's client (or the page's host).
+// the standard streams and, when built with them, the window host and the leaderboard's
+// client (or the page's host).
 #include "app/session.hpp"
 #ifdef ZARN3D_HAVE_BOARD
 #include "client/board_client.hpp"
 #include "client/board_link.hpp"
 #endif
 #ifdef ZARN3D_HAVE_SDL
-#include <unistd.h>
-
 #include "platform/host/host_sdl.hpp"
 #endif
 #ifdef ZARN3D_HAVE_WEB
@@ -32,6 +30,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     io.makeWindowHost = &platform::makeWebHost;
+    // The page's storage is the program's alone: a settings file it cannot read is set aside.
+    io.unusableSettings = app::UnusableSettings::setAside;
     // The page runs on after main returns; its end is told to the page, which offers a new run.
     io.ended = &platform::webRunEnded;
     // kStillRunning: the page goes on with the run and hears of its end.
@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef ZARN3D_HAVE_SDL
     io.makeWindowHost = &platform::makeSdlHost;
-    io.errIsTerminal = isatty(STDERR_FILENO) != 0;
-    io.showError = &platform::showErrorBox;
+    io.asksHowToWatch = true;
 #endif
     return app::runCommandLine(argc, argv, io);
 #endif

@@ -62,6 +62,9 @@ platform::Result<Options> parseOptions(std::span<const std::string_view> args, c
     }
     if (!o.help && !o.version && o.benchmark && o.replayFile.empty())
         return platform::failure("--benchmark needs --replay FILE");
+    // A demo starts at the headset menu: its keys hold the choice.
+    if (!o.help && !o.version && o.headset != screens::HeadsetKind::none && !(o.recordFile.empty() && o.replayFile.empty()))
+        return platform::failure("--headset excludes --record and --replay: a demo holds the headset menu's choice");
     if (!o.help && !o.version && !o.replayFile.empty() && !o.keysFile.empty())
         return platform::failure("--keys and --replay exclude each other: a demo brings its own keys");
     if (!o.help && !o.version && !o.watch.empty() && o.headless)
@@ -161,6 +164,7 @@ void applyOptions(const Options& options, Game& g, double wallClockStart) {
         rt.random.fixedSeedValue = *options.seed;
         platform::seedRandom(rt.random, *options.seed);
     }
+    g.givenHeadset = options.headset;
     g.scores.path = options.scoresFile;
     // The default file's folder is the program's own: made when first saving into it.
     g.scores.folder = options.scoresGiven ? std::string() : std::filesystem::path(options.scoresFile).parent_path().string();

@@ -39,6 +39,8 @@ struct Options {
     std::string playerName;               // the name runs are entered with
     std::string boardSession;             // --session: a session taken beforehand (headless)
     std::string watch;                    // --watch: a demo file or a run's address on a board
+    // --headset: the headset menu and its notes skipped for this one (none: the menu asks).
+    screens::HeadsetKind headset = screens::HeadsetKind::none;
     // The window (and what the headless host shares of it: sound, view mode, key bindings).
     platform::WindowOptions window;
     // Settings kept between runs.

@@ -103,14 +103,9 @@ double wallClockSecondsSinceMidnight() {
 
 int runCommandLine(int argc, const char* const* argv, SessionIo& io) {
     RunFiles files;
-    const platform::Result<Options, ParseFailure> parsed = parseRunOptions(argc, argv, files);
+    const platform::Result<Options> parsed = parseRunOptions(argc, argv, files, io.unusableSettings);
     if (!parsed.ok()) {
-        const ParseFailure& refused = parsed.failure();
-        // A bad settings file is named in its message; only a bad command line shows the usage.
-        std::fprintf(io.err, "zarn3d: %s\n%s", refused.reason.c_str(), refused.inSettingsFile ? "" : usageText().c_str());
-        // Started from a desktop menu nobody reads standard error: a window says it too.
-        if (refused.inSettingsFile && !refused.headless && !io.errIsTerminal && io.showError)
-            io.showError(refused.reason);
+        std::fprintf(io.err, "zarn3d: %s\n%s", parsed.reason().c_str(), usageText().c_str());
         return status::badInput;
     }
     const Options& options = parsed.value();
@@ -238,6 +233,9 @@ struct HostMaker {
 };
 constexpr HostMaker kHosts[] = {{true, &makeHeadless}, {false, &makeWindow}};
 
+// How long the window says that settings lines were passed over.
+constexpr double kSettingsNoticeSeconds = 5.0;
+
 // The stereo tuning's values, for the notice a tuning key shows.
 std::size_t tuningLine(void* context, char* out, std::size_t size) {
     const camera::Tuning t = camera::tuningOf(static_cast<const Game*>(context)->stereo);
@@ -251,6 +249,20 @@ std::size_t tuningLine(void* context, char* out, std::size_t size) {
     return length;
 }
 
+// The title's first whole picture, as a run's first title draws it, in a game of its own:
+// the first run's question shows each way of watching with it.
+std::unique_ptr<platform::Page> titlePicture() {
+    constexpr int kReads = 32;  // more than the title's lines: one is drawn after each read
+    auto g = std::make_unique<Game>();
+    platform::Task<> title = screens::showTitle(g->rt, screens::HeadsetKind::other);
+    platform::coro::coroutine_handle<> next = title.handle();
+    for (int read = 0; read < kReads && !title.done(); ++read) {
+        next.resume();
+        next = g->rt.keyRead.resume;
+    }
+    return std::make_unique<platform::Page>(platform::visiblePage(g->rt.screen));
+}
+
 bool makeHost(Session& s) {
     for (const HostMaker& maker : kHosts) {
         if (maker.headless == s.options.headless) s.port = maker.make(s);
@@ -260,6 +272,11 @@ bool makeHost(Session& s) {
         s.headless ? platform::headlessWindowOptions(headlessOptions(s.options)) : windowOptions(s.options);
     s.core = std::make_unique<platform::HostCore>(s.game->rt, *s.port, start);
     s.core->showTuningWith(&tuningLine, s.game.get());
+    labelOptionsMenu(s.core->optionsMenu());
+    if (!s.files.settingsNotice.empty()) s.core->showNotice(s.files.settingsNotice, kSettingsNoticeSeconds);
+    // A player's first run in a window asks how they will watch; scripted runs and replays never.
+    if (s.io.asksHowToWatch && !s.headless && !s.replaying && s.files.firstRun && !s.files.settingsPath.empty())
+        s.core->askHowToWatch(*titlePicture());
     // What the player changes with host keys is written back as it changes (a page may be
     // closed mid-game) and at the end of the run.
     if (!s.headless) {

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "app/board_play.hpp"
+#include "app/settings.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
 #include "platform/machine/result.hpp"
 
 namespace app {
 
-struct Options;
-struct RunFiles;
 
 // Exit statuses of a session.
 namespace status {
@@ -29,7 +28,7 @@ constexpr int replayDiffers = 4; // a replay that does not match its demo
 }  // namespace status
 
 // What a session needs from outside the program: where its text goes, the time of day,
-// and the window host and its message box when the build has them.
+// and the window host when the build has one.
 struct SessionIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -41,10 +40,10 @@ struct SessionIo {
     // Called with the exit status when a session run by a host with its own loop (the page)
     // ends after runCommandLine has returned.
     void (*ended)(int status) = nullptr;
-    // Whether err reaches a terminal; when not, a windowed run's bad settings file is also
-    // shown through showError (a message box), when the build has one.
-    bool errIsTerminal = true;
-    bool (*showError)(std::string_view text) = nullptr;
+    // What a settings file the program cannot use becomes.
+    UnusableSettings unusableSettings = UnusableSettings::kept;
+    // The window host asks a first run how the player will watch (a page asks on its cover).
+    bool asksHowToWatch = false;
     // Plays a run for a leaderboard (the leaderboard setting); null when the build has no
     // client for one.
     BoardMaker makeBoard = nullptr;

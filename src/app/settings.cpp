@@ -1,6 +1,7 @@
 // The settings file, the kept stereo tuning and the user's default files.
 #include "app/settings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The end of each line that tells of a setting passed over.
+constexpr const char* kIgnored = " (ignored)";
 
 using platform::isBlank;
 
@@ -90,6 +93,23 @@ std::string located(std::string_view fileName, int line, std::string_view reason
     s += ": ";
     s.append(reason);
     return s;
+}
+
+// The edits (a byte added, dropped, changed, or two side by side swapped) from a to b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), now(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        now[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            now[j] = std::min({last[j] + 1, now[j - 1] + 1, last[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) now[j] = std::min(now[j], before[j - 2] + 1);
+        }
+        before.swap(last);
+        last.swap(now);
+    }
+    return last[b.size()];
 }
 
 // --- tuning entries -------------------------------------------------------------------
@@ -180,9 +200,64 @@ void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) std::fprintf(stderr, "zarn3d: %s\n", w.c_str());
 }
 
-// A settings file refused, for the run the command line asks for.
-ParseFailure fileRefused(const Options& commandLine, std::string reason) {
-    return ParseFailure{.reason = std::move(reason), .inSettingsFile = true, .headless = commandLine.headless};
+// The settings file's name, for a notice: its last part.
+std::string_view baseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A file the program cannot use, set aside: its bytes kept as FILE.bad, the file itself
+// started afresh, both through the safe-file layer. False when either could not be written.
+bool setAside(const std::string& path) {
+    const platform::Result<std::string> bytes = platform::readPlainFile(path, kMaxSettingsBytes);
+    if (!bytes.ok()) return false;
+    const std::string aside = path + ".bad";
+    if (!platform::replaceFile(aside, bytes.value()).ok()) return false;
+    return platform::replaceFile(path, "").ok();
+}
+
+// Reads the settings file onto fromFile, never failing: what cannot be used is said on
+// standard error (and in the notice) and passed over.
+void readSettings(RunFiles& files, UnusableSettings unusable, Options& fromFile) {
+    const std::string& path = files.settingsPath;
+    std::string whole;  // a problem with the whole file
+    platform::Result<platform::TextFile> read = readSettingsFile(path);
+    if (!read.ok()) {
+        whole = read.reason();
+    } else if (read.value().state == platform::TextRead::refused) {
+        std::fprintf(stderr, "zarn3d: %s\n", read.value().refusal.c_str());
+        return;
+    } else if (!isTextFile(read.value().text)) {
+        whole = platform::shownBytes(path) + ": not a text file";
+    }
+    const std::string name(baseName(path));
+    if (!whole.empty()) {
+        if (unusable == UnusableSettings::setAside && setAside(path)) {
+            std::fprintf(stderr, "zarn3d: %s; set aside as %s.bad, the game starts on its defaults\n", whole.c_str(),
+                         platform::shownBytes(path).c_str());
+            files.settingsNotice = name + " set aside as .bad";
+            files.firstRun = false;
+            return;
+        }
+        std::fprintf(stderr, "zarn3d: %s (ignored); the settings are not saved in this run\n", whole.c_str());
+        files.settingsNotice = name + " not used: see stderr";
+        files.settingsPath.clear();
+        return;
+    }
+    files.firstRun = read.value().state == platform::TextRead::missing;
+    const SettingsText settings = parseSettingsText(read.value().text, path);
+    std::vector<std::string> warnings;
+    for (const std::string& line : settings.skipped) warnings.push_back(line + kIgnored);
+    applySettings(settings, path, fromFile, warnings);
+    printWarnings(warnings);
+    if (warnings.size() == 1) {
+        // "FILE:LINE: ...": the line's number follows the file's name as the warning shows it.
+        const std::string& only = warnings.front();
+        const std::size_t from = platform::shownBytes(path).size() + 1;
+        files.settingsNotice = name + " line " + only.substr(from, only.find(':', from) - from) + " ignored";
+    } else if (!warnings.empty()) {
+        files.settingsNotice = name + ": " + std::to_string(warnings.size()) + " lines ignored";
+    }
 }
 
 }  // namespace
@@ -190,13 +265,31 @@ ParseFailure fileRefused(const Options& commandLine, std::string reason) {
 SettingsText parseSettingsText(std::string_view text, std::string_view fileName) {
     SettingsText out;
     forEachLine(text, [&](std::string_view lineText, int number) {
-        if (!out.error.empty()) return;
         const Line l = splitLine(lineText);
-        if (l.kind == Line::bad) out.error = located(fileName, number, l.reason);
+        if (l.kind == Line::bad) out.skipped.push_back(located(fileName, number, l.reason));
         if (l.kind == Line::setting) out.entries.push_back({std::string(l.key), std::string(l.value), number});
     });
-    if (!out.error.empty()) out.entries.clear();
+    if (!out.skipped.empty()) out.error = out.skipped.front();
     return out;
+}
+
+bool isTextFile(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos) return false;
+    return !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF");
+}
+
+std::string_view nearestSettingKey(std::string_view key) {
+    std::string_view best;
+    std::size_t bestDistance = key.size() <= 4 ? 1 : 2;  // farther is another word
+    for (const Setting& s : settingsTable()) {
+        if (s.key.empty()) continue;
+        const std::size_t d = editDistance(key, s.key);
+        if (d <= bestDistance && (best.empty() || d < bestDistance)) {
+            best = s.key;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 std::string withSetting(std::string_view text, std::string_view key, std::string_view value) {
@@ -236,18 +329,43 @@ std::string withSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-platform::Status applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
-                               std::vector<std::string>& warnings) {
+void applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                   std::vector<std::string>& warnings) {
+    const platform::Bindings bindingsBefore = options.window.bindings;
+    std::vector<const SettingsEntry*> bindingLines;
     for (const SettingsEntry& e : settings.entries) {
         const Setting* found = findSettingKey(e.key);
         if (!found) {
-            warnings.push_back(located(fileName, e.line, "unknown setting '" + e.key + "' ignored"));
+            std::string reason = "unknown setting '" + platform::shownBytes(e.key) + "'";
+            if (const std::string_view near = nearestSettingKey(e.key); !near.empty()) {
+                reason += ", did you mean ";
+                reason.append(near);
+                reason += '?';
+            }
+            warnings.push_back(located(fileName, e.line, reason + kIgnored));
             continue;
         }
         const platform::Status set = found->set(*found, options, e.value);
-        if (!set.ok()) return platform::failure(located(fileName, e.line, e.key + ": " + set.reason()));
+        if (!set.ok()) {
+            warnings.push_back(located(fileName, e.line, e.key + ": " + set.reason() + kIgnored));
+        } else if (found->kind == SettingKind::keys) {
+            bindingLines.push_back(&e);
+        }
     }
-    return {};
+    // The bindings as a whole leave every action a key (so one swap may take two lines): else
+    // the latest binding lines are passed over until they do.
+    for (;;) {
+        const platform::Status whole = platform::checkBindings(options.window.bindings);
+        if (whole.ok() || bindingLines.empty()) break;
+        const SettingsEntry& last = *bindingLines.back();
+        bindingLines.pop_back();
+        warnings.push_back(located(fileName, last.line, last.key + ": " + whole.reason() + kIgnored));
+        options.window.bindings = bindingsBefore;
+        for (const SettingsEntry* e : bindingLines) {
+            const Setting& binding = *findSettingKey(e->key);
+            (void)binding.set(binding, options, e->value);  // each was taken before
+        }
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> changedSettings(const platform::WindowOptions& start,
@@ -310,9 +428,10 @@ std::string withKeptTuning(std::string_view text, int preset, const camera::Tuni
     return out;
 }
 
-platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* const* argv, RunFiles& files) {
+platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
+                                          UnusableSettings unusable) {
     platform::Result<Options> parsed = parseOptions(argc, argv);
-    if (!parsed.ok()) return ParseFailure{.reason = parsed.reason()};
+    if (!parsed.ok()) return parsed;
     const Options& commandLine = parsed.value();
     if (commandLine.help || commandLine.version) return commandLine;
 
@@ -326,26 +445,15 @@ platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* co
     if (!dataFolder.empty()) files.tuningPath = dataFolder + "/" + std::string(kTuningFileName);
 
     Options fromFile;
-    if (!files.settingsPath.empty()) {
-        const platform::Result<platform::TextFile> read = readSettingsFile(files.settingsPath);
-        if (!read.ok()) return fileRefused(commandLine, read.reason());
-        const std::string& refused = read.value().refusal;
-        if (!refused.empty()) std::fprintf(stderr, "zarn3d: %s\n", refused.c_str());
-        const SettingsText settings = parseSettingsText(read.value().text, files.settingsPath);
-        if (!settings.ok()) return fileRefused(commandLine, settings.error);
-        std::vector<std::string> warnings;
-        const platform::Status applied = applySettings(settings, files.settingsPath, fromFile, warnings);
-        printWarnings(warnings);
-        if (!applied.ok()) return fileRefused(commandLine, applied.reason());
-    }
+    if (!files.settingsPath.empty()) readSettings(files, unusable, fromFile);
     if (!dataFolder.empty()) fromFile.scoresFile = dataFolder + "/" + fromFile.scoresFile;
 
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     platform::Result<Options> result = parseOptions(std::span<const std::string_view>(args), fromFile);
-    if (!result.ok()) return ParseFailure{.reason = result.reason()};
+    if (!result.ok()) return result;
     files.windowAtStart = windowOptions(result.value());
-    return std::move(result).value();
+    return result;
 }
 
 bool keepsTuning(const Options& options) {
@@ -375,7 +483,15 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     if (files.settingsPath.empty()) return;
     platform::WindowOptions end = files.windowAtStart;
     host.reportState(end);
-    const auto changed = changedSettings(files.windowAtStart, end);
+    auto changed = changedSettings(files.windowAtStart, end);
+    // The first run's answer is written even when it is the default, so it is never asked again.
+    const bool answered = files.firstRun && host.watchAnswered();
+    if (answered && std::none_of(changed.begin(), changed.end(), [](const auto& c) { return c.first == "view"; })) {
+        Options now;
+        now.window = end;
+        const Setting& view = *findSettingKey("view");
+        changed.emplace_back(view.key, view.get(view, now));
+    }
     if (changed.empty()) return;
     // Only the keys this run changed: lines the user or another run wrote meanwhile are kept.
     const auto change = [changed](std::string& text) {
@@ -384,8 +500,10 @@ void saveHostSettings(RunFiles& files, const platform::HostCore& host) {
     if (files.writer != nullptr) {
         files.writer->submit(files.settingsPath, kMaxSettingsBytes, markedEdit(change), "the settings");
         files.windowAtStart = end;
+        if (answered) files.firstRun = false;
     } else if (const platform::Status saved = updateSettingsFile(files.settingsPath, change); saved.ok()) {
         files.windowAtStart = end;
+        if (answered) files.firstRun = false;
     } else {
         std::fprintf(stderr, "zarn3d: %s: the settings were not saved (%s)\n", platform::shownBytes(files.settingsPath).c_str(), saved.reason().c_str());
     }
@@ -409,12 +527,20 @@ void saveAtExit(const Options& startOptions, RunFiles& files, const platform::Ho
     const camera::Tuning start = kept && !options.resetTuning ? *kept : presetTuning(g.headsetKind);
     const camera::Tuning reached = camera::tuningOf(g.stereo);
     if (reached == start && !options.resetTuning) return;
-    const auto change = [preset, &reached](std::string& text) {
+    // A file that does not read as settings (it was not applied at the start) is left alone.
+    std::string unread;
+    const auto change = [preset, &reached, &unread, &files](std::string& text) {
+        if (const SettingsText parsed = parseSettingsText(text, files.tuningPath); !parsed.ok()) {
+            unread = parsed.error;
+            return;
+        }
         if (text.empty()) text = "# zarn3d: the stereo tuning kept at exit (keep_tuning = true), by headset preset.\n";
         text = withKeptTuning(text, preset, reached);
     };
     if (const platform::Status saved = updateSettingsFile(files.tuningPath, change); !saved.ok())
         std::fprintf(stderr, "zarn3d: %s: the tuning was not saved (%s)\n", platform::shownBytes(files.tuningPath).c_str(), saved.reason().c_str());
+    else if (!unread.empty())
+        std::fprintf(stderr, "zarn3d: %s; the tuning was not saved\n", unread.c_str());
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,10 @@ struct SettingsEntry {
 
 struct SettingsText {
     std::vector<SettingsEntry> entries;  // in file order; a later line overrides an earlier one
-    std::string error;                   // "FILE:LINE: reason" for a line that is not key = value
+    // "FILE:LINE: reason" for each line that is not key = value (passed over: the entries
+    // hold the others); error is the first of them.
+    std::vector<std::string> skipped;
+    std::string error;
     bool ok() const { return error.empty(); }
 };
 
@@ -43,14 +47,22 @@ struct SettingsText {
 // line or to a '#' that starts a comment; blanks around both are dropped. CR LF or LF.
 SettingsText parseSettingsText(std::string_view text, std::string_view fileName);
 
+// Whether the bytes can be a settings file at all: no NUL byte and no UTF-16 byte-order mark.
+bool isTextFile(std::string_view bytes);
+
+// The settings-file key nearest to an unknown one (a letter or two off, two swapped); empty
+// when none is near.
+std::string_view nearestSettingKey(std::string_view key);
+
 // The text with key's value set: on the last line that sets the key (its comment kept),
 // else on a `key = value` line added at the end. Every other line stays as it was.
 std::string withSetting(std::string_view text, std::string_view key, std::string_view value);
 
-// Applies the entries in order onto options. Fails with "FILE:LINE: reason" for the first
-// bad value. An unknown key adds one warning line "FILE:LINE: ..." and is ignored.
-platform::Status applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
-                               std::vector<std::string>& warnings);
+// Applies the entries in order onto options. A bad value, a refused key binding or an
+// unknown key is passed over with one warning "FILE:LINE: reason (ignored)" (a near key
+// named); the other entries still apply.
+void applySettings(const SettingsText& settings, std::string_view fileName, Options& options,
+                   std::vector<std::string>& warnings);
 
 // The settings a host key changes (the table's hostChanges), with the values to write for
 // them: those of `end` that differ from `start`, as the file writes them.
@@ -73,22 +85,29 @@ struct RunFiles {
     std::string settingsPath;  // "" when there is no --config and no user folder
     std::string tuningPath;    // "" when there is no user folder
     platform::WindowOptions windowAtStart;
+    // No settings file was there at the start (an empty one is a player's who has been here).
+    bool firstRun = false;
+    // What the window shows for a while at the start about the settings file's lines that
+    // were passed over; empty when none was.
+    std::string settingsNotice;
     // Where the write-backs go away from the game's thread; none: written at once.
     platform::TextWriter* writer = nullptr;
 };
 
-// Why a run is refused before it starts (it exits with status 2).
-struct ParseFailure {
-    std::string reason;           // one line, without the program name
-    bool inSettingsFile = false;  // the settings file's: "FILE:LINE: reason" or "FILE: reason"
-    bool headless = false;        // the command line asks for a headless run (inSettingsFile only)
+// What a settings file the program cannot use becomes.
+enum class UnusableSettings : std::uint8_t {
+    kept,      // left as it is and not written to in this run (a desktop's file is its user's)
+    setAside,  // copied to FILE.bad and started afresh (a page's storage, the program's alone)
 };
 
 // The command line over the settings file: the command line is parsed alone first (so
 // --help works whatever the file holds), then the file it names (--config) or, in a
-// windowed run, the user's is read and the command line parsed again over the file's values. Also points the score
-// file at the user's data folder unless --scores is given. Warnings go to standard error.
-platform::Result<Options, ParseFailure> parseRunOptions(int argc, const char* const* argv, RunFiles& files);
+// windowed run, the user's is read and the command line parsed again over the file's
+// values. Also points the score file at the user's data folder unless --scores is given.
+// Fails (with the line to show and the usage) only for a bad command line: what the
+// settings file holds never stops a run; its problems go to standard error, one line each.
+platform::Result<Options> parseRunOptions(int argc, const char* const* argv, RunFiles& files,
+                                          UnusableSettings unusable = UnusableSettings::kept);
 
 // Whether the kept tuning is used by this run: asked for, and the run neither records nor
 // replays a demo (a demo must replay as recorded, from the preset).

@@ -238,6 +238,11 @@ std::vector<Setting> makeTable() {
                      o.seed = static_cast<std::uint32_t>(*n);
                      return {};
                  }});
+    // In the order of the headset kinds, the menu's choices after "menu" (none: it asks).
+    t.push_back(choiceSetting({.option = "--headset", .help = "skip the headset menu and its notes: this headset",
+                               .choices = {"menu", "forte", "dk1", "other"}, .page = true,
+                               .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.headset, v); },
+                               .get = [](const Setting& s, const Options& o) { return choiceText(s, o.headset); }}));
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
@@ -332,7 +337,7 @@ std::vector<Setting> makeTable() {
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.resetTuning, v); }}));
     t.push_back(flagSetting({.option = "--no-focus-pause", .key = "pause_on_focus_loss", .flagValue = "false",
-                             .label = "Pause when the window loses the focus",
+                             .label = "Pause on focus loss",
                              .help = "keep playing when the window loses the focus", .page = true, .hostChanges = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.window.pauseOnFocusLoss, v); },
                              .get = [](const Setting&, const Options& o) { return flagText(o.window.pauseOnFocusLoss); }}));
@@ -418,6 +423,12 @@ const Setting* findSettingKey(std::string_view key) {
         if (!s.key.empty() && s.key == key) return &s;
     }
     return nullptr;
+}
+
+void labelOptionsMenu(platform::OptionsMenu& menu) {
+    for (const Setting& s : settingsTable()) {
+        if (!s.key.empty() && !s.label.empty()) (void)menu.setLabel(s.key, s.label);  // the window size has no row
+    }
 }
 
 bool givenInPage(const Setting& s) {

@@ -13,6 +13,7 @@
 
 #include "app/options.hpp"
 #include "platform/host/bindings.hpp"
+#include "platform/host/options_menu.hpp"
 #include "platform/machine/result.hpp"
 
 namespace app {
@@ -56,6 +57,9 @@ const std::vector<Setting>& settingsTable();
 // The entry of a command-line option or a settings-file key; null when there is none.
 const Setting* findOption(std::string_view name);
 const Setting* findSettingKey(std::string_view key);
+
+// Names the options menu's settings rows with the table's labels.
+void labelOptionsMenu(platform::OptionsMenu& menu);
 
 // Whether a page's address (?args=) may give the option: one marked for the page that
 // names no file and is not for headless runs. A link must not be able to write, read or

@@ -181,8 +181,8 @@ Reply Api::postRun(const Query& query, std::string_view contentType, std::string
     if (!taken.ok()) return storeFailed(taken.failure());
     if (taken.value()) return error(422, "This session's game has been entered already.", "game-used");
 
-    const double sinceIssue = static_cast<double>(received - session.issued) / 1000.0;
-    platform::Result<Verified, Refusal> verdict = verifier_.verify(body, session.seed, k, sinceIssue);
+    const double sinceIssued = static_cast<double>(received - session.issued) / 1000.0;
+    platform::Result<Verified, Refusal> verdict = verifier_.verify(body, session.seed, k, sinceIssued);
     if (!verdict.ok()) {
         const Refusal& why = verdict.failure();
         Reply r = error(why.code == "busy" ? 503 : 422, why.reason, why.code);

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -104,13 +105,17 @@ platform::Result<std::unique_ptr<Connection>> openConnection(const std::string& 
         return platform::failure("postgresql: cannot connect: " + why);
     }
     auto made = std::make_unique<PgConnection>(c);
-    ZARN3D_TRY(made->script("SET client_min_messages = warning"));
+    // No statement may hold a request longer than this.
+    ZARN3D_TRY(made->script("SET client_min_messages = warning; SET statement_timeout = 10000"));
     return std::unique_ptr<Connection>(std::move(made));
 }
 
 }  // namespace
 
 platform::Result<std::unique_ptr<Store>> openPostgresStore(const std::string& address, int connections) {
+    // A connection that cannot be made fails within ten seconds, unless the address or the
+    // environment says otherwise.
+    ::setenv("PGCONNECT_TIMEOUT", "10", 0);
     auto pool = std::make_unique<Pool>([address] { return openConnection(address); }, connections);
     ZARN3D_TRY(migrate(*pool, kMigrationLock));
     return makeSqlStore(std::move(pool), "postgresql");

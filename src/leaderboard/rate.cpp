@@ -30,8 +30,8 @@ int RateLimit::take(const std::string& address, std::chrono::steady_clock::time_
     return std::max(1, static_cast<int>(std::ceil((1.0 - b.tokens) / perSecond_)));
 }
 
-// The buckets that have refilled hold nothing worth keeping; with none of those, the half
-// of the table that is fullest goes.
+// The buckets that have refilled hold nothing worth keeping; when that is not enough, half of
+// the table goes (those addresses start again with a full bucket).
 void RateLimit::forgetFull(std::chrono::steady_clock::time_point now) {
     for (auto it = buckets_.begin(); it != buckets_.end();) {
         const double elapsed = std::chrono::duration<double>(now - it->second.at).count();

@@ -13,7 +13,7 @@ namespace leaderboard {
 class RateLimit {
 public:
     // perMinute tokens a minute, at most burst at once; at most `addresses` addresses are
-    // tracked (beyond them the fullest buckets are forgotten first).
+    // tracked (beyond them the refilled buckets are forgotten, then half of the rest).
     RateLimit(double perMinute, double burst, std::size_t addresses = 100000);
     // 0 when the address may go on (a token is spent), else the whole seconds to wait.
     int take(const std::string& address);

@@ -130,6 +130,9 @@ int serve(const ServerOptions& options, std::FILE* out) {
     server.set_write_timeout(options.clientSeconds, 0);
     server.set_keep_alive_timeout(options.clientSeconds);
     server.set_keep_alive_max_count(kRequestsPerConnection);
+    // A reply goes out as it is written: its header and body are separate writes, which the
+    // kernel would otherwise hold back for the acknowledgement of the first.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
 
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
@@ -170,9 +173,13 @@ int serve(const ServerOptions& options, std::FILE* out) {
     server.Get("/board", [&](const httplib::Request& req, httplib::Response& res) {
         Reply page = api.boardPage(req.params, header(req, "If-None-Match"));
         page.headers.emplace_back("Content-Security-Policy",
-                                  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; "
+                                  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; connect-src 'self'; base-uri 'none'; "
                                   "form-action 'none'; frame-ancestors 'none'");
         send(page, res);
+    });
+    // Crawlers may read everything (a robots.txt in the site comes first).
+    server.Get("/robots.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("User-agent: *\nAllow: /\n", "text/plain; charset=utf-8");
     });
     if (!options.site.empty()) {
         std::error_code ec;

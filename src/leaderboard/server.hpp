@@ -22,7 +22,7 @@ struct ServerOptions {
     std::size_t verifyQueue = 256;
     int connections = 128;        // served at once; more wait in a queue of as many
     int clientSeconds = 5;        // the longest wait for a client's next bytes
-    int storeConnections = 16;
+    int storeConnections = 32;
     ApiLimits limits;
     // Two hours of the demo's clock and of frames at a thousand a second (a 4 MiB demo holds
     // about an hour and a half of play), and 20 s of real time: a replay runs at about 250

@@ -26,7 +26,7 @@ Refusal refusalOf(const app::ReplayFailure& f) {
 }  // namespace
 
 platform::Result<Verified, Refusal> verifyRun(std::string_view demo, std::uint32_t sessionSeed, std::int32_t game,
-                                              double secondsSinceIssue, app::ReplayBounds bounds) {
+                                              double secondsSinceIssued, app::ReplayBounds bounds) {
     if (game < 1 || game > kMaxGame) return Refusal{"There is no such game in a session.", "bad-game"};
     bounds.stopAfterGames = static_cast<std::uint64_t>(game);
     const platform::Result<app::ReplayedRun, app::ReplayFailure> replayed = app::replayDemoText(demo, bounds);
@@ -39,7 +39,7 @@ platform::Result<Verified, Refusal> verifyRun(std::string_view demo, std::uint32
     if (g.seed != gameSeed(sessionSeed, static_cast<std::uint32_t>(game)))
         return Refusal{"This game was not played with its session's seed.", "wrong-seed"};
     // A slowed or tool-assisted game cannot have been made in less time than it takes.
-    if (static_cast<double>(g.seconds) > secondsSinceIssue)
+    if (static_cast<double>(g.seconds) > secondsSinceIssued)
         return Refusal{"This run arrived sooner after its session began than the game takes to play.", "too-soon"};
     // The table holds scores of 64 bits; the game's float may stand for more than that.
     constexpr float kMostStored = 9.0e18f;
@@ -63,9 +63,9 @@ Verifier::~Verifier() {
 }
 
 platform::Result<Verified, Refusal> Verifier::verify(std::string_view demo, std::uint32_t sessionSeed, std::int32_t game,
-                                                     double secondsSinceIssue) {
+                                                     double secondsSinceIssued) {
     std::packaged_task<platform::Result<Verified, Refusal>()> task(
-        [&] { return verifyRun(demo, sessionSeed, game, secondsSinceIssue, bounds_); });
+        [&] { return verifyRun(demo, sessionSeed, game, secondsSinceIssued, bounds_); });
     std::future<platform::Result<Verified, Refusal>> verdict = task.get_future();
     {
         std::lock_guard lock(mutex_);

@@ -34,9 +34,9 @@ constexpr std::int32_t kMaxGame = 64;
 
 // What a run must be for: the session's seed, game K, and the time since the session was
 // issued. Replays the demo (bounded by `bounds`) and checks it played game K to its game
-// over with game K's seed and that game K takes no longer than the time since the issue.
+// over with game K's seed and that game K takes no longer than the time since then.
 platform::Result<Verified, Refusal> verifyRun(std::string_view demo, std::uint32_t sessionSeed, std::int32_t game,
-                                              double secondsSinceIssue, app::ReplayBounds bounds);
+                                              double secondsSinceIssued, app::ReplayBounds bounds);
 
 // A fixed number of worker threads and a bounded queue of runs waiting for one.
 class Verifier {
@@ -49,7 +49,7 @@ public:
     // Verifies on a worker and waits for the verdict. With the queue full, fails at once
     // with code "busy".
     platform::Result<Verified, Refusal> verify(std::string_view demo, std::uint32_t sessionSeed, std::int32_t game,
-                                               double secondsSinceIssue);
+                                               double secondsSinceIssued);
     int workers() const { return static_cast<int>(threads_.size()); }
 
 private:

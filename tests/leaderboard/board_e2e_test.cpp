@@ -188,16 +188,20 @@ TEST(BoardServer, RefusesARunOfAnExpiredSession) {
     EXPECT_EQ(body(r)["reason"], "session-expired");
 }
 
-// A demo whose clock stands still loops for ever at the title: the replay's bounds stop it.
+// A demo whose clock stands still: the replay loops at the title until its bounds stop it.
+std::string loopingDemo(std::uint32_t seed) {
+    return "zarn3d-demo 2\nstart-time 43200\nfine-clock 0\nscores 15000 9000 5000 2000 1000\nrandom " +
+           std::to_string(seed) + "\nc 43200 x999999999999\nk - x999999999999\nend\n";
+}
+
+// Such a demo is refused once the replay meets its bound of wall time.
 TEST(BoardServer, StopsADemoThatNeverEnds) {
     RunDir dir;
     Server server(sqliteArgs(dir, {"--replay-seconds", "2"}));
     ASSERT_TRUE(server.started()) << server.line();
     const Session s = newSession(server);
-    const std::string looping = "zarn3d-demo 2\nstart-time 43200\nfine-clock 0\nscores 15000 9000 5000 2000 1000\n"
-                                "random " + std::to_string(s.seed) + "\nc 43200 x999999999999\nk - x999999999999\nend\n";
     const auto started = std::chrono::steady_clock::now();
-    const httplib::Result r = postRun(server, s.id, 1, "Loop", looping);
+    const httplib::Result r = postRun(server, s.id, 1, "Loop", loopingDemo(s.seed));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 422);
     EXPECT_EQ(body(r)["reason"], "replay-too-long");
@@ -275,12 +279,8 @@ TEST(BoardServer, CutsOffASlowClientAndServesTheOthers) {
     RunDir dir;
     Server server(sqliteArgs(dir, {"--client-timeout", "1"}));
     ASSERT_TRUE(server.started()) << server.line();
-    const int slow = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int slow = connectTo(server.port());
+    ASSERT_GE(slow, 0);
     const std::string half = "POST /api/runs?session=x&game=1&name=A HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nzarn";
     ASSERT_EQ(::send(slow, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
     const auto started = std::chrono::steady_clock::now();
@@ -296,40 +296,56 @@ TEST(BoardServer, CutsOffASlowClientAndServesTheOthers) {
     expectAnswers(server);
 }
 
-// SIGTERM while a run is being verified: it is answered, then the server ends with status 0.
+// Connections beyond the bound (one served, one waiting) are answered 503 at once; once the
+// idle ones are timed out the server serves again.
+TEST(BoardServer, TurnsAwayConnectionsBeyondItsBound) {
+    RunDir dir;
+    Server server(sqliteArgs(dir, {"--connections", "1", "--client-timeout", "2"}));
+    ASSERT_TRUE(server.started()) << server.line();
+    std::vector<int> idle;
+    for (int i = 0; i < 2; ++i) {
+        idle.push_back(connectTo(server.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    waitSeconds(0.2);
+    const httplib::Result busy = server.client().Get("/api/health");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(body(busy)["reason"], "busy");
+    EXPECT_FALSE(busy->get_header_value("Retry-After").empty());
+    // Both idle connections are timed out, one after the other (about 4 s).
+    int status = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         status != 200 && std::chrono::steady_clock::now() < until; waitSeconds(0.25)) {
+        const httplib::Result r = server.client().Get("/api/health");
+        status = r ? r->status : 0;
+    }
+    EXPECT_EQ(status, 200) << "the server never served again";
+    for (int c : idle) ::close(c);
+}
+
+// SIGTERM while a run is being verified: its verdict still comes (after the signal, once the
+// replay has met its two-second bound), then the server ends with status 0.
 TEST(BoardServer, FinishesTheRequestsInFlightOnSigterm) {
     RunDir dir;
-    const Session s = [&] {
-        Server first(sqliteArgs(dir));
-        return newSession(first);
-    }();
-    Server server(sqliteArgs(dir));
+    Server server(sqliteArgs(dir, {"--replay-seconds", "2"}));
     ASSERT_TRUE(server.started()) << server.line();
-    // A long game (a minute of shots) takes the replay long enough to be caught in flight.
-    std::string script = "0.100 3\n0.200 space\n0.500 space\n";
-    char line[32];
-    for (int ms = 600; ms < 60000; ms += 50) {
-        std::snprintf(line, sizeof line, "%d.%03d space\n", ms / 1000, ms % 1000);
-        script += line;
-    }
-    script += "60.000 esc\n61.000 q\n";
-    const Recorded run = record(dir, s.seed, script, "long");
-    const auto [score, kills] = summaryGame(run.summary, 1);
-    ASSERT_GE(score, 0) << run.summary;
+    const Session s = newSession(server);
     std::optional<httplib::Result> posted;
-    std::thread poster([&] { posted.emplace(postRun(server, s.id, 1, "Long", run.demo)); });
-    waitSeconds(0.05);
+    std::chrono::steady_clock::time_point answered;
+    std::thread poster([&] {
+        posted.emplace(postRun(server, s.id, 1, "Loop", loopingDemo(s.seed)));
+        answered = std::chrono::steady_clock::now();
+    });
+    waitSeconds(0.5);
+    const auto signalled = std::chrono::steady_clock::now();
     const int status = server.stop(SIGTERM);
     poster.join();
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(posted && *posted);
-    // Either verified in full before the end, or (if SIGTERM came first) refused no run: the
-    // answer is never cut off.
-    if ((*posted)->status == 201) {
-        EXPECT_EQ(body(*posted)["score"], score);
-        Server again(sqliteArgs(dir));
-        EXPECT_EQ(body(again.client().Get("/api/board"))["total"], 1);
-    }
+    ASSERT_TRUE(posted && *posted) << "the request in flight was cut off";
+    EXPECT_EQ((*posted)->status, 422) << (*posted)->body;
+    EXPECT_EQ(body(*posted)["reason"], "replay-too-long");
+    EXPECT_GT(answered - signalled, std::chrono::milliseconds(500)) << "the verdict came before the signal";
 }
 
 TEST(BoardServer, ServesTheBrowserSiteAtTheRoot) {

@@ -109,6 +109,20 @@ private:
     std::string line_;
 };
 
+// A plain TCP connection to the server's port (for clients that misbehave); -1 when refused.
+inline int connectTo(int port) {
+    const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(c);
+        return -1;
+    }
+    return c;
+}
+
 // The reply's JSON, or null when it has none.
 inline json body(const httplib::Result& r) {
     if (!r) return nullptr;

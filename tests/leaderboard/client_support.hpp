@@ -145,6 +145,10 @@ public:
         // Under the sanitizers: what D-Bus keeps for the process's life (SDL reaches it on a
         // real display) is not the game's leak.
         std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
+        // A settings file of the player's: not a first run, which asks how the player watches.
+        std::filesystem::create_directories(dir / "config" / "zarn3d");
+        if (!std::filesystem::exists(dir / "config" / "zarn3d" / "zarn3d.conf"))
+            std::ofstream(dir / "config" / "zarn3d" / "zarn3d.conf") << "view = sbs\n";
         const std::string cmd = "cd '" + d + "' && LSAN_OPTIONS=suppressions='" + d + "/lsan.supp' DISPLAY=" + x.display() +
                                 " SDL_AUDIODRIVER=dummy HOME='" + d +
                                 "' XDG_CONFIG_HOME='" + d + "/config' XDG_DATA_HOME='" + d + "/data' XDG_STATE_HOME='" +

@@ -21,8 +21,24 @@ window_class=zarn3d
 check_man() {
   local page=$1 program=$2 text
   text=$(zcat "$page")
-  for section in NAME SYNOPSIS DESCRIPTION KEYS FILES EXAMPLES; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES '"EXIT STATUS"' EXAMPLES; do
     grep -qx "\.SH $section" <<<"$text" || fail "man page lacks the section $section"
+  done
+  grep -qi 'usage:' <<<"$text" && fail "man page carries a raw usage line"
+  local keys files
+  keys=$(sed -n '/^\.SH KEYS/,/^\.SH /p' <<<"$text")
+  for key in F1 F2 F11 F12 Space Esc; do
+    grep -q "$key" <<<"$keys" || fail "man page's KEYS lacks $key"
+  done
+  files=$(sed -n '/^\.SH FILES/,/^\.SH /p' <<<"$text")
+  grep -qi 'written into the file at once' <<<"$files" || fail "man page's FILES does not say when settings are written"
+  for key in $("$program" --help | sed -n 's/^  \([a-z_.]*\) = .*/\1/p'); do
+    grep -qF "\fB${key}\fR = " <<<"$files" || fail "man page's FILES lacks the setting $key"
+  done
+  grep -qF '\fBkeys.fire\fR = ' <<<"$files" || fail "man page's FILES lacks the key bindings"
+  for status in 0 1 2 3 4; do
+    sed -n '/^\.SH "EXIT STATUS"/,/^\.SH /p' <<<"$text" | grep -qx "\.B $status" ||
+      fail "man page's EXIT STATUS lacks $status"
   done
   grep -q '^\.HP' <<<"$text" && fail "man page runs an option into its text: $(grep -A1 '^\.HP' <<<"$text")"
   local option tag line found tags
@@ -36,7 +52,7 @@ check_man() {
     $found || fail "man page has no tag for $option"
   done
   for file in zarn3d.conf ZARN3D.HI tuning.conf zarn3d-NNNN.png; do
-    sed -n '/^\.SH FILES/,/^\.SH /p' <<<"$text" | grep -qF "$file" || fail "man page's FILES lacks $file"
+    grep -qF "$file" <<<"$files" || fail "man page's FILES lacks $file"
   done
 }
 
@@ -103,6 +119,8 @@ check_tree() {
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$share/applications/$id.desktop" || fail "desktop entry invalid"
   fi
+  grep -q '<project_license>MIT</project_license>' "$share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream metadata names no MIT licence"
   if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "metainfo invalid"
   fi
@@ -128,8 +146,18 @@ check_runs() {
      "$(cat "$source/tests/demos/short.summary")" ]] || fail "short.demo does not replay to its summary"
 }
 
+# The AppStream screenshots the build made: the game's own pictures, as the page's.
+check_screenshots() {
+  local name
+  for name in play view-sbs view-swap view-anaglyph view-mono; do
+    cmp -s "$build/dist/screenshots/$name.png" "$source/web/pictures/$name.png" ||
+      fail "the build's screenshot $name.png is not the game's picture"
+  done
+}
+
 case $mode in
   install)
+    check_screenshots
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     check_tree "" "$work/prefix"
     check_runs "$work/prefix/$bindir/zarn3d"
@@ -143,6 +171,13 @@ case $mode in
     deb=${debs[0]}
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2' || fail "Depends lacks SDL: $(dpkg-deb --field "$deb" Depends)"
     dpkg-deb --field "$deb" Depends | grep -q 'libpng' || fail "Depends lacks libpng: $(dpkg-deb --field "$deb" Depends)"
+    # The message box's text is drawn in the X server's core fonts (recommended: Debian's
+    # policy forbids depending on an X font package).
+    dpkg-deb --field "$deb" Recommends | grep -q 'xfonts-base' ||
+      fail "the message box's fonts are not recommended: $(dpkg-deb --field "$deb" Recommends)"
+    dpkg-deb --field "$deb" Maintainer | grep -q '\.invalid>' && fail "the maintainer's address is .invalid"
+    grep -qx 'License: Expat' "$source/dist/copyright" || fail "debian/copyright names no MIT (Expat) licence"
+    grep -qx 'MIT License' "$source/LICENSE" || fail "LICENSE is not the MIT licence"
     dpkg-deb -x "$deb" "$work/root"
     check_tree "$work/root" /usr
     check_runs "$work/root/usr/$bindir/zarn3d"

@@ -216,13 +216,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.match(await readSettings(page), /^mute = false$/m);
     ok('Ctrl+V changes the view mode; it and the mute are written to the settings file');
 
-    // F1 shows the help over the picture (its first row: "KEYS", blank, "any key closes
-    // this" from column 22); a key closes it. F2 opens the options menu: the volume, the
-    // fourth item, goes up a step with Right and is in the settings file at once; Esc closes it.
+    // F1 shows the help over the picture (its first row: a blank column, "KEYS", blank, "any
+    // key closes this" from column 21); a key closes it. F2 opens the options menu: the volume,
+    // the fourth item, goes up a step with Right and is in the settings file at once; Esc closes it.
     await page.keyboard.press('F1');
     await until(async () => {
       const [row] = await litCells(page, [1]);
-      return row.slice(0, 4).every((n) => n > 0) && row.slice(4, 21).every((n) => n === 0);
+      return row[0] === 0 && row.slice(1, 5).every((n) => n > 0) && row.slice(5, 20).every((n) => n === 0);
     }, 'F1 showed no help');
     await page.keyboard.press('x');
     await until(async () => {

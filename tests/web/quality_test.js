@@ -11,45 +11,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 const { launch, play, serve, until, option, ok, runBrowserTest } = require('./browser_support.js');
+const { kCategories, lighthouse, axe } = require('./audits.js');
 
-const kCategories = ['performance', 'accessibility', 'best-practices', 'seo'];
 const kLeast = 95;
 const kMostShift = 0.05;
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const kDesktop = { width: 1350, height: 940 };
-
-// Lighthouse's scores (0..100) and layout shift for address, as a phone or a desktop.
-async function lighthouse(modules, port, address, formFactor) {
-  const run = (await import(pathToFileURL(path.join(modules, 'lighthouse', 'core', 'index.js')).href)).default;
-  let config;
-  if (formFactor === 'desktop') {
-    config = (await import(pathToFileURL(path.join(modules, 'lighthouse', 'core', 'config', 'desktop-config.js')).href)).default;
-  }
-  const result = await run(address, { port, output: 'json', logLevel: 'error', onlyCategories: kCategories }, config);
-  const lhr = result.lhr;
-  if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.message}`);
-  const scores = {};
-  for (const c of kCategories) scores[c] = Math.round(100 * lhr.categories[c].score);
-  const failing = [];
-  for (const c of kCategories) {
-    for (const ref of lhr.categories[c].auditRefs) {
-      const a = lhr.audits[ref.id];
-      if (ref.weight > 0 && a.score !== null && a.score < 0.9) failing.push(`${c}/${ref.id} ${a.score}`);
-    }
-  }
-  return { scores, shift: lhr.audits['cumulative-layout-shift'].numericValue, failing };
-}
-
-// axe-core's violations on the page as it is now.
-async function axe(page, source) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: source });
-  return page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  });
-}
 
 async function main({ puppeteer, chromium, pageDir }) {
   const modules = path.resolve(option('--modules') || '.');
@@ -100,6 +68,7 @@ async function main({ puppeteer, chromium, pageDir }) {
       report.push(line);
       for (const c of kCategories) assert.ok(r.scores[c] >= kLeast, `${line}; below 0.9: ${r.failing.join(', ')}`);
       assert.ok(r.shift <= kMostShift, line);
+      assert.equal(r.bfcache.score, 1, `${formFactor}: the back/forward cache refuses the page: ${r.bfcache.refused.join('; ')}`);
       ok(`Lighthouse ${line}`);
     }
     const file = option('--report');

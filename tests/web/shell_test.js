@@ -5,7 +5,8 @@
 // frames; an ?args= the page refuses (a file, a headless run, a bad or 12 KB value) and what
 // the browser lacks said on the page; Play again after the
 // program quit; the live region; the manifest; Escape asking first on a phone; a reload
-// with the server gone that still plays; the settings kept over a browser restart.
+// with the server gone that still plays; the settings kept over a browser restart; the
+// cover's picture and how the player will watch.
 //
 // node shell_test.js --page DIR --modules NODE_MODULES
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no driver, or no page built).
@@ -126,9 +127,21 @@ async function main({ puppeteer, chromium, pageDir }) {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'setting-0', 'the View control does not take the focus');
     await page.keyboard.press('Tab');
     await page.keyboard.press('ArrowRight');  // the volume up a step
+    // The slider speaks the value it has now, not the one it opened with.
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext')), '40 of 100');
     await page.keyboard.press('Escape');
     await until(async () => (await settingsFile(page)).includes('volume = 40'), 'the volume step was not saved');
     ok('Settings: every setting by its name, moved through and changed with the keyboard, saved at once');
+
+    // --- the page's Help names only what works in a page --------------------------------------
+    await page.click('#help-button');
+    const pageHelp = await page.$eval('#help-body', (e) => e.textContent);
+    assert.doesNotMatch(pageHelp, /F11/, 'the page\'s Help names F11');
+    assert.match(pageHelp, /F12download the picture as a PNG/);
+    assert.match(pageHelp, /Full screen button/);
+    assert.equal(await page.$eval('#help-body h3', (e) => e.textContent), 'Keys', 'the desktop Help starts with the keys');
+    await page.keyboard.press('Escape');
+    ok('the page\'s Help names what works in a page: F12 downloads a PNG, full screen by the button');
 
     // --- a view mode chosen in Settings changes the picture -----------------------------------
     await page.click('#play-button');
@@ -139,6 +152,19 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.keyboard.press('Space');
     await until(async () => /Player 1\s+0/.test(await text(page)), 'play never started');
     await sleep(300);
+    // F12: the shown picture as a PNG download.
+    const downloads = path.join(work, 'downloads');
+    fs.mkdirSync(downloads);
+    await (await page.target().createCDPSession()).send('Browser.setDownloadBehavior',
+                                                        { behavior: 'allow', downloadPath: downloads });
+    await page.keyboard.press('F12');
+    await until(() => fs.existsSync(path.join(downloads, 'zarn3d-0001.png')), 'F12 downloaded no zarn3d-0001.png');
+    await until(() => fs.statSync(path.join(downloads, 'zarn3d-0001.png')).size > 8, 'the download is empty');
+    const shot = fs.readFileSync(path.join(downloads, 'zarn3d-0001.png'));
+    assert.equal(shot.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual([shot.readUInt32BE(16), shot.readUInt32BE(20)],
+                     await page.$eval('#screen', (c) => [c.width, c.height]), 'the download is not the shown picture');
+    ok('F12 in play downloads the shown picture as zarn3d-0001.png');
     const sbs = await pictureHash(page);
     await page.click('#stage-settings');
     await (await byName(page, 'View', 'combobox')).select('mono');
@@ -184,8 +210,8 @@ async function main({ puppeteer, chromium, pageDir }) {
     // for the one after it too.
     await until(async () => (await syncs()) > syncsBeforeBinding && !(await syncPending()),
                 'the binding never reached the storage');
-    // A new run takes it from the settings file: on the headset menu Q stands for Space (go on)
-    // and Space for nothing.
+    // A new run takes it from the settings file: on the screens that wait for a key Space keeps
+    // its printed meaning and Q, bound to fire, goes on as well.
     await page.close();
     page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 800 });
@@ -193,11 +219,10 @@ async function main({ puppeteer, chromium, pageDir }) {
     await waitForText(page, 'Select your VR headset', 'menu with Fire bound to Q');
     await page.keyboard.press('3');
     await page.keyboard.press('Space');
-    await sleep(500);
-    assert.ok((await text(page)).includes('Select your VR headset'), 'Space still went on from the menu');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Space, with Fire bound to Q');
     await page.keyboard.press('q');
-    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Q, bound to fire');
-    ok('a key bound to Fire plays as Space, and Space alone does nothing');
+    await until(async () => !(await text(page)).includes('SPACEBAR TO BEGIN'), 'Q, bound to fire, did not begin the title');
+    ok('with Fire bound to Q, Space keeps its prompts and Q goes on from them too');
     // The default key again, for the rest of the visit and the next (kept once the storage
     // has it).
     const syncedBefore = await syncs();
@@ -312,6 +337,10 @@ async function main({ puppeteer, chromium, pageDir }) {
        /lacks SIMD/, false],
       ['no 2D canvas', () => { HTMLCanvasElement.prototype.getContext = () => null; }, /no 2D canvas/, false],
       ['no storage', () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }, /scores and settings will not be kept/, true],
+      // Site data blocked: the database refuses to open.
+      ['blocked storage', () => {
+        indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+      }, /scores and settings will not be kept/, true],
     ];
     for (const [what, breakIt, wanted, playable] of kLacking) {
       page = await browser.newPage();
@@ -321,13 +350,35 @@ async function main({ puppeteer, chromium, pageDir }) {
       await until(() => page.$eval(where, (e) => e.textContent.length > 0), `${what}: nothing said`);
       assert.match(await page.$eval(where, (e) => e.textContent), wanted, what);
       assert.equal(await page.$eval('#play-button', (e) => e.disabled), !playable, `${what}: Play`);
+      const said = await page.$eval(where, (e) => e.textContent);
+      assert.doesNotMatch(said, /undefined|reading '|TypeError|Error:/, `${what}: said as a script's error`);
       if (playable) {
         await page.click('#play-button');
         await waitForText(page, 'Select your VR headset', `${what}: the menu`);
+        // Kept in sight while playing.
+        assert.ok(await visible(await page.$('#kept-note')), `${what}: the note went at Play`);
+        assert.match(await page.$eval('#kept-note', (e) => e.textContent), wanted);
+      } else {
+        // A disabled Play looks disabled: not the enabled button's colours.
+        const looks = await page.$eval('#play-button', (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).color]);
+        assert.notDeepEqual(looks, ['rgb(255, 255, 85)', 'rgb(0, 0, 0)'], `${what}: the disabled Play looks enabled`);
       }
       await page.close();
     }
-    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing; no storage: it says the scores will not be kept, and plays');
+    ok('no WebAssembly, no SIMD, no canvas: the page says what is missing and Play looks disabled; no storage or blocked storage: ' +
+       'it says in words that the scores will not be kept, plays, and keeps saying it');
+
+    // --- without JavaScript only the noscript text shows ----------------------------------------
+    page = await browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(address);
+    const withoutScript = await page.evaluate(() => ['#choices', '#loading', '.noscript'].map((s) => {
+      const e = document.querySelector(s);
+      return !!e && e.getClientRects().length > 0;
+    }));
+    assert.deepEqual(withoutScript, [false, false, true], 'without JavaScript: buttons, loading bar, noscript text');
+    ok('without JavaScript the page shows its noscript text and no dead buttons');
+    await page.close();
 
     // --- Play again after a quit ----------------------------------------------------------------
     page = await browser.newPage();
@@ -350,7 +401,30 @@ async function main({ puppeteer, chromium, pageDir }) {
     const parsed = JSON.parse(manifest.data);
     assert.deepEqual(parsed.icons.filter((i) => i.type === 'image/png').map((i) => i.sizes), ['192x192', '512x512']);
     assert.equal(parsed.orientation, 'landscape');
-    ok('the manifest is read without errors: icons 192 and 512, landscape');
+    assert.equal(parsed.id, './');
+    assert.equal(parsed.icons.filter((i) => i.purpose === 'maskable').length, 1, 'no maskable icon');
+    assert.deepEqual(parsed.screenshots.map((s) => s.form_factor), ['wide', 'narrow']);
+    for (const icon of [...parsed.icons, ...parsed.screenshots]) {
+      const got = await get(new URL(icon.src, page.url()).href, {});
+      assert.equal(got.statusCode, 200, `${icon.src}: ${got.statusCode}`);
+    }
+    ok('the manifest is read without errors: its id, icons 192 and 512 and a maskable one, screenshots, landscape');
+
+    // The headset chosen in the menu is kept for the visit: Play again starts at the title.
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title before quitting');
+    await page.keyboard.press('Space');
+    await until(async () => /Player 1\s+0/.test(await text(page)), 'play never started (headset kept)');
+    await page.keyboard.press('Escape');
+    await waitForText(page, 'YOU QUIT', 'the game-over page');
+    await page.keyboard.press('q');
+    await page.waitForSelector('aria/Play again[role="button"]', { timeout: 10000 });
+    await page.click('#play-button');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after Play again');
+    assert.ok(!(await text(page)).includes('Select your VR headset'));
+    assert.equal(await page.evaluate(() => zarn3dShell.runs), 3);
+    ok('Play again goes straight to the title with the headset chosen before');
     await page.close();
 
     // --- Escape asks first on a phone -------------------------------------------------------------
@@ -425,6 +499,40 @@ async function main({ puppeteer, chromium, pageDir }) {
     });
     assert.ok(scale.every((s) => s >= 1 && Math.abs(s - Math.round(s)) < 1e-6), `uneven pixels: ${scale}`);
     ok(`after a browser restart the view mode and whole-pixel scaling are kept (pixels ${scale.join(' x ')})`);
+    await browser.close();
+    browser = null;
+
+    // --- how the player will watch: four choices on the cover, side by side until one is picked
+    browser = await launch(puppeteer, chromium, path.join(work, 'profile-watch'));
+    page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(address2);
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded (watching)');
+    const cover = await page.evaluate(() => ({
+      picture: document.getElementById('cover-picture').naturalWidth,
+      pictures: [...document.querySelectorAll('#watch img')].map((i) => i.naturalWidth),
+      checked: document.querySelector('#watch input:checked').value,
+    }));
+    assert.deepEqual(cover, { picture: 640, pictures: [640, 640, 320, 320], checked: 'sbs' });
+    for (const name of ['Headset or 3D screen', 'Cross-eyed', 'Red/cyan glasses', 'Flat screen']) {
+      assert.ok(await byName(page, name, 'radio'), `no choice named ${name}`);
+    }
+    assert.ok(await byName(page, 'How will you watch?', 'group'), 'the choices are not one group named by its question');
+    await (await byName(page, 'Flat screen', 'radio')).click();
+    await until(async () => (await settingsFile(page)).includes('view = mono'), 'the choice was not kept in the settings file');
+    // Play on the same cover, as the player does.
+    await page.click('#play-button');
+    await until(async () => (await stats(page)).presents > 0, 'no picture after Play (watching)');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title after choosing Flat screen');
+    await until(async () => (await pictureHash(page)).startsWith('320x'), 'Play did not start with the choice shown');
+    await until(() => page.evaluate(() => !zarn3d.syncPending() && zarn3d.timeline.some((e) => e.what === 'synced' && e.ok)),
+                'the choice never reached the storage');
+    await page.reload();
+    await until(() => page.evaluate(() => zarn3dShell.loaded), 'never loaded after the reload (watching)');
+    assert.equal(await page.$eval('#watch input:checked', (e) => e.value), 'mono', 'the choice was not kept');
+    ok('the cover shows a picture of the game and asks how the player will watch: side by side until another is picked, Play starts with it, it is kept');
     await browser.close();
     browser = null;
   } finally {

@@ -102,6 +102,18 @@ async function expectPlayer(page, cell, what) {
   }, `${what}: the player is not drawn at ${cell}`, 3000);
 }
 
+// The browser's gamepads in what the page loads from now on: one in the standard layout, its
+// buttons set by the test (window.testPad).
+function withTestPad(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [{
+      connected: true, mapping: 'standard', axes: window.testPad.axes,
+      buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
+    }];
+  });
+}
+
 async function main({ puppeteer, chromium, pageDir }) {
   // The player's places after each move (the camera follows it), and its column's cells.
   const cells = ['3,2,1', '4,2,1:R', '4,3,1:RD', '3,3,1:RDL', '3,2,1:RDLU', '1,2,1:RDLULL'];
@@ -117,17 +129,57 @@ async function main({ puppeteer, chromium, pageDir }) {
   try {
     browser = await launch(puppeteer, chromium, path.join(work, 'profile'));
 
-    // --- the desktop page: no touch controls; a table the first kill enters ---------------
+    // --- a gamepad's A on the cover presses Play ------------------------------------------
     let page = await browser.newPage();
+    await withTestPad(page);
+    await page.goto(address);
+    await page.waitForSelector('#play-button:not([disabled])');
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await sleep(200);
+    assert.equal(await page.$eval('#cover', (e) => e.hidden), false, 'the cover went before the pad was pressed');
+    await page.evaluate(() => { window.testPad.buttons[0] = true; });
+    await sleep(150);
+    await page.evaluate(() => { window.testPad.buttons[0] = false; });
+    await waitForFirstFrame(page);
+    assert.equal(await page.$eval('#cover', (e) => e.hidden), true, 'the cover still shows after the pad\'s A');
+    ok('a gamepad\'s A on the cover presses Play');
+    await page.close();
+
+    // --- Settings and Help on a 360 x 740 phone upright: no sideways scroll, 44 px controls --
+    page = await browser.newPage();
+    await page.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await page.goto(address);
+    await page.waitForSelector('#play-button:not([disabled])');
+    for (const dialog of ['settings', 'help']) {
+      await page.tap(`#${dialog}-button`);
+      await page.waitForSelector(`dialog#${dialog}[open]`);
+      const fit = await page.evaluate((id) => {
+        const d = document.getElementById(id);
+        const box = d.getBoundingClientRect();
+        const small = [...d.querySelectorAll('button, select, input')]
+          .filter((c) => c.getClientRects().length > 0)
+          .map((c) => [c.id || c.textContent.trim() || c.type, c.getBoundingClientRect()])
+          .filter(([, r]) => r.height < 44 || r.width < 24)
+          .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`);
+        return { left: box.left, right: box.right, scroll: d.scrollWidth - d.clientWidth,
+                 page: document.documentElement.scrollWidth, small };
+      }, dialog);
+      assert.ok(fit.left >= 0 && fit.right <= 360, `${dialog} is ${fit.left}..${fit.right} on a 360 px screen`);
+      assert.ok(fit.scroll <= 0, `${dialog} scrolls sideways by ${fit.scroll} px`);
+      assert.ok(fit.page <= 360, `the page is ${fit.page} px wide`);
+      assert.deepEqual(fit.small, [], `${dialog}: controls under 44 px`);
+      if (dialog === 'help') {
+        assert.equal(await page.$eval('#help-body h3', (e) => e.textContent), 'Touch', 'Help on a phone starts elsewhere than Touch');
+      }
+      await page.keyboard.press('Escape');
+    }
+    ok('Settings and Help fit a 360 x 740 phone upright, every control 44 px or more; Help starts with the touch controls');
+    await page.close();
+
+    // --- the desktop page: no touch controls; a table the first kill enters ---------------
+    page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
-    // The browser's gamepads: one in the standard layout, its buttons set by the test.
-    await page.evaluateOnNewDocument(() => {
-      window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [{
-        connected: true, mapping: 'standard', axes: window.testPad.axes,
-        buttons: window.testPad.buttons.map((pressed) => ({ pressed, value: pressed ? 1 : 0 })),
-      }];
-    });
+    await withTestPad(page);
     await play(page, address);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), false);
     for (const name of kControls) assert.equal(await control(page, name), null, `the desktop page has ${name}`);
@@ -287,6 +339,25 @@ async function main({ puppeteer, chromium, pageDir }) {
       await checkLayout(page, size, `mono, ${size.width} x ${size.height}`);
     }
     ok('in the mono view the controls never cover the picture, on small phones too');
+    await page.close();
+
+    // A gamepad in use on the phone: the touch controls step aside; a finger brings them back.
+    page = await browser.newPage();
+    await page.setViewport({ ...kLandscape, ...kPhone });
+    await withTestPad(page);
+    await play(page, address);
+    const padShown = () => page.$eval('#pad', (e) => getComputedStyle(e).display !== 'none');
+    assert.equal(await padShown(), true, 'no touch controls before the pad is used');
+    const pictureWidth = () => page.$eval('#view', (c) => c.getBoundingClientRect().width);
+    const before = await pictureWidth();
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await page.evaluate(() => { window.testPad.buttons[0] = true; });
+    await until(async () => !(await padShown()), 'the touch controls stay while the pad is used');
+    await page.evaluate(() => { window.testPad.buttons[0] = false; });
+    await until(async () => (await pictureWidth()) > before, 'the picture\'s room does not take the controls\' place');
+    await page.touchscreen.tap(5, 5);
+    await until(padShown, 'a finger does not bring the touch controls back');
+    ok('a gamepad in use hides the touch controls; a finger brings them back');
     await page.close();
     await browser.close();
     browser = null;

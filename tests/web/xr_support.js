@@ -75,12 +75,12 @@ async function expectPlayerOnPage(page, cell, what) {
 // half (other), where its first dot is (place), a row of pixels through it (strip), a corner
 // of its view, and the page's
 // disparity of the triangle. The places are worked out here from the emulator's views and
-// the screen's settings alone: a screen `height` metres tall, `distance` metres straight
-// ahead of where the session began (or, headLocked, of the head), one half of the page on it
-// at the page's shape.
-function eyeViews(page, cell, distance, height, headLocked = false) {
+// the screen's settings alone: a screen `distance` metres straight
+// ahead of where the session began (or, headLocked, of the head), one half of the page on it,
+// as large as the session says it drew the screen.
+function eyeViews(page, cell, distance, headLocked = false) {
   const dots = { left: triangle(...cell.left), right: triangle(...cell.right) };
-  return page.evaluate((dots, distance, height, headLocked) => new Promise((resolve, reject) => {
+  return page.evaluate((dots, distance, headLocked) => new Promise((resolve, reject) => {
     const X = zarn3d.xr;
     const session = X.session;
     session.requestAnimationFrame((time, frame) => {
@@ -90,7 +90,7 @@ function eyeViews(page, cell, distance, height, headLocked = false) {
         gl.bindFramebuffer(gl.FRAMEBUFFER, layer.framebuffer);
         const pic = zarn3d.picture;
         const halfWidth = pic.source.width / 2, rows = pic.source.height;
-        const width = height * pic.aspect / 2;
+        const { width, height } = X.screen;
         const pixel = new Uint8Array(4);
         const read = (x, y) => {
           gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
@@ -132,7 +132,7 @@ function eyeViews(page, cell, distance, height, headLocked = false) {
         reject(err);
       }
     });
-  }), dots, distance, height, headLocked);
+  }), dots, distance, headLocked);
 }
 
 module.exports = { kViewport, emulatorScript, turnHead, stick, hold, press, expectPlayerOnPage, eyeViews };

@@ -39,10 +39,10 @@ async function inVrSettings(page, change) {
   await page.keyboard.press('Escape');
   await until(() => page.evaluate(() => !document.querySelector('dialog[open]') && !zarn3d.paused), 'Settings did not close');
 }
-// The screen for the checks: near and tall, so that every page pixel covers several of the
+// The screen for the checks: near and wide, so that every page pixel covers several of the
 // emulated eye's pixels.
 const kDistance = 2;
-const kHeight = 4;
+const kWidth = 80;
 
 async function main({ puppeteer, chromium, pageDir }) {
   const emulator = xr.emulatorScript(option('--modules'));
@@ -77,7 +77,7 @@ async function main({ puppeteer, chromium, pageDir }) {
 
     // The screen's settings, as a player changes them.
     await inVrSettings(page, async () => {
-      for (const [key, value] of [['distance', kDistance], ['height', kHeight]]) {
+      for (const [key, value] of [['distance', kDistance], ['width', kWidth]]) {
         const field = await page.$(`[data-xr-setting="${key}"]`);
         await field.click({ clickCount: 3 });
         await field.type(String(value));
@@ -85,8 +85,8 @@ async function main({ puppeteer, chromium, pageDir }) {
       }
     });
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('zarn3d-xr'))),
-                     { distance: kDistance, height: kHeight, headLocked: false });
-    ok('the screen\'s distance and height are set and kept');
+                     { distance: kDistance, width: kWidth, stretch: false, headLocked: false });
+    ok('the screen\'s distance and width are set and kept');
 
     // Into play on the page, one step right; then into the headset.
     await page.keyboard.press('3');
@@ -106,7 +106,7 @@ async function main({ puppeteer, chromium, pageDir }) {
 
     // Each eye its half: the triangle where the page has it in that eye's half, and not
     // where the other half has it; a dark room around the screen.
-    const seen = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    const seen = await xr.eyeViews(page, where['4,2,1:R'], kDistance);
     for (const eye of ['left', 'right']) {
       seen[eye].own.forEach((c, i) => assert.deepEqual(c, kYellow, `${eye} eye, dot ${i}: ${JSON.stringify(seen)}`));
       assert.ok(seen[eye].other.some((c) => c.join() !== kYellow.join()),
@@ -127,7 +127,7 @@ async function main({ puppeteer, chromium, pageDir }) {
     };
     await xr.turnHead(page, kTurn);
     await sleep(100);
-    const turned = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    const turned = await xr.eyeViews(page, where['4,2,1:R'], kDistance);
     expectSeen(turned, 'turned, the screen fixed in the room');
     assert.ok(turned.left.place[0] - seen.left.place[0] > 100, `the screen turned with the head: ${seen.left.place} ${turned.left.place}`);
     await xr.turnHead(page, 0);
@@ -215,7 +215,7 @@ async function main({ puppeteer, chromium, pageDir }) {
                 'no second session');
     await xr.turnHead(page, kTurn);
     await sleep(100);
-    const carried = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight, true);
+    const carried = await xr.eyeViews(page, where['4,2,1:R'], kDistance, true);
     expectSeen(carried, 'turned, the screen fixed to the head');
     for (const eye of ['left', 'right']) {
       assert.ok(Math.abs(carried[eye].place[0] - seen[eye].place[0]) <= 1 && Math.abs(carried[eye].place[1] - seen[eye].place[1]) <= 1,
@@ -242,11 +242,13 @@ async function main({ puppeteer, chromium, pageDir }) {
     await page.evaluateOnNewDocument(emulator);
     await page.goto(address);
     await page.waitForSelector('#play-button:not([disabled])');  // the program has loaded
-    // (The cover's button shows; the others wait in the closed Settings and the hidden stage.)
+    // (The cover's button shows once a player is there; the others wait in the closed Settings
+    // and the hidden stage.)
+    await page.mouse.move(5, 5);
     await until(async () => (await page.$$('.xr-enter')).length === 3, 'not one "Enter VR" per place');
     const places = await page.evaluate(() => [...document.querySelectorAll('.xr-enter')].map((b) => b.parentNode.id));
     assert.deepEqual(places.sort(), ['xr-cover-slot', 'xr-picture-slot', 'xr-settings-slot']);
-    assert.equal(await page.$eval('#xr-settings-slot', (e) => e.querySelectorAll('[data-xr-setting]').length), 3);
+    assert.equal(await page.$eval('#xr-settings-slot', (e) => e.querySelectorAll('[data-xr-setting]').length), 4);
     assert.equal(await page.$('#xr-beside'), null);
     await page.close();
     ok('a page with places for it gets one "Enter VR" in each and the screen\'s settings in Settings');
@@ -267,11 +269,94 @@ async function main({ puppeteer, chromium, pageDir }) {
     await xr.expectPlayerOnPage(page, where['4,2,1:R'], 'after a step right on the page');
     await page.click(kEnter);
     await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.frames > 10), 'no session');
-    const smooth = await xr.eyeViews(page, where['4,2,1:R'], kDistance, kHeight);
+    const smooth = await xr.eyeViews(page, where['4,2,1:R'], kDistance);
     for (const eye of ['left', 'right']) assert.ok(!smooth[eye].strip.every(sharp), `${eye} eye: no blend with --filter smooth`);
     ok('with the smooth filter the view blends the picture\'s pixels');
     await page.evaluate(() => zarn3d.xr.session.end());
     await page.close();
+
+    // "Enter VR" on the cover, before Play: the game starts and the headset shows it.
+    page = await browser.newPage();
+    await page.setViewport(xr.kViewport);
+    await page.evaluateOnNewDocument(emulator);
+    await page.goto(address);
+    await page.evaluate(() => localStorage.removeItem('zarn3d-xr'));  // the screen's defaults
+    await page.reload();
+    await page.waitForSelector('#play-button:not([disabled])');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => zarn3d.xr.supported), false, 'VR support was asked before a player showed');
+    await page.mouse.move(10, 10);
+    const coverEnter = `#xr-cover-slot ${kEnter}`;
+    await until(async () => (await page.$(coverEnter)) !== null, 'no "Enter VR" on the cover');
+    // With a headset, Help starts with its controllers.
+    await page.click('#help-button');
+    assert.deepEqual(await page.$$eval('#help-body h3', (hs) => hs.slice(0, 2).map((h) => h.textContent)),
+                     ['Headset controllers', 'Gamepad']);
+    assert.match(await page.$eval('#help-body', (e) => e.textContent), /TriggerFire/);
+    await page.keyboard.press('Escape');
+    ok('with a headset, Help starts with its controllers');
+    await page.click(coverEnter);
+    await until(() => page.evaluate(() => zarn3d.xr.session !== null && zarn3d.xr.stats.frames > 10), 'no session from the cover');
+    await until(() => page.evaluate(() => zarn3d.running && document.getElementById('cover').hidden),
+                'the game did not start from the cover\'s "Enter VR"');
+    await until(() => page.evaluate(() => zarn3d.xr.stats.uploads > 0), 'the headset shows no picture of the game');
+    await page.keyboard.press('3');
+    await page.keyboard.press('Space');
+    await waitForText(page, 'SPACEBAR TO BEGIN', 'title in the headset');
+    ok('"Enter VR" on the cover starts the game in the headset');
+
+    // By default each eye's half keeps its side-by-side shape (2:3) on a screen about 40 % of
+    // the view's width, every row of the picture at least one of the eye's rows, sharp.
+    const screenSeen = () => page.evaluate(() => new Promise((resolve) => {
+      const X = zarn3d.xr;
+      X.session.requestAnimationFrame((time, frame) => {
+        const view = frame.getViewerPose(X.space).views[0];
+        const vp = X.session.renderState.baseLayer.getViewport(view);
+        const m = view.projectionMatrix, d = X.settings.distance;
+        resolve({ share: X.screen.width * m[0] / (2 * d), shape: X.screen.width / X.screen.height,
+                  eyeRows: X.screen.height * m[5] / (2 * d) * vp.height, rows: zarn3d.picture.source.height,
+                  blending: X.blending });
+      });
+    }));
+    await sleep(300);
+    let screen = await screenSeen();
+    assert.ok(Math.abs(screen.share - 0.4) < 0.01, `the screen fills ${screen.share} of the view's width`);
+    assert.ok(Math.abs(screen.shape - 2 / 3) < 0.01, `each eye's half is ${screen.shape} wide for its height`);
+    assert.ok(screen.eyeRows >= screen.rows, `${screen.rows} rows on ${screen.eyeRows} of the eye's rows`);
+    assert.equal(screen.blending, false, 'the default screen blends its pixels');
+    // (In the session the emulator's picture lies over the page: its button is pressed as such.)
+    await page.evaluate(() => document.getElementById('stage-settings').click());
+    await page.waitForSelector('#xr-settings-slot [data-xr-setting="stretch"]', { visible: true });
+    await page.click('#xr-settings-slot [data-xr-setting="stretch"]');
+    const narrow = await page.$('#xr-settings-slot [data-xr-setting="width"]');
+    await narrow.click({ clickCount: 3 });
+    await narrow.type('15');
+    await page.keyboard.press('Tab');
+    await until(async () => (await screenSeen()).share < 0.2, 'the narrow screen was not applied');
+    screen = await screenSeen();
+    assert.ok(Math.abs(screen.shape - 4 / 3) < 0.01, `stretched, each eye's half is ${screen.shape} wide for its height`);
+    assert.equal(screen.blending, true, 'a screen smaller than the picture drops rows instead of blending them');
+    ok(`in the headset each half is 2:3 on 40 % of the view (${Math.round(screen.rows)} rows sharp on more eye rows), ` +
+       'stretched to 4:3 on asking, blended where smaller than the picture');
+    await page.evaluate(() => zarn3d.xr.session.end());
+    await page.close();
+
+    // The page make serve-emulated writes: the emulated headset loaded before the page's scripts.
+    const emulated = path.join(work, 'emulated');
+    execFileSync(process.execPath, ['--no-experimental-fetch', path.join(__dirname, '..', '..', 'scripts', 'emulated-page'),
+                                    pageDir, option('--modules'), emulated], { encoding: 'utf8' });
+    const emulatedServer = await serve(emulated);
+    try {
+      page = await browser.newPage();
+      await page.setViewport(xr.kViewport);
+      await play(page, `http://127.0.0.1:${emulatedServer.address().port}/?args=--seed%207`);
+      await until(async () => (await page.$(kEnter)) !== null, 'no "Enter VR" in the emulated page');
+      assert.equal(await page.evaluate(() => typeof window.testDevice), 'object');
+      ok('the emulated page (make serve-emulated) has the emulated headset');
+      await page.close();
+    } finally {
+      emulatedServer.close();
+    }
     await browser.close();
     browser = null;
   } finally {

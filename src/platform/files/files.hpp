@@ -4,6 +4,9 @@
 // Callers: the high-score screens (channel), the hosts, demos, PNG and WAV writers (outputs),
 // the settings (text files), key scripts and demos (input lines), every message that echoes
 // input (shownBytes).
+// Made in: path_trust.cpp (the way to a file), replace.cpp (whole files, new files),
+// text_files.cpp and journal.cpp (small text files), streams.cpp (streams, readers, shownBytes),
+// channel.cpp (the score channel); what they share is file_steps.hpp.
 #pragma once
 
 #include <cstddef>
@@ -44,17 +47,19 @@ public:
 
 // --- the way to a file ------------------------------------------------------------------
 // Every file the program writes, and the settings, tuning and score files it reads, is reached
-// from the root one folder at a time. Each folder on the way must be the user's or root's and
-// writable by nobody else (the user's own group aside) unless it is sticky, as /tmp is; a link
-// is followed only where the kernel's rule for sticky folders would follow it. A file is then
-// opened relative to the checked folder, never through a link at its name.
+// from the root one folder at a time. Each folder on the way must be the user's or root's (in a
+// user namespace that maps only some users, an unmapped owner counts as root where nobody else
+// may write or the folder is sticky) and writable by nobody else -- a group-writable one only
+// when the group has no member but the user -- unless it is sticky, as /tmp is. In a folder
+// others may write, a link or a file is trusted only when it is the user's or the folder
+// owner's. A file is then opened relative to the checked folder, never through a link at its
+// name.
 // Reaches the folder (making missing ones 0700 when create is set).
 Status reachFolder(const std::string& path, bool create);
 
 // --- whole files replaced safely ------------------------------------------------
-// Only a plain file or a name that does not exist yet is written. A link is followed only
-// where the kernel's rule for sticky world-writable folders would follow it: the link is
-// the user's, or the folder's owner's, or the folder is not sticky and world-writable.
+// Only a plain file or a name that does not exist yet is written. A link at the name is
+// followed only where the way to a file (above) trusts it.
 // Devices, FIFOs, folders, sockets and names under /proc or /sys are refused.
 struct SaveTarget {
     std::string path;     // the file itself, links resolved
@@ -69,12 +74,14 @@ Result<SaveTarget> resolveSaveTarget(const std::string& path);
 // its old content is put back. Afterwards the file holds its old content or the new,
 // whole; the new file beside it never survives (not even SIGINT, SIGTERM or SIGHUP).
 Status commitFile(const SaveTarget& target, std::string_view bytes, FileFaults* faults);
-// resolveSaveTarget then commitFile.
+// An output the program makes whole (a text dump, a picture): resolveSaveTarget then
+// commitFile, except that a file with other hard links is not rewritten in place (a kill could
+// leave it half new): the name gets the new file, the other links keep the old one.
 Status replaceFile(const std::string& path, std::string_view bytes);
 
 // --- small text files read and changed whole (the settings and the tuning) ---------------
-// Both find the file as the saves do (every folder on the way checked, links only where the
-// sticky-folder rule follows them) and take a text of at most maxBytes.
+// Both find the file as the saves do (every folder on the way checked, links only where they
+// are trusted) and take a text of at most maxBytes.
 enum class TextRead : std::uint8_t {
     read,     // text holds the file
     missing,  // no such file or folder: text is empty
@@ -85,14 +92,16 @@ struct TextFile {
     std::string text;
     std::string refusal;  // refused: why
 };
-// Reads the whole text. Fails when the file is not a plain file, unreadable or too large.
+// Reads the whole text under a shared lock (where the lock cannot be had, until two reads
+// agree), so a rewrite in place is seen before or after, never half-way. Fails when the file
+// is not a plain file, unreadable or too large.
 Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes);
 // Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
 // folders made 0700), lets change edit the text, and writes the result under the same lock
 // when it differs: by rename where commitFile would, else in place so that every state a kill
-// can leave reads back as the old text or the new. Another program's lock is waited on for at
-// most five seconds. Nothing is written when the file cannot be read whole or the result would
-// be larger than maxBytes.
+// can leave reads back as the old text or the new. A lock of another program of the user's is
+// waited on for at most five seconds, one of another user's not at all. Nothing is written
+// when the file cannot be read whole or the result would be larger than maxBytes.
 Status updateTextFile(const std::string& path, std::uintmax_t maxBytes, const std::function<void(std::string&)>& change,
                       FileFaults* faults);
 
@@ -163,7 +172,9 @@ private:
 Result<std::string> readPlainFile(const std::string& path, std::uintmax_t maxBytes);
 
 // Input bytes as they may be shown in a message: control characters, DEL and bytes of 0x80
-// and above as \xHH, a backslash as \\.
+// and above as \xHH, a backslash as \\; of more than kMaxShownBytes only the first and the last
+// half of that are shown, with " … (N bytes left out) … " between them.
+constexpr std::size_t kMaxShownBytes = 4096;
 std::string shownBytes(std::string_view bytes);
 
 // --- the sequential channel ---------------------------------------------------------

@@ -29,6 +29,7 @@ struct TextWriter::Shared {
     bool busy = false;  // the front job is being written
     bool stop = false;
     bool said = false;  // a failure was said since the last change written
+    bool finished = false;  // finish has been waited for
     int givenUp = 0;
 
     // Says once that the job's change was not written.
@@ -88,7 +89,8 @@ TextWriter::TextWriter(long retryMs, int tries) : shared_(std::make_shared<Share
 }
 
 TextWriter::~TextWriter() {
-    finish(kExitWaitMs);
+    // An exit that has waited once does not wait again for a change still being written.
+    if (!shared_->finished) finish(kExitWaitMs);
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->stop = true;
     shared_->wake.notify_all();
@@ -102,6 +104,8 @@ void TextWriter::submit(std::string path, std::uintmax_t maxBytes, Change change
     s.wake.notify_all();
 #elif __EMSCRIPTEN__
     s.writeFront(lock);
+#else
+#error "no background writer on this system"
 #endif
 }
 
@@ -109,6 +113,7 @@ bool TextWriter::finish(long waitMs) {
     Shared& s = *shared_;
     std::unique_lock<std::mutex> lock(s.mutex);
     s.idle.wait_for(lock, std::chrono::milliseconds(waitMs), [&s] { return s.queue.empty(); });
+    s.finished = true;
     const bool allWritten = s.queue.empty() && s.givenUp == 0;
     // What is still queued (beyond a change being written) is given up now.
     while (s.queue.size() > (s.busy ? 1u : 0u)) {

@@ -16,7 +16,7 @@ public:
     using Change = std::function<void(std::string&)>;
     // retryMs: the pause before a failed change is tried again; tries: how often in all.
     explicit TextWriter(long retryMs = 1000, int tries = 5);
-    // Waits for the queued changes as finish(kExitWaitMs) does.
+    // Waits for the queued changes as finish(kExitWaitMs) does, unless finish was called.
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;

@@ -46,8 +46,8 @@ constexpr std::array<ActionInfo, kActionCount> kActions{{
     {Action::zoomOut, "zoom_out", "Zoom out", Key::ch(','), Key::ch(',')},
     {Action::spacingDown, "spacing_down", "Eye spacing down", Key::ch('['), Key::ch('[')},
     {Action::spacingUp, "spacing_up", "Eye spacing up", Key::ch(']'), Key::ch(']')},
-    {Action::balanceIn, "balance_in", "Pictures toward the middle", Key::ch('('), Key::ch('(')},
-    {Action::balanceOut, "balance_out", "Pictures away from the middle", Key::ch(')'), Key::ch(')')},
+    {Action::balanceIn, "balance_in", "Pictures closer together", Key::ch('('), Key::ch('(')},
+    {Action::balanceOut, "balance_out", "Pictures farther apart", Key::ch(')'), Key::ch(')')},
     {Action::pictureLeft, "picture_left", "Picture left", Key::ch('7'), Key::ch('7')},
     {Action::pictureRight, "picture_right", "Picture right", Key::ch('0'), Key::ch('0')},
     {Action::pictureUp, "picture_up", "Picture up", Key::ch('9'), Key::ch('9')},
@@ -72,20 +72,45 @@ constexpr Bindings defaultBindings() {
     return b;
 }
 
+// The keys of one action.
+using ActionKeys = std::array<Key, kMaxBoundKeys>;
+
 // Binds the action to the keys of a list such as "x, space" (key names as key scripts
 // write them, also "comma" and "hash"; a letter stands for either case), replacing its
-// keys. Fails with the reason the list is refused (a bad name, too many keys, a key
-// already bound to another action the player bound); the bindings are then unchanged.
+// keys. Fails with the reason the list is refused (a bad name, too many keys, a key of the
+// window's own, a key already bound to another action the player bound); the bindings are
+// then unchanged. Whether every action keeps a key is checkBindings'.
 Status bindKeys(Bindings& bindings, Action action, std::string_view list);
+
+// Gives the action these keys (Key::none() after the last), taking each from any other
+// action that has it. Refused, the bindings unchanged, when a key is the window's own or
+// when an action would be left without a key (checkBindings).
+Status setActionKeys(Bindings& bindings, Action action, const ActionKeys& keys);
+// The action back to its own key, taken from any other action that has it; refused as
+// setActionKeys is.
+Status resetActionKeys(Bindings& bindings, Action action);
+
+// Every action has a key that means it, and some key ends a game: else the reason
+// ("Move up would have no key", "no key would end a game").
+Status checkBindings(const Bindings& bindings);
+
+// The keys that mean the action now: a bound action's keys, or its own key unless another
+// action the player bound has taken it.
+ActionKeys keysOf(const Bindings& bindings, Action action);
 
 // The action's keys as the settings file writes them: "x, space".
 std::string boundKeysText(const Bindings& bindings, Action action);
 
+// Where a key is pressed: in play, or on a screen that waits for a key (the menus, the
+// title, the prompts), where Space and Esc keep the meaning they are printed with.
+enum class KeyPlace : std::uint8_t { play, prompt };
+
 // What the game reads for a key the player pressed: a key bound to an action stands for
 // that action's game key; a default key whose action is now bound to other keys stands for
-// nothing (Key::none()); every other key stands for itself. With the default bindings
-// every key stands for itself, case kept.
-Key mapKey(const Bindings& bindings, Key pressed);
+// nothing (Key::none()); every other key stands for itself. At a prompt Space and Esc stand
+// for themselves whatever the bindings. With the default bindings every key stands for
+// itself, case kept.
+Key mapKey(const Bindings& bindings, Key pressed, KeyPlace place = KeyPlace::play);
 
 // The name a binding list or a key script uses for a key ("space", "comma", "x"); empty
 // when the key has none.
@@ -93,8 +118,8 @@ std::string bindingKeyName(Key key);
 // A key as the help and the options menu show it: "Space", "Esc", "Left", "F1", "A", ",".
 std::string keyLabel(Key key);
 
-// The named keys a binding may use besides single characters, in the order the README
-// lists them.
+// The named keys a binding may use besides single characters (the window's own F1 and F2
+// left out), in the order the README lists them.
 std::vector<std::string_view> bindingKeyNames();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ namespace {
 constexpr double kPumpInterval = 0.002;  // busy reads take events at most this often
 constexpr double kPausedWait = 0.1;  // longest rest on the events while paused
 constexpr std::size_t kDrainFrames = 512;
+constexpr std::string_view kPausedNotice = "paused   Pause or a game key: go on";
 
 bool actionFor(HostKey key, std::uint8_t mods, HostAction& action) {
     for (const ActionKey& a : kActionKeys) {
@@ -83,6 +85,8 @@ OptionsMenu::Input menuInput(HostKey key) {
         case HostKey::right: return OptionsMenu::Input::right;
         case HostKey::enter: return OptionsMenu::Input::enter;
         case HostKey::esc: return OptionsMenu::Input::back;
+        case HostKey::backspace:
+        case HostKey::del: return OptionsMenu::Input::clear;
         default: return key == characterKey(' ') ? OptionsMenu::Input::enter : OptionsMenu::Input::other;
     }
 }
@@ -115,39 +119,7 @@ HostCore::HostCore(Runtime& rt, HostPort& port, const WindowOptions& options)
     secondsPerTick_ = port_.secondsPerTick();
     rt_.time = this;
     port_.attach(*this);
-    addKeysSection();
     frame_arena::reserve();  // the game runs on this thread: its frame loop allocates nothing
-}
-
-// The menu's KEYS: each action with the key it is bound to; Enter and a key bind that key to it.
-void HostCore::addKeysSection() {
-    constexpr std::size_t kMaxLabel = 22;
-    std::array<MenuItem, kActionCount> items{};
-    for (std::size_t i = 0; i < kActionCount; ++i) {
-        const ActionInfo& info = kActions[i];
-        keyItems_[i] = KeyItem{this, info.action};
-        items[i].label = info.label.size() <= kMaxLabel ? info.label : info.name;
-        items[i].context = &keyItems_[i];
-        items[i].value = [](const WindowOptions& settings, const void* context, char* out) {
-            const auto* item = static_cast<const KeyItem*>(context);
-            const std::string text = boundKeysText(settings.bindings, item->action);
-            const std::size_t n = std::min(text.size(), kMenuValueWidth);
-            std::copy_n(text.data(), n, out);
-            return n;
-        };
-        items[i].bind = [](void* context, HostKey key) {
-            const auto* item = static_cast<const KeyItem*>(context);
-            item->core->bindKey(item->action, key);
-        };
-    }
-    menu_.addSection("KEYS", items);
-}
-
-void HostCore::bindKey(Action action, HostKey key) {
-    // The settings file's names: the comma and the hash would read as a list and a comment.
-    const std::string_view name = key == characterKey(',') ? "comma" : key == characterKey('#') ? "hash" : hostKeyName(key);
-    if (name.empty()) return;
-    if (const Status bound = bindKeys(options_.bindings, action, name); !bound.ok()) notice(bound.reason());
 }
 
 HostCore::~HostCore() {
@@ -259,7 +231,7 @@ double HostCore::runFor(Task<>& program, double budget) {
                 // reaches the reading it was last given.
                 if (real && rt_.clock.replayReading >= 0.0) {
                     const double at = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight;
-                    const double wait = watch_ ? watch_->wait(at, played()) : at - played();
+                    const double wait = replayWatch_ ? replayWatch_->wait(at, played()) : at - played();
                     if (wait > 0.0) {
                         port_.pump(*this);
                         port_.feedAudio(*this, played());
@@ -289,7 +261,7 @@ double HostCore::runFor(Task<>& program, double budget) {
                 if (pause_.paused) {
                     afterPause_ = Phase::start;
                     phase_ = Phase::paused;
-                } else if (real && idle && rt_.keys.count == 0 && !watch_) {
+                } else if (real && idle && rt_.keys.count == 0 && !replayWatch_) {
                     // A watched replay's waits are its demo's clock alone (a demo made on the
                     // headless host reads many times a tick).
                     phase_ = Phase::idle;
@@ -389,7 +361,9 @@ void HostCore::present() {
         stereoSeen_ = true;
         char buffer[64];
         const std::string_view mode = viewModeName(options_.view);
-        notice(line(buffer, "view: %.*s   F1: help   F2: options", static_cast<int>(mode.size()), mode.data()));
+        const int length = static_cast<int>(mode.size());
+        notice(port_.keyHints() ? line(buffer, "view: %.*s   F1: help   F2: options", length, mode.data())
+                                : line(buffer, "view: %.*s", length, mode.data()));
     }
     // A page on the text screen is shown as it is, whatever the view mode.
     port_.present(compose(now), shownViewMode(rt_.screen.mode, options_.view), pauseSignShown(), wholeDirty_);
@@ -409,16 +383,23 @@ const Page& HostCore::shownPage() {
 const Page& HostCore::compose(double now) {
     const Page& game = shown_.game(visiblePage(rt_.screen));
     const bool notice = notices_.shows(now);
-    if (!helpShown_ && !menuShown_ && !notice && !watch_) return game;
+    if (!helpShown_ && !menuShown_ && !watchShown_ && !notice && !replayWatch_) return game;
     Page& page = shown_.canvas(game);
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
-    if (watch_) watch_->drawProgress(page, at);
+    if (watchShown_) {
+        watch_->draw(page, at);
+        return page;
+    }
+    if (replayWatch_) replayWatch_->drawProgress(page, at);
+    // A notice never covers the help; over the menu it takes the row under the menu's title.
     if (helpShown_) {
-        drawHelp(page, at);
+        drawHelp(page, at, options_.bindings);
     } else if (menuShown_) {
         menu_.draw(page, at, settings());
+        if (notice) notices_.draw(page, at, kMenuNoticeRow);
+    } else if (notice) {
+        notices_.draw(page, at);
     }
-    if (notice) notices_.draw(page, at);
     return page;
 }
 
@@ -427,10 +408,56 @@ double HostCore::hostSeconds() const {
     return static_cast<double>(port_.ticks() - startTicks_) * secondsPerTick_;
 }
 
-void HostCore::notice(std::string_view text) {
+void HostCore::notice(std::string_view text) { showNotice(text, kNoticeSeconds); }
+
+void HostCore::showNotice(std::string_view text, double seconds) {
     tuningNotice_ = false;
-    notices_.show(text, hostSeconds());
+    notices_.show(text, hostSeconds(), seconds);
     dirty_ = true;
+}
+
+void HostCore::askHowToWatch(const Page& title) {
+    watch_ = std::make_unique<WatchQuestion>(title);
+    watchShown_ = true;
+    setPaused(true);
+    dirty_ = true;
+}
+
+void HostCore::answerWatch(ViewMode view) {
+    watchShown_ = false;
+    watchAnswered_ = true;
+    setPaused(false);
+    WindowOptions next = settings();
+    next.view = view;
+    changeSettings(next);
+}
+
+void HostCore::tap(double x, double y) {
+    eventsHandled_ = true;
+    if (!watchShown_) return;
+    // The overlay's cell under the place, in whichever copy it falls.
+    const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
+    const int px = static_cast<int>(x * kScreenWidth);
+    const int row = static_cast<int>(y * kScreenHeight) / kCellHeight;
+    for (int i = 0; i < at.count; ++i) {
+        const int left = at.x[static_cast<std::size_t>(i)];
+        if (px < left || px >= left + kOverlayColumns * kCellWidth) continue;
+        if (const std::optional<ViewMode> chosen = watch_->tap((px - left) / kCellWidth, row)) answerWatch(*chosen);
+        dirty_ = true;
+        return;
+    }
+}
+
+void HostCore::bindFromHost(Action action, HostKey key) {
+    const Key k = isCharacterKey(key) ? Key::ch(static_cast<char>(key)) : gameKeyFor(key);
+    WindowOptions next = settings();
+    const Status bound = k.empty() ? Status(failure("that key is the window's own"))
+                                   : setActionKeys(next.bindings, action, ActionKeys{k});
+    if (bound.ok()) {
+        changeSettings(next);
+    } else {
+        notice(bound.reason());
+    }
 }
 
 // --- events ----------------------------------------------------------------------------
@@ -443,6 +470,20 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
     textOrigin_ = origin;
     swallowText_ = false;
     HostAction a{};
+    if (watchShown_) {
+        // The question takes every key; the window's full screen, sound and picture keys act.
+        swallowText_ = true;
+        if (repeat) return;
+        if (actionFor(key, mods, a)) {
+            if (a == HostAction::fullscreen || a == HostAction::mute || a == HostAction::screenshot) action(a);
+            return;
+        }
+        if (const std::optional<ViewMode> chosen = watch_->key(key)) {
+            answerWatch(*chosen);
+        }
+        dirty_ = true;
+        return;
+    }
     if (helpShown_ || menuShown_) {
         // The help and the menu take every key; none reaches the game.
         swallowText_ = true;
@@ -461,13 +502,13 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
         modalInput(in, key);
         return;
     }
-    if (watch_ && !repeat && key == characterKey(' ')) {
+    if (replayWatch_ && !repeat && key == characterKey(' ')) {
         setPaused(!pause_.paused);
         return;
     }
-    if (watch_ && !repeat && watch_->key(key, played())) {
-        notice(watch_->notice());
-        if (watch_->restartAsked()) quit(0);
+    if (replayWatch_ && !repeat && replayWatch_->key(key, played())) {
+        notice(replayWatch_->notice());
+        if (replayWatch_->restartAsked()) quit(0);
         return;
     }
     if (actionFor(key, mods, a)) {
@@ -487,6 +528,11 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
 }
 
 void HostCore::gameKey(Key key, KeyOrigin origin) {
+    if (watchShown_) {
+        if (const std::optional<ViewMode> chosen = watch_->key(hostKeyOf(key))) answerWatch(*chosen);
+        dirty_ = true;
+        return;
+    }
     if (helpShown_ || menuShown_) {
         const HostKey hostKey = hostKeyOf(key);
         modalInput(hostKey != HostKey::none ? menuInput(hostKey) : OptionsMenu::Input::other, hostKey);
@@ -514,7 +560,8 @@ void HostCore::text(std::string_view typed) {
 // A key for the game; a tuning key in play shows the tuning's values while they change.
 // Every key the game gets goes through the player's bindings.
 void HostCore::toGame(Key pressed, KeyOrigin origin) {
-    const Key key = mapKey(options_.bindings, pressed);
+    const KeyPlace place = rt_.keyRead.wait == KeyWait::idle ? KeyPlace::prompt : KeyPlace::play;
+    const Key key = mapKey(options_.bindings, pressed, place);
     if (key.empty()) return;
     pushKey(rt_.keys, key, origin);
     if (tuningText_ != nullptr && rt_.keyRead.wait == KeyWait::busy && isTuningKey(key)) {
@@ -551,16 +598,36 @@ void HostCore::modalInput(OptionsMenu::Input in, HostKey key) {
         closeModal();
         return;
     }
+    // A key the menu waits for, as the game would read it; the window's own keys that the
+    // game never sees (F11, F12, Pause) are refused by name.
+    const Key asKey = isCharacterKey(key) ? Key::ch(static_cast<char>(key)) : gameKeyFor(key);
+    if (menu_.waitingForKey() && asKey.empty() && key != HostKey::none && in != OptionsMenu::Input::back) {
+        WindowOptions unchanged = settings();
+        menu_.input(OptionsMenu::Input::back, Key::none(), unchanged);
+        std::string name(hostKeyName(key));
+        if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        notice(name + " is the window's own key");
+        return;
+    }
     WindowOptions next = settings();
-    switch (menu_.input(in, key, next)) {
+    switch (menu_.input(in, asKey, next)) {
         case OptionsMenu::Outcome::changed: changeSettings(next); break;
         case OptionsMenu::Outcome::bound: {
+            changeSettings(next);
+            std::string keys;
+            for (std::size_t i = 0; i < kActionCount; ++i) {
+                if (kActions[i].label != menu_.selectedLabel()) continue;
+                for (const Key k : keysOf(options_.bindings, kActions[i].action)) {
+                    if (k.empty()) continue;
+                    keys += keys.empty() ? "" : " ";
+                    keys += keyLabel(k);
+                }
+            }
             char buffer[64];
-            notice(line(buffer, "%s: %s", std::string(menu_.selectedLabel()).c_str(),
-                        std::string(hostKeyName(key)).c_str()));
-            tellStateChanged();
+            notice(line(buffer, "%s: %s", std::string(menu_.selectedLabel()).c_str(), keys.c_str()));
             break;
         }
+        case OptionsMenu::Outcome::refused: notice(menu_.refusal()); break;
         case OptionsMenu::Outcome::closed: closeModal(); break;
         case OptionsMenu::Outcome::none: break;
     }
@@ -612,6 +679,7 @@ void HostCore::changeSettings(const WindowOptions& next) {
     options_.pauseOnFocusLoss = next.pauseOnFocusLoss;
     options_.keepTuning = next.keepTuning;
     options_.calmFlashing = next.calmFlashing;
+    options_.bindings = next.bindings;
     dirty_ = true;
     tellStateChanged();
 }
@@ -669,6 +737,13 @@ void HostCore::action(HostAction a) {
 void HostCore::padInput(const PadInput& input) {
     if (input.pressed != 0) eventsHandled_ = true;
     padScratch_.count = 0;
+    if (watchShown_) {  // the pad moves through the question; A (Space) chooses, Start (Esc) keeps sbs
+        updatePad(padState_, input, played(), padScratch_);
+        for (std::size_t i = 0; i < padScratch_.count && watchShown_; ++i) {
+            gameKey(padScratch_.keys[(padScratch_.head + i) % KeyBuffer::kCapacity]);
+        }
+        return;
+    }
     if (helpShown_ || menuShown_) {  // the pad moves through the menu; Back closes it
         const PadResult r = updatePad(padState_, input, played(), padScratch_);
         for (std::size_t i = 0; i < padScratch_.count && (helpShown_ || menuShown_); ++i) {
@@ -690,10 +765,13 @@ void HostCore::setView(ViewMode view) {
 }
 
 void HostCore::setVolume(int volume) {
-    options_.volume = std::clamp(volume, 0, kMaxVolume);
+    volume = std::clamp(volume, 0, kMaxVolume);
+    if (volume == options_.volume) return;
+    options_.volume = volume;
     port_.lockAudio();
     synth_.volume = static_cast<float>(options_.volume) / static_cast<float>(kMaxVolume);
     port_.unlockAudio();
+    tellStateChanged();
 }
 
 void HostCore::setMuted(bool muted) {
@@ -705,15 +783,28 @@ void HostCore::setMuted(bool muted) {
 }
 
 void HostCore::setFpsLimit(int fpsLimit) {
+    if (fpsLimit == options_.fpsLimit) return;
     options_.fpsLimit = fpsLimit;
     nextBusy_ = 0.0;
+    tellStateChanged();
 }
 
 void HostCore::padsGone() { resetPad(padState_); }
 
 void HostCore::focusLost() {
     eventsHandled_ = true;
-    if (options_.pauseOnFocusLoss) setPaused(true);
+    if (!options_.pauseOnFocusLoss || pause_.paused) return;
+    quietPause_ = true;
+    setPaused(true);
+    quietPause_ = false;
+    pausedByFocus_ = pause_.paused;
+}
+
+void HostCore::focusGained() {
+    eventsHandled_ = true;
+    if (!pausedByFocus_) return;
+    pausedByFocus_ = false;
+    if (pause_.paused && !helpShown_ && !menuShown_ && !watchShown_) notice(kPausedNotice);
 }
 
 void HostCore::windowChanged() {
@@ -737,9 +828,10 @@ void HostCore::setPaused(bool on) {
     port_.unlockAudio();
     if (!changed) return;
     dirty_ = true;  // the sign comes or goes
-    if (!helpShown_ && !menuShown_) {
+    if (!on) pausedByFocus_ = false;
+    if (!helpShown_ && !menuShown_ && !watchShown_) {
         if (on) {
-            notice("paused   Pause or a game key: go on");
+            if (!quietPause_) notice(kPausedNotice);
         } else if (!tuningNotice_) {
             notices_.show({}, hostSeconds());
         }

@@ -24,6 +24,7 @@
 #include "platform/host/replay_watch.hpp"
 #include "platform/machine/runtime.hpp"
 #include "platform/machine/task.hpp"
+#include "platform/host/watch_question.hpp"
 #include "platform/host/window_options.hpp"
 
 namespace platform {
@@ -62,6 +63,9 @@ public:
     virtual void present(const Page& page, ViewMode view, bool paused, bool whole) = 0;
     virtual bool fullscreen() const { return false; }
     virtual void setFullscreen(bool on) { (void)on; }
+    // False while the player has no keyboard in sight (the page in a headset): the first
+    // stereo picture's notice then names the view mode alone, no keys.
+    virtual bool keyHints() const { return true; }
     // The scaling the player chose in the options menu.
     virtual void setScaling(ScaleFilter filter, AspectMode aspect) { (void)filter, (void)aspect; }
     // Saves the picture as shown: the saved file's name, or why it was not saved.
@@ -129,7 +133,10 @@ public:
     void action(HostAction a);
     void padInput(const PadInput& input);
     void padsGone();  // the last pad went away: nothing held stays held
+    // Losing the focus pauses (as set) without a word, for nobody is there to read it; the
+    // focus back tells how to go on.
     void focusLost();
+    void focusGained();
     void windowChanged();  // size, exposure: the picture is shown again
     void quit(int status = 0);
 
@@ -142,7 +149,8 @@ public:
     // A sink that played the queue up to `played` seconds itself: nothing left to drain.
     void markAudioPlayed(double played);
 
-    // --- settings changed while the game runs (a page's Settings, the options menu) ---
+    // --- settings changed while the game runs (a page's Settings, the options menu): each
+    // applied at once and, when it changed, told to the state listener ---
     void setView(ViewMode view);
     void setVolume(int volume);
     void setMuted(bool muted);
@@ -154,7 +162,7 @@ public:
     // headless host's frame event writes it.
     const Page& shownPage();
     // Whether the pause sign shows (not over the help or the menu).
-    bool pauseSignShown() const { return pause_.paused && !helpShown_ && !menuShown_; }
+    bool pauseSignShown() const { return pause_.paused && !helpShown_ && !menuShown_ && !watchShown_; }
     bool helpShown() const { return helpShown_; }
     bool menuShown() const { return menuShown_; }
     std::string_view notice() const { return notices_.text(); }
@@ -163,7 +171,7 @@ public:
     // A replay watched at the watcher's pace (its keys, its progress line); null: the
     // recorded pace.
     void watchWith(ReplayWatch* watch) {
-        watch_ = watch;
+        replayWatch_ = watch;
         dirty_ = true;
     }
     // Called at the start of each of the host's turns, on the game's thread.
@@ -266,28 +274,33 @@ private:
     // What is drawn over the picture.
     ShownPicture shown_;
     Notices notices_;
-    ReplayWatch* watch_ = nullptr;
+    ReplayWatch* replayWatch_ = nullptr;
     TurnListener turnListener_ = nullptr;
     void* turnContext_ = nullptr;
     OptionsMenu menu_;
-    // The menu's key bindings section: one item for each of the game's actions.
-    struct KeyItem {
-        HostCore* core = nullptr;
-        Action action{};
-    };
-    std::array<KeyItem, kActionCount> keyItems_{};
-    void addKeysSection();
-    void bindKey(Action action, HostKey key);
 
 public:
     // A key bound to an action from outside the menu (the page's Settings): applied at once
-    // and written back.
-    void bindFromHost(Action action, HostKey key) {
-        bindKey(action, key);
-        tellStateChanged();
-    }
+    // and written back, or refused with a notice saying why.
+    void bindFromHost(Action action, HostKey key);
+    // A notice shown for `seconds` from now (the settings file's lines passed over).
+    void showNotice(std::string_view text, double seconds);
+    // The first run's question (watch_question.hpp), over the first picture with the game
+    // paused under it, its pictures made from the title's; answered, the view mode is the
+    // choice and the state listener hears of it.
+    void askHowToWatch(const Page& title);
+    bool askingHowToWatch() const { return watch_ != nullptr && watchShown_; }
+    bool watchAnswered() const { return watchAnswered_; }
+    // A tap or click at a place of the shown picture, as fractions of its width and height.
+    void tap(double x, double y);
 
 private:
+    void answerWatch(ViewMode view);
+    std::unique_ptr<WatchQuestion> watch_;
+    bool watchShown_ = false;
+    bool quietPause_ = false;    // the pause now coming says nothing (the focus went)
+    bool pausedByFocus_ = false;  // paused when the focus went, not resumed since
+    bool watchAnswered_ = false;
     bool helpShown_ = false;
     bool menuShown_ = false;
     bool pausedBeforeModal_ = false;

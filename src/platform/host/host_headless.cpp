@@ -69,14 +69,17 @@ void HeadlessHost::pump(HostCore& core) {
     // Products, not running sums: the clocks do not drift over millions of reads.
     const double scriptNow = static_cast<double>(reads_) * options_.step;
 
+    // The music is heard up to now before this step's events: a pause (or the help or the
+    // options menu over one) then stops it where the straight run would be, and the WAV
+    // goes on from the same sample once resumed. The game's time: the core leaves out the
+    // paused steps.
+    renderUntil(core, core.played());
     ScriptEvent event;
     const std::string* file = nullptr;
     while (nextDue(scriptNow, event, file)) {
         runEvent(core, event, *file);
         if (core.ended()) return;
     }
-
-    // The game's time: the core leaves out the paused steps.
     renderUntil(core, core.played());
 
     if (limitTime(rt_) >= options_.maxTime) {

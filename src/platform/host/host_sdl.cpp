@@ -23,6 +23,7 @@
 #include "platform/host/gamepad.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/machine/music.hpp"
+#include "platform/files/files.hpp"
 #include "platform/files/pictures_dir.hpp"
 #include "platform/host/png.hpp"
 #include "platform/host/present.hpp"
@@ -289,10 +290,10 @@ public:
         std::string name;
         const Status written = writeNumberedPicturePng(shotPixels_.data(), width, height, folder.value(), name);
         if (!written.ok()) {
-            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", name.c_str(), written.reason().c_str());
+            std::fprintf(stderr, "zarn3d: cannot write %s: %s\n", shownBytes(name).c_str(), written.reason().c_str());
             return failure(written.reason());
         }
-        std::fprintf(stderr, "zarn3d: saved %s\n", name.c_str());
+        std::fprintf(stderr, "zarn3d: saved %s\n", shownBytes(name).c_str());
         return name;
     }
 
@@ -474,10 +475,14 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     core.focusLost();
                 }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) core.focusGained();
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
                     updateRefresh();
                 }
                 core.windowChanged();
+                break;
+            case SDL_MOUSEBUTTONDOWN:  // a finger on a touch screen comes as the mouse too
+                if (e.button.button == SDL_BUTTON_LEFT) tapAt(core, e.button.x, e.button.y);
                 break;
             case SDL_CONTROLLERDEVICEADDED: padAdded(e.cdevice.which); break;
             case SDL_CONTROLLERDEVICEREMOVED: padRemoved(core, e.cdevice.which); break;
@@ -487,6 +492,15 @@ private:
                 break;
             default: break;
         }
+    }
+
+    // A click at a point of the window, as a place of the page shown whole in it.
+    void tapAt(HostCore& core, int x, int y) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const PictureRect r = pictureRect(w, h, kScreenWidth, options_.aspect);
+        if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) return;
+        core.tap(static_cast<double>(x - r.x) / r.w, static_cast<double>(y - r.y) / r.h);
     }
 
     // --- gamepads: SDL's game controllers through the shared mapping ---------------
@@ -583,11 +597,6 @@ std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options) {
     auto host = std::make_unique<SdlHost>(options);
     if (!host->open()) return nullptr;
     return host;
-}
-
-bool showErrorBox(std::string_view text) {
-    const std::string message(text);
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "zarn3d", message.c_str(), nullptr) == 0;
 }
 
 SoundDevice soundDeviceState() {

@@ -17,11 +17,6 @@ namespace platform {
 // sound is silent, "PAUSED" shows over the picture, and any game key resumes (and is dropped).
 std::unique_ptr<HostPort> makeSdlHost(const WindowOptions& options);
 
-// A message box titled "zarn3d" with the text and an OK button, for a player who started
-// the game from a menu and sees no terminal; it returns when closed. Needs no host; false
-// when no display can show it.
-bool showErrorBox(std::string_view text);
-
 // The running window host's sound device: none (the run plays silently), resting (paused),
 // closed (the host sleeps) or playing; for tests.
 enum class SoundDevice : std::uint8_t { none, resting, closed, playing };

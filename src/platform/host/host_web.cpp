@@ -47,6 +47,7 @@ EM_JS(void, zarn_web_read_pad, (std::uint32_t* buttons, float* stick), {
 });
 EM_JS(void, zarn_web_paused, (int on), { zarn3dPage.setPaused(on !== 0); });
 EM_JS(int, zarn_web_fullscreen, (), { return zarn3dPage.isFullscreen() ? 1 : 0; });
+EM_JS(int, zarn_web_immersive, (), { return zarn3dPage.immersive ? 1 : 0; });
 EM_JS(void, zarn_web_toggle_fullscreen, (), { zarn3dPage.toggleFullscreen(); });
 EM_JS(void, zarn_web_loop, (), { zarn3dPage.startLoop(); });
 EM_JS(int, zarn_web_follows_display, (), { return zarn3dPage.followsDisplay() ? 1 : 0; });
@@ -170,6 +171,8 @@ public:
 
     void pauseChanged(bool on) override { zarn_web_paused(on ? 1 : 0); }
     bool fullscreen() const override { return zarn_web_fullscreen() != 0; }
+    // In a headset the player sees no keyboard.
+    bool keyHints() const override { return zarn_web_immersive() == 0; }
     void setFullscreen(bool) override { zarn_web_toggle_fullscreen(); }
 
     // Keeps the page's sound queue filled; until the sound runs, the queue plays out in

@@ -10,13 +10,10 @@
 #endif
 
 #include "platform/machine/font.hpp"
-#include "platform/host/help_table.hpp"
 
 namespace platform {
 
 namespace {
-
-constexpr int kNoticeRow = kOverlayRows - 2;
 
 void glyph(Page& page, int x, int y, unsigned char c, std::uint8_t ink, std::uint8_t paper) {
     for (int r = 0; r < kCellHeight; ++r) {
@@ -26,7 +23,49 @@ void glyph(Page& page, int x, int y, unsigned char c, std::uint8_t ink, std::uin
     }
 }
 
+// A key in a few characters: the arrows as the font draws them.
+std::string shortLabel(Key key) {
+    struct Arrow {
+        std::uint8_t code;
+        char glyph;
+    };
+    constexpr Arrow kArrows[] = {{scan::left, '\x1B'}, {scan::right, '\x1A'}, {scan::up, '\x18'}, {scan::down, '\x19'}};
+    for (const Arrow& a : kArrows) {
+        if (key == Key::extended(a.code)) return std::string(1, a.glyph);
+    }
+    return keyLabel(key);
+}
+
 }  // namespace
+
+HelpKeys helpKeys(const HelpRow& row, const Bindings& bindings) {
+    HelpKeys out;
+    const auto add = [&out](std::string_view text) {
+        for (const char c : text) {
+            if (out.length < out.bytes.size()) out.bytes[out.length++] = c;
+        }
+    };
+    bool own = true;
+    for (std::size_t i = 0; i < row.actionCount; ++i) own = own && !bindings.chosen[static_cast<std::size_t>(row.actions[i])];
+    if (own) {
+        add(row.keys);
+        return out;
+    }
+    if (row.actionCount == 1) {  // a row of one action names all its keys
+        for (const Key k : keysOf(bindings, row.actions[0])) {
+            if (k.empty()) continue;
+            if (out.length > 0) add(" / ");
+            add(shortLabel(k));
+        }
+        return out;
+    }
+    for (std::size_t i = 0; i < row.actionCount; ++i) {
+        const Key first = keysOf(bindings, row.actions[i])[0];
+        if (i > 0) add(" ");
+        add(first.empty() ? std::string_view("-") : std::string_view(shortLabel(first)));
+    }
+    return out;
+}
 
 OverlayPlaces overlayPlaces(ViewMode view, ScreenMode mode) {
     OverlayPlaces at;
@@ -69,26 +108,29 @@ void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int c
     }
 }
 
-void drawHelp(Page& page, const OverlayPlaces& at) {
+void drawHelp(Page& page, const OverlayPlaces& at, const Bindings& bindings) {
+    constexpr std::string_view kClose = "any key closes this";
+    constexpr int kLast = kOverlayColumns - 2;  // the last column text takes
     overlayFill(page, at, 0, 0, kOverlayColumns, kOverlayRows, overlay_colour::black);
-    overlayText(page, at, 0, 0, "KEYS", overlay_colour::yellow, overlay_colour::black);
-    overlayText(page, at, kOverlayColumns - 19, 0, "any key closes this", overlay_colour::yellow, overlay_colour::black);
+    overlayText(page, at, 1, 0, "KEYS", overlay_colour::yellow, overlay_colour::black);
+    overlayText(page, at, kLast + 1 - static_cast<int>(kClose.size()), 0, kClose, overlay_colour::yellow,
+                overlay_colour::black);
     int row = 1;
     for (const HelpRow& r : helpRows()) {
-        overlayText(page, at, 0, row, r.where, overlay_colour::cyan, overlay_colour::black);
-        overlayText(page, at, kHelpWhereWidth + 1, row, r.keys, overlay_colour::white, overlay_colour::black);
-        overlayText(page, at, kHelpWhereWidth + kHelpKeysWidth + 2, row, r.does, overlay_colour::white, overlay_colour::black);
+        overlayText(page, at, 1, row, r.where, overlay_colour::cyan, overlay_colour::black);
+        overlayText(page, at, kHelpWhereWidth + 2, row, helpKeys(r, bindings).text(), overlay_colour::white, overlay_colour::black);
+        overlayText(page, at, kHelpWhereWidth + kHelpKeysWidth + 3, row, r.does, overlay_colour::white, overlay_colour::black);
         ++row;
     }
 }
 
 // --- notices ---------------------------------------------------------------------------
 
-void Notices::show(std::string_view text, double now) {
+void Notices::show(std::string_view text, double now, double seconds) {
     const std::size_t n = std::min(text.size(), kMaxLength);
     if (n > 0) std::memcpy(text_.data(), text.data(), n);
     length_ = n;
-    until_ = now + kNoticeSeconds;
+    until_ = now + seconds;
 }
 
 bool Notices::expire(double now) {
@@ -97,12 +139,12 @@ bool Notices::expire(double now) {
     return true;
 }
 
-void Notices::draw(Page& page, const OverlayPlaces& at) const {
+void Notices::draw(Page& page, const OverlayPlaces& at, int row) const {
     if (length_ == 0) return;
     const int width = static_cast<int>(length_) + 2;
     const int column = (kOverlayColumns - width) / 2;
-    overlayFill(page, at, column, kNoticeRow, width, 1, overlay_colour::black);
-    overlayText(page, at, column + 1, kNoticeRow, text(), overlay_colour::white, overlay_colour::black);
+    overlayFill(page, at, column, row, width, 1, overlay_colour::black);
+    overlayText(page, at, column + 1, row, text(), overlay_colour::white, overlay_colour::black);
 }
 
 // --- the shown picture -------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/host/bindings.hpp"
+#include "platform/host/help_table.hpp"
 #include "platform/host/present.hpp"
 #include "platform/machine/screen.hpp"
 
@@ -44,8 +46,19 @@ void overlayText(Page& page, const OverlayPlaces& at, int column, int row, std::
 void overlayFill(Page& page, const OverlayPlaces& at, int column, int row, int columns, int rows,
                  std::uint8_t paper);
 
-// The help page: every key from helpRows(), over the whole of each copy.
-void drawHelp(Page& page, const OverlayPlaces& at);
+// The row's keys as the player's bindings have them: `keys` itself while every action of the
+// row has its own key, else every key of a row's one action or the first key of each of its
+// actions (the arrows as arrows), cut to kHelpKeysWidth. In a fixed buffer: the help is drawn without allocating.
+struct HelpKeys {
+    std::array<char, kHelpKeysWidth> bytes{};
+    std::size_t length = 0;
+    std::string_view text() const { return {bytes.data(), length}; }
+};
+HelpKeys helpKeys(const HelpRow& row, const Bindings& bindings);
+
+// The help page: every key from helpRows() as the bindings have them, over the whole of
+// each copy, its text a column inside each edge (two copies side by side never touch).
+void drawHelp(Page& page, const OverlayPlaces& at, const Bindings& bindings = defaultBindings());
 
 // How long a notice shows.
 constexpr double kNoticeSeconds = 2.0;
@@ -56,8 +69,8 @@ constexpr double kCalmInterval = 1.0 / 3.0;
 class Notices {
 public:
     static constexpr std::size_t kMaxLength = kOverlayColumns - 2;
-    // Shows the text (cut to kMaxLength) until now + kNoticeSeconds.
-    void show(std::string_view text, double now);
+    // Shows the text (cut to kMaxLength) until now + seconds.
+    void show(std::string_view text, double now, double seconds = kNoticeSeconds);
     // The shown text's bytes, to be refilled while it shows (the tuning's values).
     char* buffer() { return text_.data(); }
     void setLength(std::size_t length) { length_ = length < kMaxLength ? length : kMaxLength; }
@@ -65,7 +78,8 @@ public:
     // True once when the shown notice has gone (the picture then changes).
     bool expire(double now);
     std::string_view text() const { return {text_.data(), length_}; }
-    void draw(Page& page, const OverlayPlaces& at) const;
+    // On its row above the bottom line, or on the row given.
+    void draw(Page& page, const OverlayPlaces& at, int row = kOverlayRows - 2) const;
 
 private:
     std::array<char, kMaxLength + 1> text_{};

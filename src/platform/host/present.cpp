@@ -67,32 +67,60 @@ void anaglyph(const Page& page, Picture& out) {
     }
 }
 
-// The pause sign: "PAUSED" in doubled glyphs, white on a black box, centred on the middle of
-// each eye's half of a picture `width` wide. Calls put(x, ink) for every pixel of it in
-// picture row y, left to right.
+// The pause sign: "PAUSED" in doubled glyphs, white on a black box, centred across each
+// eye's half of a picture `width` wide, its text's top at `top` (signTop). Calls put(x, ink)
+// for every pixel of it in picture row y, left to right.
+constexpr int kSignScale = 2;
+constexpr int kSignMargin = 6;
+constexpr char kSignText[] = "PAUSED";
+constexpr int kSignWidth = (sizeof kSignText - 1) * kCellWidth * kSignScale;
+constexpr int kSignHeight = kCellHeight * kSignScale;
+
 template <class Put>
-void signRow(int width, int y, Put put) {
-    constexpr char kText[] = "PAUSED";
-    constexpr int kLength = sizeof kText - 1;
-    constexpr int kScale = 2;
-    constexpr int kMargin = 6;
-    constexpr int textW = kLength * kCellWidth * kScale;
-    constexpr int textH = kCellHeight * kScale;
-    constexpr int y0 = kScreenHeight / 2 - textH / 2;
-    if (y < y0 - kMargin || y >= y0 + textH + kMargin) return;
+void signRow(int width, int y, int top, Put put) {
+    constexpr int kLength = sizeof kSignText - 1;
+    const int y0 = top;
+    if (y < y0 - kSignMargin || y >= y0 + kSignHeight + kSignMargin) return;
     for (int cx = kHalfWidth / 2; cx < width; cx += kHalfWidth) {
-        const int x0 = cx - textW / 2;
-        for (int x = x0 - kMargin; x < x0 + textW + kMargin; ++x) {
+        const int x0 = cx - kSignWidth / 2;
+        for (int x = x0 - kSignMargin; x < x0 + kSignWidth + kSignMargin; ++x) {
             bool ink = false;
-            const int gx = (x - x0) / kScale;
-            const int gy = (y - y0) / kScale;
+            const int gx = (x - x0) / kSignScale;
+            const int gy = (y - y0) / kSignScale;
             if (x >= x0 && y >= y0 && gx < kLength * kCellWidth && gy < kCellHeight) {
-                const auto ch = static_cast<unsigned char>(kText[gx / kCellWidth]);
+                const auto ch = static_cast<unsigned char>(kSignText[gx / kCellWidth]);
                 ink = (kFont8x14[ch][gy] & (0x80 >> (gx % kCellWidth))) != 0;
             }
             put(x, ink);
         }
     }
+}
+
+// Where the sign's text starts: the middle of the picture when nothing of the page is drawn
+// under its box there, else the nearest place, a text row up or down at a time, that hides
+// nothing the game drew (a prompt such as "YOU DIED / PRESS SPACE" stays readable); the
+// middle again when every place would hide something.
+int signTop(const Page& page) {
+    constexpr int kMiddle = kScreenHeight / 2 - kSignHeight / 2;
+    const auto clear = [&page](int top) {
+        if (top - kSignMargin < 0 || top + kSignHeight + kSignMargin > kScreenHeight) return false;
+        for (int y = top - kSignMargin; y < top + kSignHeight + kSignMargin; ++y) {
+            const std::uint8_t* row = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+            for (int half = 0; half < kScreenWidth; half += kHalfWidth) {
+                const int x0 = half + kHalfWidth / 2 - kSignWidth / 2 - kSignMargin;
+                for (int x = x0; x < x0 + kSignWidth + 2 * kSignMargin; ++x) {
+                    if (row[x] != 0) return false;
+                }
+            }
+        }
+        return true;
+    };
+    for (int step = 0; step <= kScreenHeight / kCellHeight; ++step) {
+        for (const int top : {kMiddle - step * kCellHeight, kMiddle + step * kCellHeight}) {
+            if (clear(top)) return top;
+        }
+    }
+    return kMiddle;
 }
 
 // The shown size of a picture width x height: see shownSize.
@@ -252,12 +280,13 @@ struct PageSource {
     ViewMode mode;
     bool paused;
     std::array<std::uint8_t, kScreenWidth>& labelled;
+    int signAt = paused ? signTop(page) : 0;
 
     const std::uint8_t* row(int y) const {
         const std::uint8_t* pixels = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         if (!paused) return pixels;
         bool signed_ = false;
-        signRow(pictureWidth(mode), y, [&](int x, bool ink) {
+        signRow(pictureWidth(mode), y, signAt, [&](int x, bool ink) {
             if (!signed_) std::memcpy(labelled.data(), pixels, labelled.size());
             signed_ = true;
             const std::uint8_t c = ink ? 15 : 0;  // white and black, in the palette and in both eyes' greys
@@ -324,9 +353,10 @@ void presentPage(const Page& page, ViewMode mode, bool paused, Picture& out) {
         case ViewMode::mono: copyColumns(page, 0, kHalfWidth, 0, out); break;
     }
     if (!paused) return;
+    const int top = signTop(page);
     for (int y = 0; y < kScreenHeight; ++y) {
         std::uint32_t* row = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
-        signRow(out.width, y, [row](int x, bool ink) { row[x] = ink ? 0xFFFFFFFFu : kOpaque; });
+        signRow(out.width, y, top, [row](int x, bool ink) { row[x] = ink ? 0xFFFFFFFFu : kOpaque; });
     }
 }
 

@@ -9,7 +9,7 @@
 namespace platform {
 
 // What kind of failure, for the callers that branch on it; most only pass the reason on.
-enum class FailureKind { other, notFound, refused, busy, badInput };
+enum class FailureKind { other, notFound, refused, busy, badInput, noSpace };
 
 // A reason a step failed; becomes a failed Result of any type.
 struct Failure {

@@ -469,10 +469,4 @@ int cellColour(const Page& page, int row, int column) {
     return page.charColours[static_cast<std::size_t>((row - 1) * kTextCols + (column - 1))];
 }
 
-std::string cp437ToUtf8(std::uint8_t c) {
-    std::string s;
-    appendUtf8(s, kCp437[c]);
-    return s;
-}
-
 }  // namespace platform

@@ -54,7 +54,5 @@ std::string rowText(const Page& page, int row);
 std::string pageText(const Page& page);
 // The colour a character was printed in, at row, column (1-based); -1 outside the cells.
 int cellColour(const Page& page, int row, int column);
-// Code page 437 to UTF-8 for one character.
-std::string cp437ToUtf8(std::uint8_t c);
 
 }  // namespace platform
