@@ -51,17 +51,19 @@ struct OwnSeeding {
 class HeadlessBoard final : public app::BoardPlay {
 public:
     HeadlessBoard(const app::BoardContext& c, BoardSession session)
-        : options_(*c.options), recording_(c.recording), out_(c.out), err_(c.err),
-          entry_{std::move(session), Clock::now()} {}
+        : options_(*c.options), recording_(c.recording), out_(c.out), entry_{std::move(session), Clock::now()} {}
 
     void titleShown(std::uint64_t) override {}
     void seedGame(std::uint64_t game, platform::RandomState& random) override { seedFor(entry_.session, game, random); }
+    // The board replays a demo to the end of the game it is sent for, so the recording as it
+    // stands after the last game enters each of them: one copy is held, however many games.
     void gameOver(std::uint64_t game, float seconds) override {
-        games_.push_back({game, seconds, platform::recordedText(*recording_)});
+        if (games_.size() < static_cast<std::size_t>(kMaxGames)) games_.push_back({game, seconds});
+        demo_ = platform::recordedText(*recording_);
     }
     void finish() override {
         for (const Game& g : games_) {
-            if (g.demo.empty()) {
+            if (demo_.empty()) {
                 std::fprintf(out_, "board: game %llu: not entered: the run is longer than a board takes\n",
                              static_cast<unsigned long long>(g.game));
                 continue;
@@ -70,7 +72,7 @@ public:
             const auto due = entry_.issued + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(static_cast<double>(g.seconds) + 0.25));
             std::this_thread::sleep_until(due);
-            const BoardRun run{options_.leaderboard, entry_.session.id, entry_.session.expires, g.game, options_.playerName, g.demo};
+            const BoardRun run{options_.leaderboard, entry_.session.id, entry_.session.expires, g.game, options_.playerName, demo_};
             const BoardVerdict v = sendRun(run);
             std::string line = v.kind == BoardVerdict::Kind::offline ? "not sent: " + v.reason : verdictNotice(v);
             if (v.kind == BoardVerdict::Kind::entered) line += " (score " + std::to_string(v.score) + ")";
@@ -78,21 +80,21 @@ public:
                          platform::shownBytes(line).c_str());
         }
         std::fflush(out_);
-        (void)err_;
     }
 
 private:
+    // The most games of one session a board takes.
+    static constexpr int kMaxGames = 64;
     struct Game {
         std::uint64_t game;
         float seconds;
-        std::string demo;
     };
     const app::Options& options_;
     const platform::Demo* recording_;
     std::FILE* out_;
-    std::FILE* err_;
     Entry entry_;
     std::vector<Game> games_;
+    std::string demo_;
 };
 
 // --- the window: a thread of its own ------------------------------------------------------
