@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,8 +50,10 @@ public:
         }
         // A statement that reads byte strings gets its rows in binary, the bytes as they are.
         binaryResult = sql.find("SELECT bytes") != std::string_view::npos;
-        PGresult* r = PQexecParams(c_, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                   lengths.data(), formats.data(), binaryResult ? 1 : 0);
+        platform::Result<const std::string*> name = prepared(sql, static_cast<int>(params.size()));
+        ZARN3D_TRY(name);
+        PGresult* r = PQexecPrepared(c_, name.value()->c_str(), static_cast<int>(params.size()), values.data(),
+                                     lengths.data(), formats.data(), binaryResult ? 1 : 0);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) return fail(r);
         std::vector<Row> rows;
@@ -83,6 +86,18 @@ public:
     std::string_view blobType() const override { return "BYTEA"; }
 
 private:
+    // Each statement is parsed and planned once per connection, then run by its name.
+    platform::Result<const std::string*> prepared(std::string_view sql, int parameters) {
+        auto found = statements_.find(sql);
+        if (found != statements_.end()) return &found->second;
+        char name[24];
+        std::snprintf(name, sizeof name, "s%zu", statements_.size());
+        PGresult* r = PQprepare(c_, name, std::string(sql).c_str(), parameters, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) return fail(r);
+        PQclear(r);
+        return &statements_.emplace(std::string(sql), name).first->second;
+    }
+
     platform::Failure fail(PGresult* r) const {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         const bool unique = state && std::string_view(state) == kUniqueViolation;
@@ -94,6 +109,7 @@ private:
     }
 
     PGconn* c_;
+    std::map<std::string, std::string, std::less<>> statements_;  // SQL -> its prepared name
 };
 
 platform::Result<std::unique_ptr<Connection>> openConnection(const std::string& address) {
