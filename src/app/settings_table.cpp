@@ -269,7 +269,7 @@ std::vector<Setting> makeTable() {
                  },
                  .get = [](const Setting&, const Options& o) { return o.playerName; }});
     t.push_back({.option = "--session", .kind = SettingKind::text, .valueName = "ID",
-                 .help = "with --leaderboard: play for the board's session ID, taken beforehand",
+                 .help = "with --leaderboard and its --seed: play for the board's session ID, taken beforehand",
                  .expected = "a session's name: 1 to 64 letters and digits", .headlessOnly = true,
                  .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
                      const bool fits = !v.empty() && v.size() <= 64 &&
