@@ -13,7 +13,7 @@ endif
 # Debian's emscripten finds its JavaScript tools (acorn) here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: play test package bench soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
+.PHONY: play test package bench figures soak fuzz fuzz-build deps build release debug asan web serve leaderboard serve-https serve-emulated web-test web-measure web-xr-measure web-shots game-pictures clean
 
 # Configures a preset; a build folder made by another CMake generator is started afresh.
 define configure
@@ -117,6 +117,15 @@ bench:
 	$(call configure,release)
 	cmake --build --preset release -j $(JOBS) --target zarn3d_bench
 	./build/release/bench/zarn3d_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+# Every figure of the README's figures table measured on this machine and written there, each
+# beside its goal (bench/goals.json); the page's figures too when the browser build is there.
+figures:
+	./scripts/install-deps measure
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target zarn3d zarn3d_bench
+	@if [ -d build/web ]; then cmake -DSOURCE=tests/web -DTARGET=build/web-cmake/tests/web/npm -P tests/web/install_driver.cmake; fi
+	./scripts/figures
 
 soak:
 	./scripts/install-deps test

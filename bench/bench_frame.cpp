@@ -1,5 +1,5 @@
-// One complete frame of play (clear, both eyes' lattice, after-drawing, play text, page
-// flip) beside the floor of clearing and copying a page's pixels.
+// One complete frame of play (its page's last frame erased, both eyes' lattice, after-drawing,
+// play text, page flip) beside the floor of clearing and copying a page's pixels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -38,12 +38,13 @@ void BM_Frame(benchmark::State& state) {
     app::Game& g = *game;
     const play::Services services = play::machineServices(g.rt, g.cues);
     for (auto _ : state) {
-        platform::clearScreen(g.rt);
-        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::beginFrame(g.rt, g.framePages);
+        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f,
+                          &g.framePages);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawPlayText(services, g.play, g.stereo);
-        platform::flipPages(g.rt);
+        render::showFrame(g.rt, g.framePages, true);
         benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();
     }

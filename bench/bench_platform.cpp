@@ -32,6 +32,20 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor);
 
+// What a frame's own clearing costs at most: one whole page cleared with plain memset, no
+// copy (a frame shows its page by a flip).
+void BM_Clear(benchmark::State& state) {
+    auto rt = makeRuntime();
+    auto& pages = rt->screen.pages;
+    for (auto _ : state) {
+        std::memset(static_cast<void*>(&pages[0]), 0, sizeof(platform::Page));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(sizeof(platform::Page)));
+}
+BENCHMARK(BM_Clear);
+
 void BM_ClearAndCopyPage(benchmark::State& state) {
     auto rt = makeRuntime();
     for (auto _ : state) {

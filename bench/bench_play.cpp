@@ -75,13 +75,14 @@ void playFrame(benchmark::State& state, bool overlay) {
     app::Game& g = *game;
     const play::Services services = play::machineServices(g.rt, g.cues);
     for (auto _ : state) {
-        platform::clearScreen(g.rt);
-        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f);
+        render::beginFrame(g.rt, g.framePages);
+        render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, g.play.lives.deathCountdown == 0.0f,
+                          &g.framePages);
         play::ageCells(g.play, g.lattice, g.stereo, g.screen);
         play::afterDrawing(g.play, g.lattice, g.colours);
         play::drawDebugOverlay(g.rt, g.play, g.stereo);
         play::drawPlayText(services, g.play, g.stereo);
-        platform::flipPages(g.rt);
+        render::showFrame(g.rt, g.framePages, !overlay);
         benchmark::DoNotOptimize(platform::visiblePage(g.rt.screen).pixels.data());
         benchmark::ClobberMemory();
     }

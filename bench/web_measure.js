@@ -13,12 +13,22 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, play, serve, sleep, until, findChromium } = require('../tests/web/browser_support.js');
+// The goals live with the README's figures (bench/goals.json), so both say the same.
+const kGoals = Object.fromEntries(
+  JSON.parse(fs.readFileSync(path.join(__dirname, 'goals.json'), 'utf8')).figures.map((f) => [f.id, f.goal]));
+// The figures this script gives, for make figures (its FIGURE lines) and --goals.
+const kFigures = ['node_native', 'browser_unthrottled', 'page_main_thread', 'page_chromium', 'page_load', 'page_slow_4g',
+                  'wasm_size'];
 
 // Slow 4G as the figures are asked for: 1.6 Mbit/s down, 150 ms round trip.
 const kSlow4g = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
 
 const argv = process.argv.slice(2);
+if (argv[0] === '--goals') {
+  for (const figure of kFigures) console.log(`${figure}\t${kGoals[figure]}`);
+  process.exit(0);
+}
+const { launch, play, serve, sleep, until, findChromium } = require('../tests/web/browser_support.js');
 const option = (name, fallback) => {
   const i = argv.indexOf(name);
   return i >= 0 ? argv[i + 1] : fallback;
@@ -40,6 +50,34 @@ function replayRates(commands, rounds = 5) {
     });
   }
   return best;
+}
+
+// The CPU seconds (user + system) of a process and all its descendants, from /proc.
+function chromiumSeconds(root) {
+  const tick = 100;  // USER_HZ
+  const children = new Map();
+  const stat = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let text;
+    try {
+      text = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue;  // gone meanwhile
+    }
+    const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(f[1]);
+    stat.set(Number(name), (Number(f[11]) + Number(f[12])) / tick);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  let total = 0;
+  for (const todo = [root]; todo.length > 0;) {
+    const pid = todo.pop();
+    total += stat.get(pid) || 0;
+    todo.push(...(children.get(pid) || []));
+  }
+  return total;
 }
 
 const median = (xs) => {
@@ -91,15 +129,16 @@ async function browserFigures(pageDir, modules) {
       await cdp.send('Performance.enable');
       const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
       const a = await page.evaluate(() => Object.assign({}, zarn3d.stats));
-      const ta = await busy(), wa = Date.now();
+      const ta = await busy(), wa = Date.now(), ca = chromiumSeconds(browser.process().pid);
       await sleep(seconds * 1000);
       const b = await page.evaluate(() => Object.assign({}, zarn3d.stats));
-      const tb = await busy(), wb = Date.now();
+      const tb = await busy(), wb = Date.now(), cb = chromiumSeconds(browser.process().pid);
       await page.close();
       return {
         rate: (b.busyReads - a.busyReads) / (b.elapsed - a.elapsed),
         presents: (b.presents - a.presents) / (b.elapsed - a.elapsed),
         cpu: (tb - ta) / ((wb - wa) / 1000),
+        chromium: (cb - ca) / ((wb - wa) / 1000),
       };
     };
     const paced = await inPlay('');
@@ -122,18 +161,32 @@ async function main() {
   const kb = (file) => `${(fs.statSync(file).size / 1024).toFixed(0)} KB`;
   const line = (what, value, goal) => console.log(`${what.padEnd(44)} ${value.padStart(14)}   ${goal}`);
   line('native headless frame rate (replay)', `${native} fps`, '');
-  line('node headless frame rate (same replay)', `${onNode} fps`, `${(onNode / native).toFixed(2)} x native`);
+  line('node headless frame rate (same replay)', `${onNode} fps`,
+       `${(onNode / native).toFixed(2)} x native (goal ${kGoals.node_native})`);
   line('browser game loop, unthrottled (play)', `${b.unthrottled.rate.toFixed(0)} fps`,
-       `${(b.unthrottled.rate / native).toFixed(2)} x native (goal >= 0.5)`);
+       `${(b.unthrottled.rate / native).toFixed(2)} x native (goal ${kGoals.browser_unthrottled})`);
   line('browser game loop, default pace (play)', `${b.paced.rate.toFixed(0)} fps`, 'the display\'s rate');
   line('pictures shown per second (default pace)', `${b.paced.presents.toFixed(1)}`, '');
   line('renderer CPU in play, unthrottled', `${(100 * b.unthrottled.cpu).toFixed(0)} %`, 'main thread, busy time per second');
   line('renderer CPU in play, default pace', `${(100 * b.paced.cpu).toFixed(0)} %`,
        `${(b.paced.cpu / b.unthrottled.cpu).toFixed(2)} x unthrottled`);
-  line('page load to first frame (median of 5)', `${b.loadMs.toFixed(0)} ms`, `goal < 1000 ms (${b.loads.map((x) => x.toFixed(0)).join(', ')})`);
-  line('first frame on slow 4G (median of 3)', `${b.slowMs.toFixed(0)} ms`, `goal < 2000 ms (${b.slow.map((x) => x.toFixed(0)).join(', ')})`);
-  line('wasm size (brotli as served)', `${kb(wasm)} (${kb(wasm + '.br')})`, 'goal <= 700 KB');
+  line('all of Chromium in play, default pace', `${(100 * b.paced.chromium).toFixed(1)} %`, 'every process of the browser');
+  line('page load to first frame (median of 5)', `${b.loadMs.toFixed(0)} ms`,
+       `goal ${kGoals.page_load} (${b.loads.map((x) => x.toFixed(0)).join(', ')})`);
+  line('first frame on slow 4G (median of 3)', `${b.slowMs.toFixed(0)} ms`,
+       `goal ${kGoals.page_slow_4g} (${b.slow.map((x) => x.toFixed(0)).join(', ')})`);
+  line('wasm size (brotli as served)', `${kb(wasm)} (${kb(wasm + '.br')})`, `goal ${kGoals.wasm_size}`);
   line('script size (brotli as served)', `${kb(script)} (${kb(script + '.br')})`, '');
+  const figures = {
+    node_native: `${(onNode / native).toFixed(2)} (${onNode} / ${native} frames/s)`,
+    browser_unthrottled: `${(b.unthrottled.rate / native).toFixed(2)} (${b.unthrottled.rate.toFixed(0)} frames/s)`,
+    page_main_thread: `${(100 * b.paced.cpu).toFixed(2)} % of a core`,
+    page_chromium: `${(100 * b.paced.chromium).toFixed(1)} % of a core`,
+    page_load: `${b.loadMs.toFixed(0)} ms`,
+    page_slow_4g: `${b.slowMs.toFixed(0)} ms`,
+    wasm_size: `${kb(wasm)}, ${kb(wasm + '.br')} as served`,
+  };
+  for (const figure of kFigures) console.log(`FIGURE ${figure} ${figures[figure]}`);
 }
 
 main().catch((err) => {

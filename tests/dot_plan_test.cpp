@@ -144,6 +144,112 @@ TEST(DotPlan, DrawsTheSamePixelsForEveryTuning) {
     EXPECT_GT(undefined, 0);
 }
 
+// A frame's pixels against every shape drawn on its own, over a page full of colours.
+void expectPlannedFrameExact(testing_support::RenderWorld& g, platform::Page& planned) {
+    fillWithColours(g.rt.screen.pages[0]);
+    render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, true);
+    planned = g.rt.screen.pages[0];
+    fillWithColours(g.rt.screen.pages[0]);
+    drawEveryShape(g, true);
+    EXPECT_EQ(std::memcmp(planned.pixels.data(), g.rt.screen.pages[0].pixels.data(), planned.pixels.size()), 0);
+}
+
+// The widest shapes (the last explosion ring, 7 pixels about its centre) moved across the
+// right and the bottom edge of the page one pixel at a time: the plan stamps them only where
+// they fit whole, and every step's frame is exact.
+TEST(DotPlan, ShapesAtTheEdgesSweptPixelByPixel) {
+    testing_support::WorldFixture<testing_support::RenderWorld> f;
+    testing_support::RenderWorld& g = f.g();
+    platform::setScreen(g.rt, platform::ScreenMode::ega, 0, 1);
+    board::resetLattice(g.lattice);
+    board::resetRendererColours(g.colours, g.lattice);
+    for (int X = 1; X <= board::kColumns; ++X)
+        for (int Y = 1; Y <= board::kRows; ++Y) g.lattice.cells[X][Y][1].code = board::code::explosionLast;
+    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
+    camera::updateEyes(g.stereo);
+    const camera::Tuning base = camera::tuningOf(g.stereo);
+    camera::PlaneProjection p;
+    camera::projectPlane(g.stereo, g.screen, g.lattice, 1, p);
+    // The front plane's rightmost centre and lowest centre without a shift.
+    const float right = p.rightScreenX[board::kColumns] - base.pictureShiftX;
+    const float bottom = p.screenY[board::kRows] - base.pictureShiftY;
+    auto planned = std::make_unique<platform::Page>();
+    struct Edge {
+        const char* what;
+        bool across;  // x, else y
+        int edge;
+    };
+    for (const Edge& e : {Edge{"right edge", true, kW}, Edge{"bottom edge", false, kH}}) {
+        int stamped = 0, careful = 0;
+        for (int at = e.edge - 12; at <= e.edge + 1; ++at) {
+            SCOPED_TRACE(testing::Message() << e.what << ", centre at " << at);
+            camera::Tuning t = base;
+            (e.across ? t.pictureShiftX : t.pictureShiftY) = static_cast<float>(at) - (e.across ? right : bottom);
+            ASSERT_TRUE(camera::applyTuning(g.stereo, g.screen, t));
+            expectPlannedFrameExact(g, *planned);
+            for (int i = 0; i < g.dotPlan.count; ++i) {
+                const render::DotPlan::Spot& spot = g.dotPlan.spots[i];
+                if (spot.Z != 1 || (e.across ? spot.X != board::kColumns || spot.eye != 1 : spot.Y != board::kRows)) continue;
+                (spot.centre >= 0 ? stamped : careful) += 1;
+            }
+        }
+        EXPECT_GT(stamped, 0) << e.what;
+        EXPECT_GT(careful, 0) << e.what;
+    }
+}
+
+bool samePlan(const render::DotPlan& a, const render::DotPlan& b) {
+    if (a.count != b.count || a.oddCount != b.oddCount) return false;
+    for (int i = 0; i < a.count; ++i) {
+        const render::DotPlan::Spot &x = a.spots[i], &y = b.spots[i];
+        if (x.dot != y.dot || x.centre != y.centre || x.cell != y.cell || x.X != y.X || x.Y != y.Y || x.Z != y.Z ||
+            x.eye != y.eye)
+            return false;
+    }
+    for (int i = 0; i < a.oddCount; ++i)
+        if (std::memcmp(a.odd[i], b.odd[i], sizeof a.odd[i]) != 0) return false;
+    return true;
+}
+
+// The plan kept from frame to frame is the plan made afresh after every tuning key, each
+// pressed a few times in turn, the vertical and horizontal ones included.
+TEST(DotPlan, AKeptPlanIsAFreshOneAfterEveryTuningKey) {
+    testing_support::WorldFixture<testing_support::RenderWorld> f;
+    testing_support::RenderWorld& g = f.g();
+    board::resetLattice(g.lattice);
+    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
+    camera::updateEyes(g.stereo);
+    struct TuningKey {
+        const char* what;
+        void (*press)(camera::Stereo&, const camera::ScreenConstants&);
+    };
+    const TuningKey keys[] = {
+        {"zoom in", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::zoomIn(s); }},
+        {"zoom out", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::zoomOut(s); }},
+        {"spacing down", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::spacingDown(s); }},
+        {"spacing up", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::spacingUp(s); }},
+        {"balance in", [](camera::Stereo& s, const camera::ScreenConstants&) { static_cast<void>(camera::fudgeIn(s)); }},
+        {"balance out", [](camera::Stereo& s, const camera::ScreenConstants&) { static_cast<void>(camera::fudgeOut(s)); }},
+        {"picture left", [](camera::Stereo& s, const camera::ScreenConstants& c) { static_cast<void>(camera::shiftLeft(s, c)); }},
+        {"picture right", [](camera::Stereo& s, const camera::ScreenConstants& c) { static_cast<void>(camera::shiftRight(s, c)); }},
+        {"picture up", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::shiftUp(s); }},
+        {"picture down", [](camera::Stereo& s, const camera::ScreenConstants&) { camera::shiftDown(s); }},
+    };
+    auto fresh = std::make_unique<render::DotPlan>();
+    render::updateDotPlan(g.dotPlan, g.stereo, g.screen, g.lattice);
+    for (const TuningKey& k : keys) {
+        for (int press = 0; press < 3; ++press) {
+            SCOPED_TRACE(testing::Message() << k.what << ", press " << press + 1);
+            k.press(g.stereo, g.screen);
+            camera::updateEyes(g.stereo);
+            render::updateDotPlan(g.dotPlan, g.stereo, g.screen, g.lattice);
+            *fresh = render::DotPlan{};
+            render::updateDotPlan(*fresh, g.stereo, g.screen, g.lattice);
+            EXPECT_TRUE(samePlan(g.dotPlan, *fresh));
+        }
+    }
+}
+
 // Every code's stamp, put down the way the frame puts it, next to drawShape at the same
 // centre: the page's own colours under it, the player's and marker's colours set.
 void stampAt(platform::Page& page, const render::Stamp& stamp, int x, int y, const board::RendererColours& colours) {

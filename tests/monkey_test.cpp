@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "play/play.hpp"
 #include "test_host.hpp"
 #include "board/lattice.hpp"
+#include "render/frame_pages.hpp"
 
 namespace {
 
@@ -425,4 +427,63 @@ TEST(Monkey, RandomKeysKeepTheLatticeWhole) {
                 static_cast<unsigned long long>(pauseQuits),
                 static_cast<double>(mostKills), static_cast<unsigned long long>(g.cues.total));
     EXPECT_GE(g.record.framesDrawn, frames);
+}
+
+// Frames that erase only what their page's last frame drew show, frame after frame, the very
+// pictures of frames that clear the whole page: two runs on the same keys and clocks, the
+// second one's pages forgotten before every frame.
+TEST(Monkey, FramesThatEraseWhatTheyDrewShowThePicturesOfWholeClears) {
+    const std::uint64_t frames = envNumber("ZARN3D_SOAK_FRAMES", 200000) / 8;
+    const auto seed = static_cast<std::uint32_t>(envNumber("ZARN3D_SOAK_SEED", 6021)) + 7;
+    struct Run {
+        std::unique_ptr<app::Game> game = std::make_unique<app::Game>();
+        std::unique_ptr<MonkeyHost> host;
+        std::mt19937 plan;
+        Run(std::uint32_t seed) : host(std::make_unique<MonkeyHost>(seed)), plan(seed + 1) {
+            game->scores.path = "zarn3d-monkey-no-such-dir/ZARN3D.HI";
+            game->scores.save = false;
+        }
+        bool start() {
+            testing_support::attach(game->rt, *host);
+            return startRun(*game, *host, plan);
+        }
+        bool frame(bool forget) {
+            testing_support::attach(game->rt, *host);
+            if (forget) game->framePages = render::FramePages{};
+            host->readsLeft = kReadsPerFrame;
+            return testing_support::run(game->rt, app::runFrame(*game));
+        }
+    };
+    Run erasing(seed), clearing(seed);
+    std::uint64_t compared = 0, erased = 0;
+    try {
+        ASSERT_TRUE(erasing.start());
+        ASSERT_TRUE(clearing.start());
+        while (erasing.game->record.framesDrawn < frames) {
+            app::setUpGame(*erasing.game);
+            app::setUpGame(*clearing.game);
+            for (bool over = false; !over && erasing.game->record.framesDrawn < frames;) {
+                const bool known = erasing.game->framePages.pages[static_cast<std::size_t>(erasing.game->rt.screen.activePage)].known;
+                over = erasing.frame(false);
+                ASSERT_EQ(clearing.frame(true), over);
+                const platform::Page& a = platform::visiblePage(erasing.game->rt.screen);
+                const platform::Page& b = platform::visiblePage(clearing.game->rt.screen);
+                ASSERT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size()), 0)
+                    << "frame " << erasing.game->record.framesDrawn << ", seed " << seed;
+                ASSERT_TRUE(a.chars == b.chars);
+                ++compared;
+                erased += known ? 1 : 0;
+            }
+            const bool again = erasing.plan() % 6 == 0;
+            clearing.plan();
+            if (again) {
+                ASSERT_EQ(erasing.start(), clearing.start());
+            }
+        }
+    } catch (const testing_support::RunStopped& e) {
+        FAIL() << "the game stopped consuming frames (status " << e.status << "), seed " << seed;
+    }
+    testing_support::detach(erasing.game->rt);
+    EXPECT_GE(compared, frames);
+    EXPECT_GT(erased, compared / 2) << "most frames erase only what was drawn";
 }

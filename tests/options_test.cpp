@@ -31,7 +31,7 @@ TEST(Options, Defaults) {
     EXPECT_EQ(o.window.volume, 35);
     EXPECT_EQ(o.window.filter, platform::ScaleFilter::sharp);
     EXPECT_EQ(o.window.aspect, platform::AspectMode::classic);
-    EXPECT_EQ(o.window.fpsLimit, 0);
+    EXPECT_EQ(o.window.fpsLimit, platform::kFpsFollowDisplay);
     EXPECT_EQ(o.window.width, 0);
     EXPECT_TRUE(o.window.pauseOnFocusLoss);
     EXPECT_FALSE(o.help || o.version || o.window.fullscreen || o.keepTuning || o.resetTuning);

@@ -1,5 +1,5 @@
-// Play's frame reaches the machine's pages and keys only through its services, in the
-// frame's order: a table whose page and key entries log each call sees every one.
+// Play's frame reaches the machine's pages and keys only through its services and the
+// renderer's imports, in the frame's order: entries that log each call see every one.
 #include <string>
 #include <vector>
 
@@ -56,7 +56,16 @@ protected:
     play::FrameEnd frame(const std::vector<Key>& keys) {
         f.host.pending.assign(keys.begin(), keys.end());
         play::GameParts parts{loggedServices(g), g.play, g.lattice, g.colours, g.stereo, g.screen};
-        const play::FrameImports imports{[](void* m, bool) { loggedOf(m).log.push_back("draw"); }, &g};
+        // The frame's page is begun and shown by the renderer, handed in with the drawing.
+        const play::FrameImports imports{[](void* m, bool) { loggedOf(m).log.push_back("draw"); }, &g,
+                                         [](void* m) {
+                                             loggedOf(m).log.push_back("clear");
+                                             platform::clearScreen(loggedOf(m).rt);
+                                         },
+                                         [](void* m, bool) {
+                                             loggedOf(m).log.push_back("flip");
+                                             platform::flipPages(loggedOf(m).rt);
+                                         }};
         return testing_support::run(g.rt, play::runFrame(parts, imports, 0.0f));
     }
 };

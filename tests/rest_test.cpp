@@ -23,6 +23,8 @@ TEST(Rest, FollowsWhatTheWaitMustDo) {
         {"an overdue present: no rest", {true, -0.3, false, false, 43200.0}, 0.0},
         {"nothing watched: until an event", {false, 0.012, false, false, 43200.0}, -1.0},
         {"a fine clock watched", {false, 0.012, true, true, 43200.0}, platform::kFineClockRest},
+        {"a screen drawing between reads: its next present", {false, 0.012, false, false, 43200.0, true}, 0.012},
+        {"the same, its present overdue: no rest", {false, -0.002, true, false, 43200.0, true}, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

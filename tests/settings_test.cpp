@@ -75,6 +75,7 @@ TEST(SettingsValues, EachKeyAndItsChecks) {
         {"view = swap", "", [](const app::Options& o) { return o.window.view == platform::ViewMode::swap; }},
         {"view = 3d", "s.conf:1: view: bad value '3d' (expected sbs, swap, anaglyph or mono)", nullptr},
         {"fps_limit = 60", "", [](const app::Options& o) { return o.window.fpsLimit == 60; }},
+        {"fps_limit = 0", "", [](const app::Options& o) { return o.window.fpsLimit == platform::kFpsUnthrottled; }},
         {"fps_limit = -1", "s.conf:1: fps_limit: bad value '-1' (expected an integer from 0 (no limit) to 1000)",
          nullptr},
         {"window = 800x600", "", [](const app::Options& o) { return o.window.width == 800 && o.window.height == 600; }},

@@ -313,3 +313,55 @@ TEST(ShownPicture, SharpScalingBlendsOnlyWhereBlocksMeet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tiles presentTiles writes are presentPage's picture there, in either byte order, and
+// nothing else is written; their rectangles are the runs of tiles along each tile row.
+TEST(PresentTiles, WriteTheGivenTilesOfThePictureInEitherByteOrder) {
+    auto page = std::make_unique<platform::Page>();
+    for (std::size_t i = 0; i < page->pixels.size(); ++i) page->pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    platform::Tiles some;
+    some.rows[0] = 0b1011u;          // a run of two and one alone
+    some.rows[7] = 1u << 15 | 1u;    // the last tile of a one-eye picture and the first
+    some.rows[13] = 0xFFFFFFFFu;     // a whole row (cut to the picture's width)
+    auto whole = std::make_unique<platform::Picture>();
+    auto out = std::make_unique<std::array<std::uint32_t, 640 * 350>>();
+    std::array<platform::OutputRect, platform::kMaxOutputRects> rects{};
+    constexpr std::uint32_t kUntouched = 0x12345678u;
+    for (const ViewMode mode : platform::kViewModes) {
+        for (const bool paused : {false, true}) {
+            for (const auto order : {platform::PixelOrder::argb, platform::PixelOrder::canvas}) {
+                SCOPED_TRACE(testing::Message() << platform::viewModeName(mode) << (paused ? " paused" : "")
+                                                << (order == platform::PixelOrder::canvas ? " canvas" : " argb"));
+                platform::presentPage(*page, mode, paused, *whole);
+                const int width = platform::pictureWidth(mode);
+                out->fill(kUntouched);
+                const int n = platform::presentTiles(*page, mode, paused, some, order, out->data(), rects.data());
+                EXPECT_EQ(n, 2 + 2 + 1) << "two runs in row 0 and in row 7, one in row 13";
+                int mismatched = 0, written = 0;
+                for (int y = 0; y < 350; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const std::uint32_t got = (*out)[static_cast<std::size_t>(y * width + x)];
+                        const bool inTile = (some.rows[static_cast<std::size_t>(y / platform::kTileHeight)] >>
+                                                 (x / platform::kTileWidth) & 1u) != 0;
+                        std::uint32_t want = whole->pixels[static_cast<std::size_t>(y * width + x)];
+                        if (order == platform::PixelOrder::canvas)
+                            want = (want & 0xFF00FF00u) | ((want & 0xFFu) << 16) | ((want >> 16) & 0xFFu);
+                        if (!inTile) want = kUntouched;
+                        mismatched += got != want;
+                        written += inTile;
+                    }
+                }
+                EXPECT_EQ(mismatched, 0);
+                int covered = 0;
+                for (int i = 0; i < n; ++i) covered += rects[static_cast<std::size_t>(i)].w * rects[static_cast<std::size_t>(i)].h;
+                EXPECT_EQ(covered, written);
+                EXPECT_EQ(rects[0].x, 0);
+                EXPECT_EQ(rects[0].w, 2 * platform::kTileWidth);
+            }
+        }
+    }
+}
+
+}  // namespace

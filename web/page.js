@@ -81,20 +81,30 @@ var zarn3dPage = (function () {
     layout();
   };
 
-  // A picture of width x height canvas pixels (the view mode sets the width); classic
-  // shows every picture at 4:3, square keeps its pixels square.
-  P.present = function (rgba, width, height) {
-    if (!image || image.width !== width || image.height !== height) {
+  // A picture of width x height canvas pixels (the view mode sets the width) at byte `at` of
+  // the wasm memory, of which only the rectangles in `rects` (x, y, width, height each)
+  // changed; classic shows every picture at 4:3, square keeps its pixels square. The image
+  // is the wasm memory itself, made again only when the picture's shape or the memory changes.
+  P.present = function (memory, at, width, height, rects) {
+    // A canvas given its shape again starts blank: the whole picture goes out then.
+    const reset = !image || image.width !== width || image.height !== height;
+    if (reset) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
+      image = null;
       aspect = square ? width / height : 4 / 3;
       P.picture.aspect = aspect;
       P.picture.halves = width === pageWidth;
       layout();
     }
-    image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== at) {
+      image = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
+    }
+    if (reset) {
+      context.putImageData(image, 0, 0);
+    } else {
+      for (let i = 0; i + 3 < rects.length; i += 4) context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    }
     P.picture.version++;
     if (P.stats.presents++ === 0) mark('first-frame');
   };

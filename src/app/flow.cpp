@@ -84,7 +84,15 @@ play::GameParts partsOf(Game& g) {
 // The renderer, handed to play's frame.
 void drawLattice(void* context, bool playerShown) {
     Game& g = *static_cast<Game*>(context);
-    render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, playerShown);
+    render::drawFrame(g.rt, g.dotPlan, g.lattice, g.colours, g.stereo, g.screen, playerShown, &g.framePages);
+}
+void beginPage(void* context) {
+    Game& g = *static_cast<Game*>(context);
+    render::beginFrame(g.rt, g.framePages);
+}
+void showPage(void* context, bool textScrolled) {
+    Game& g = *static_cast<Game*>(context);
+    render::showFrame(g.rt, g.framePages, !textScrolled);
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ void setUpGame(Game& g) {
 platform::Task<bool> runFrame(Game& g) {
     g.frame.frameStartTime = platform::readClock(g.rt);
     play::GameParts parts = partsOf(g);
-    const play::FrameImports imports{&drawLattice, &g};
+    const play::FrameImports imports{&drawLattice, &g, &beginPage, &showPage};
     const play::FrameEnd end = co_await play::runFrame(parts, imports, g.frame.frameStartTime);
     g.frame.frameKey = end.key;
     ++g.frameRate.frameCount;

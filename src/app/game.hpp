@@ -46,6 +46,7 @@ struct Game {
     camera::Stereo stereo;
     board::RendererColours colours;
     render::DotPlan dotPlan;
+    render::FramePages framePages;
     FrameState frame;
     render::FrameRate frameRate;
     play::PlayState play;

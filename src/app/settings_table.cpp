@@ -311,11 +311,11 @@ std::vector<Setting> makeTable() {
                                .set = [](const Setting& s, Options& o, std::string_view v) { return setChoice(s, o.window.view, v); },
                                .get = [](const Setting& s, const Options& o) { return choiceText(s, o.window.view); }}));
     t.push_back({.option = "--fps-limit", .key = "fps_limit", .kind = SettingKind::integer, .valueName = "N",
-                 .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: unthrottled",
+                 .label = "Frame-rate cap", .help = "at most N frames a second", .note = "default: the display's rate",
                  .expected = "an integer from 0 (no limit) to " + std::to_string(platform::kMaxFpsLimit),
                  .min = 0, .max = platform::kMaxFpsLimit, .page = true, .hostChanges = true,
                  .set = [](const Setting& s, Options& o, std::string_view v) { return setInteger(s, o.window.fpsLimit, v); },
-                 // The display's pace is the page's default, never written.
+                 // The display's pace is the default, never written.
                  .get = [](const Setting&, const Options& o) {
                      return o.window.fpsLimit >= 0 ? std::to_string(o.window.fpsLimit) : std::string();
                  }});

@@ -34,7 +34,7 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
 
     if (s.timers.enemyStepRan) advanceDeathCountdown(s, g.lattice, g.colours, g.stereo);
 
-    clearScreen(sv);
+    imports.beginPage(imports.context);
     imports.drawLattice(imports.context, s.lives.deathCountdown == 0.0f);
     ageCells(s, g.lattice, g.stereo, g.screen);
     afterDrawing(s, g.lattice, g.colours);
@@ -48,7 +48,8 @@ platform::Task<FrameEnd> runFrame(GameParts& g, const FrameImports& imports, flo
         end.key = platform::Key::ch(platform::kEscape);
     } else {
         drawPlayText(sv, s, g.stereo);
-        flipPages(sv);
+        // The overlay's lines wrap and may scroll the page.
+        imports.showPage(imports.context, s.toggles.debugOverlayOn);
         end.key = platform::upperCase(co_await readKey(sv, platform::KeyWait::busy));
     }
 

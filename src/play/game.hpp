@@ -11,12 +11,16 @@ namespace camera { struct ScreenConstants; struct Stereo; }
 
 namespace play {
 
-// What a frame needs from outside play: the picture of the lattice. The renderer draws it;
-// it stands beside play on the same camera and board, and play does not link it: the
-// program's flow, above both, hands it in.
+// What a frame needs from outside play: the picture of the lattice, and the frame's start on
+// a cleared page and its end with that page shown (the renderer clears only what it drew).
+// The renderer does these; it stands beside play on the same camera and board, and play does
+// not link it: the program's flow, above both, hands them in.
 struct FrameImports {
     void (*drawLattice)(void* context, bool playerShown) = nullptr;
     void* context = nullptr;
+    void (*beginPage)(void* context) = nullptr;
+    // textScrolled: the frame's text may have moved the page's pixels.
+    void (*showPage)(void* context, bool textScrolled) = nullptr;
 };
 
 // The parts of a run one game plays on: play's services (the machine as play sees it, its

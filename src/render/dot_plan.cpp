@@ -86,6 +86,7 @@ std::int32_t planCentre(const ShapeStamps& stamps, float sx, float sy) {
 }
 
 void addSpot(DotPlan& plan, const ShapeStamps& stamps, int X, int Y, int Z, int eye, float sx, float sy) {
+    plan.spotOf[cellNumber(X, Y, Z)][eye] = static_cast<std::int16_t>(plan.count);
     DotPlan::Spot& spot = plan.spots[plan.count++];
     spot.cell = static_cast<std::uint16_t>(cellNumber(X, Y, Z));
     spot.X = static_cast<std::uint8_t>(X);
@@ -109,8 +110,10 @@ void updateDotPlan(DotPlan& plan, const Stereo& stereo, const ScreenConstants& s
     }
     if (same) return;
     plan.known = true;
+    ++plan.generation;
     plan.count = 0;
     plan.oddCount = 0;
+    for (auto& spots : plan.spotOf) spots[0] = spots[1] = DotPlan::kNoSpot;
     const ShapeStamps& stamps = shapeStamps();
     for (int Z = kDepths; Z >= 1; --Z) {
         const PlaneProjection& p = plan.planes[Z];

@@ -48,12 +48,18 @@ struct DotPlan {
     // The projection the plan is for; a plane not defined is drawn by nobody.
     PlaneProjection planes[kDepths + 1]{};
     bool known = false;
+    // Counts the plans made: a page drawn by this plan's frame can be told from one drawn by
+    // an earlier plan.
+    std::uint32_t generation = 0;
     // In drawing order: back plane first, top row first, left to right, left eye first.
     int count = 0;
     Spot spots[kMaxSpots]{};
     // The nine pixel offsets of each odd dot; one off the page repeats one on it.
     int oddCount = 0;
     std::int32_t odd[kMaxSpots][9]{};
+    // Each cell's spots by eye (its number in spots, or kNoSpot).
+    static constexpr std::int16_t kNoSpot = -1;
+    std::int16_t spotOf[kCellNumbers][2]{};
 };
 
 constexpr int cellNumber(int X, int Y, int Z) { return (Z * (kRows + 1) + Y) * (kColumns + 1) + X; }

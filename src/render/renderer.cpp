@@ -10,6 +10,7 @@
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 #include "render/dot_plan.hpp"
+#include "render/frame_pages.hpp"
 #include "render/shape_stamps.hpp"
 
 namespace render {
@@ -38,7 +39,7 @@ constexpr ExplosionRing kRings[5] = {{3, 16}, {4, 15}, {5, 15}, {6, 12}, {7, 4}}
 
 // The paint of the codes -1 (and below) to 64 (and above), trails aside: a dot's colour in
 // both bytes, or kShape for a cell drawn as a shape.
-constexpr std::uint16_t kShape = 0xffff;
+constexpr std::uint16_t kShape = kShapePaint;
 constexpr std::uint16_t bothBytes(std::uint8_t c) { return static_cast<std::uint16_t>(0x0101u * c); }
 constexpr int kPaintCodes = 66;
 constexpr std::array<std::uint16_t, kPaintCodes> kPaintOf = [] {
@@ -117,7 +118,7 @@ void prepareFrames() { static_cast<void>(shapeStamps()); }
 // pixels, other shapes are stamped at their planned centre, or drawn by drawShape where
 // the plan leaves them to it.
 void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
-               const ScreenConstants& screen, bool playerShown) {
+               const ScreenConstants& screen, bool playerShown, FramePages* pages) {
     updateDotPlan(plan, stereo, screen, lattice);
     const ShapeStamps& stamps = shapeStamps();
     std::uint8_t* pixels = platform::activePage(rt.screen).pixels.data();
@@ -136,14 +137,32 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
     std::uint16_t paintOf[kPaintCodes];
     std::memcpy(paintOf, kPaintOf.data(), sizeof paintOf);
     paintOf[code::shotTrail + 1] = bothBytes(trail);
+    // The cells drawn as shapes are listed as well, for the erasing.
     std::uint16_t paint[DotPlan::kCellNumbers];
+    std::uint16_t shapeCells[kColumns * kRows * kDepths];
+    int shapeCellCount = 0;
     for (int X = 1; X <= kColumns; ++X) {
         for (int Y = 1; Y <= kRows; ++Y) {
             for (int Z = 1; Z <= kDepths; ++Z) {
                 const int code = lattice.cells[X][Y][Z].code;
-                paint[cellNumber(X, Y, Z)] = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
+                const std::uint16_t p = paintOf[(code < -1 ? -1 : code > kPaintCodes - 2 ? kPaintCodes - 2 : code) + 1];
+                const int cell = cellNumber(X, Y, Z);
+                paint[cell] = p;
+                shapeCells[shapeCellCount] = static_cast<std::uint16_t>(cell);
+                shapeCellCount += p == kShape ? 1 : 0;
             }
         }
+    }
+    // The frame begun on this page records what it draws; its erasing comes first.
+    FramePages::Drawn* drawn = nullptr;
+    if (pages != nullptr && pages->begun == rt.screen.activePage) {
+        drawn = &pages->pages[static_cast<std::size_t>(pages->begun)];
+        if (pages->erasing) eraseForFrame(pixels, plan, lattice, playerShown, paint, shapeCells, shapeCellCount, *drawn);
+        pages->erasing = false;
+        drawn->known = true;
+        drawn->plan = plan.generation;
+        drawn->shapeCount = 0;
+        std::memcpy(drawn->paint, paint, sizeof paint);
     }
     // Held apart from the plan: a pixel store could alias it.
     const DotPlan::Spot* const spots = plan.spots;
@@ -167,6 +186,10 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
         const std::int16_t code = lattice.cells[spot.X][spot.Y][spot.Z].code;
         const Stamp* stamp = stampOf(stamps, playerShown, code);
         if (stamp != nullptr && spot.centre >= 0) {
+            if (drawn != nullptr) {
+                drawn->shapes[drawn->shapeCount++] =
+                    FramePages::Shape{stamp, spot.centre, 0, -1, 0, -1, static_cast<std::int16_t>(i), code, playerShown};
+            }
             std::uint8_t* centre = pixels + spot.centre;
             const StampStore* stores = stamp->stores;
             stampStores<8>(centre, stores, stamp->count[0], storeColours);
@@ -179,8 +202,15 @@ void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, con
             continue;
         }
         const PlaneProjection& p = plan.planes[spot.Z];
-        drawShape(rt, colours, playerShown, code, spot.eye == 0 ? p.leftScreenX[spot.X] : p.rightScreenX[spot.X],
-                  p.screenY[spot.Y]);
+        const float sx = spot.eye == 0 ? p.leftScreenX[spot.X] : p.rightScreenX[spot.X];
+        if (drawn != nullptr) {
+            FramePages::Shape& box = drawn->shapes[drawn->shapeCount++];
+            box = shapeBox(sx, p.screenY[spot.Y]);
+            box.spot = static_cast<std::int16_t>(i);
+            box.code = code;
+            box.playerShown = playerShown;
+        }
+        drawShape(rt, colours, playerShown, code, sx, p.screenY[spot.Y]);
     }
 }
 

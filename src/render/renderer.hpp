@@ -8,6 +8,7 @@
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 #include "render/dot_plan.hpp"
+#include "render/frame_pages.hpp"
 
 namespace platform { struct Runtime; }
 
@@ -36,9 +37,10 @@ using camera::inRightHalf;
 void prepareFrames();
 // playerShown false: the player's cell shows nothing (the player is dying). plan: the
 // frame's plan of dots and centres, kept by the caller from frame to frame and made anew
-// when the projection changes.
+// when the projection changes. pages: in a frame begun by beginFrame, where the page's last
+// frame is erased and this one recorded (null: drawn over whatever the page holds).
 void drawFrame(platform::Runtime& rt, DotPlan& plan, const Lattice& lattice, const RendererColours& colours, const Stereo& stereo,
-               const ScreenConstants& screen, bool playerShown);
+               const ScreenConstants& screen, bool playerShown, FramePages* pages = nullptr);
 
 // The colour of the aim marker's centre: its real colour rounded to nearest.
 int markerColour(const RendererColours& colours);

@@ -216,11 +216,12 @@ double HostCore::runFor(Task<>& program, double budget) {
             case Phase::start: {
                 eventsHandled_ = false;
                 if (turnListener_) turnListener_(turnContext_);
-                // --fps-limit: busy reads at most fpsLimit a second.
-                if (real && !idle && options_.fpsLimit > 0) {
+                // Pacing: busy reads at most fpsLimit a second, or one per display frame.
+                const double interval = real && !idle ? busyInterval() : 0.0;
+                if (interval > 0.0) {
                     const double now = played();
                     if (now < nextBusy_) return nextBusy_ - now;
-                    nextBusy_ = std::max(nextBusy_ + 1.0 / options_.fpsLimit, now);
+                    nextBusy_ = std::max(nextBusy_ + interval, now);
                 }
                 if (!idle) ++busyReads_;
                 phase_ = Phase::replay;
@@ -297,6 +298,11 @@ double HostCore::runFor(Task<>& program, double budget) {
                 // do comes due (the next picture, the clock's next tick when the screen watches
                 // it, a notice's end), then take what came once.
                 RestState rest;
+                if (!restedIdle_) {
+                    screenLive_ = rt_.screen.changes != changesAtIdle_;
+                    changesAtIdle_ = rt_.screen.changes;
+                }
+                rest.screenLive = screenLive_;
                 rest.somethingToShow = dirty_ || rt_.screen.changes != shownChanges_;
                 rest.untilPresent = nextPresent_ - played();
                 // A replay's keys and clock come from its demo, not from events.
@@ -329,6 +335,15 @@ double HostCore::runFor(Task<>& program, double budget) {
             }
         }
     }
+}
+
+// A host with its own loop follows the display by that loop (runFor); a replay keeps the
+// pace it was recorded at unless a rate is asked for.
+double HostCore::busyInterval() const {
+    if (options_.fpsLimit > 0) return 1.0 / options_.fpsLimit;
+    const bool replaying = rt_.demo != nullptr && rt_.demo->mode == Demo::Mode::replay;
+    if (options_.fpsLimit == kFpsFollowDisplay && !port_.ownLoop() && !replaying) return port_.refreshInterval();
+    return 0.0;
 }
 
 void HostCore::presentIfDue(double now) {

@@ -223,6 +223,8 @@ private:
     // The host's turn at the key read the game waits at. Returns the seconds to rest before
     // calling it again, or a negative number when the game may go on.
     double turn();
+    // Seconds between two busy reads, or 0 when they are not paced.
+    double busyInterval() const;
     void presentIfDue(double now);
     void present();
     const Page& compose(double now);
@@ -260,6 +262,8 @@ private:
     bool eventsHandled_ = false;  // this turn took events
     bool wholeDirty_ = true;  // the window or the view mode changed: the picture goes out whole
     std::uint32_t shownChanges_ = 0;
+    std::uint32_t changesAtIdle_ = 0;  // the screen's changes at the previous waiting read
+    bool screenLive_ = false;          // the game drew between that read and this one
     std::uint64_t busyReads_ = 0;
     std::uint64_t drainedFrames_ = 0;  // music played out unheard
 

@@ -5,18 +5,18 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/host/host_sdl_present.hpp"
@@ -39,8 +39,14 @@ constexpr const char* kWindowClass = "zarn3d";  // StartupWMClass in dist/org.za
 constexpr int kAudioFrames = 512;
 constexpr float kInaudible = 1.0f / 65536.0f;  // below a 16-bit sample's step       // device buffer, frames: 10.7 ms at 48 kHz
 constexpr double kDefaultRefresh = 60.0;
-// Pacing sleeps to this close to its deadline, then spins the rest.
-constexpr double kSpinAtMost = 0.0001;
+constexpr std::int64_t kNanoseconds = 1000000000;
+
+// The monotonic clock the host's time and its pacing sleeps share, in nanoseconds.
+std::int64_t monotonicNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * kNanoseconds + t.tv_nsec;
+}
 
 // The host core's key for an SDL key. Printable keys, space included, reach the game only
 // as the text they type, so each arrives once and as the user's layout types it.
@@ -188,7 +194,6 @@ public:
         windowedHeight_ = openedHeight_;
         if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
-        counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
         updateRefresh();
         SDL_StartTextInput();
         return true;
@@ -214,8 +219,8 @@ public:
         }
     }
 
-    std::int64_t ticks() override { return static_cast<std::int64_t>(SDL_GetPerformanceCounter()); }
-    double secondsPerTick() const override { return 1.0 / counterFrequency_; }
+    std::int64_t ticks() override { return monotonicNow(); }
+    double secondsPerTick() const override { return 1.0 / static_cast<double>(kNanoseconds); }
     double refreshInterval() const override { return refreshInterval_; }
     bool presenting() const override { return presenter_ != nullptr && presenter_->handingOver(); }
 
@@ -230,12 +235,13 @@ public:
         SDL_WaitEventTimeout(nullptr, ms);
     }
 
-    // Sleeps to just before the deadline (the sleep's own lateness is tens of
-    // microseconds) and spins the rest.
+    // Sleeps to a deadline on the clock itself, not for a span: a wake-up that comes late
+    // (the timer's slack, tens of microseconds) costs no spinning, and the core's next
+    // deadline is counted from its own, so lateness never adds up.
     void sleep(double seconds) override {
-        const auto deadline = ticks() + static_cast<std::int64_t>(seconds * counterFrequency_);
-        if (seconds > kSpinAtMost) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - kSpinAtMost));
-        while (ticks() < deadline) {
+        const std::int64_t deadline = monotonicNow() + static_cast<std::int64_t>(seconds * static_cast<double>(kNanoseconds));
+        const timespec at{static_cast<time_t>(deadline / kNanoseconds), static_cast<long>(deadline % kNanoseconds)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
     }
 
@@ -576,7 +582,6 @@ private:
     std::unique_ptr<WindowPresenter> presenter_;
     SDL_AudioDeviceID audio_ = 0;
 
-    double counterFrequency_ = 1.0;
     double refreshInterval_ = 1.0 / kDefaultRefresh;
     bool gpu_ = false;  // the window draws through OpenGL
     std::vector<std::uint32_t> shotPixels_;

@@ -28,8 +28,11 @@ EM_JS(void, zarn_web_start, (int square, int smooth, int pageWidth),
       { zarn3dPage.start(square !== 0, smooth !== 0, pageWidth); });
 EM_JS(double, zarn_web_now, (), { return zarn3dPage.now(); });
 EM_JS(int, zarn_web_next_key, (), { return zarn3dPage.nextKey(); });
-EM_JS(void, zarn_web_present, (const std::uint8_t* rgba, int width, int height),
-      { zarn3dPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The picture in the wasm memory itself (the page shows it from there, no copy), and the
+// rectangles of it that changed: x, y, width, height each.
+EM_JS(void, zarn_web_present, (const std::uint32_t* rgba, int width, int height, const int* rects, int count), {
+    zarn3dPage.present(HEAPU8.buffer, rgba, width, height, HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
+});
 EM_JS(int, zarn_web_audio_room, (), { return zarn3dPage.audioRoom(); });
 EM_JS(void, zarn_web_audio_queue, (const float* samples, int frames),
       { zarn3dPage.audioQueue(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames)); });
@@ -190,15 +193,16 @@ public:
         core.markAudioPlayed(played);
     }
 
-    void present(const Page& page, ViewMode view, bool paused, bool) override {
-        presentPage(page, view, paused, picture_);
-        // 0xFFRRGGBB to the canvas's bytes R, G, B, A (little-endian words A B G R).
-        const std::size_t n = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t p = picture_.pixels[i];
-            rgba_[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
-        }
-        zarn_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
+    // As the window presents: only the tiles that changed since the picture shown last are
+    // made, in the canvas's byte order, and sent.
+    void present(const Page& page, ViewMode view, bool paused, bool whole) override {
+        if (whole) tracker_.forget();
+        const Tiles changed = tracker_.update(page, view, paused);
+        if (changed.empty()) return;
+        const int count = presentTiles(page, view, paused, changed, PixelOrder::canvas, rgba_.data(), rects_.data());
+        static_assert(sizeof(OutputRect) == 4 * sizeof(int));
+        zarn_web_present(rgba_.data(), pictureWidth(view), kScreenHeight, reinterpret_cast<const int*>(rects_.data()),
+                         count);
     }
 
     bool ownLoop() const override { return true; }
@@ -226,8 +230,9 @@ private:
     HostCore* core_ = nullptr;
     Task<>* program_ = nullptr;
     void (*ended_)() = nullptr;
-    Picture picture_;
+    ChangeTracker tracker_;
     std::array<std::uint32_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight> rgba_{};
+    std::array<OutputRect, kMaxOutputRects> rects_{};
     std::array<float, kAudioChunk> chunk_{};
 };
 

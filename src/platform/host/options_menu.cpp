@@ -37,12 +37,8 @@ T cycle(const T (&values)[N], T current, int step) {
 
 constexpr ScaleFilter kFilters[] = {ScaleFilter::nearest, ScaleFilter::sharp, ScaleFilter::smooth};
 constexpr AspectMode kAspects[] = {AspectMode::classic, AspectMode::square};
-// Following the display is the page's own pace; the settings file takes a rate or none.
-#ifdef __EMSCRIPTEN__
+// Following the display is the default pace; the settings file takes a rate or none.
 constexpr int kFpsCaps[] = {kFpsFollowDisplay, kFpsUnthrottled, 30, 60, 120};
-#else
-constexpr int kFpsCaps[] = {kFpsUnthrottled, 30, 60, 120};
-#endif
 constexpr int kVolumeStep = 5;
 
 std::string_view filterName(ScaleFilter f) {

@@ -19,7 +19,14 @@ struct Palettes {
     std::array<std::uint32_t, 16> colour{};  // 0xFFRRGGBB of each colour number
     std::array<std::uint32_t, 16> red{};     // its brightness in the red channel
     std::array<std::uint32_t, 16> cyan{};    // its brightness in green and blue
+    // The same in the canvas's byte order (red in the lowest byte).
+    std::array<std::uint32_t, 16> canvasColour{};
+    std::array<std::uint32_t, 16> canvasRed{};
+    std::array<std::uint32_t, 16> canvasCyan{};
 };
+
+// 0xAARRGGBB as the canvas's bytes R, G, B, A.
+constexpr std::uint32_t canvasOrder(std::uint32_t p) { return (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu); }
 
 // Brightness by the usual weights of red, green and blue (0.299, 0.587, 0.114).
 constexpr std::uint32_t brightness(std::uint32_t rgb) {
@@ -41,6 +48,9 @@ const Palettes& palettes() {
             q.colour[i] = kOpaque | kEgaPalette[i];
             q.red[i] = y << 16;
             q.cyan[i] = (y << 8) | y;
+            q.canvasColour[i] = canvasOrder(q.colour[i]);
+            q.canvasRed[i] = canvasOrder(q.red[i]);
+            q.canvasCyan[i] = canvasOrder(q.cyan[i]);
         }
         return q;
     }();
@@ -358,6 +368,47 @@ void presentPage(const Page& page, ViewMode mode, bool paused, Picture& out) {
         std::uint32_t* row = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
         signRow(out.width, y, top, [row](int x, bool ink) { row[x] = ink ? 0xFFFFFFFFu : kOpaque; });
     }
+}
+
+int presentTiles(const Page& page, ViewMode mode, bool paused, const Tiles& tiles, PixelOrder order,
+                 std::uint32_t* out, OutputRect* rects) {
+    const Palettes& p = palettes();
+    const bool canvas = order == PixelOrder::canvas;
+    const auto& colour = canvas ? p.canvasColour : p.colour;
+    const auto& red = canvas ? p.canvasRed : p.red;
+    const auto& cyan = canvas ? p.canvasCyan : p.cyan;
+    const int width = pictureWidth(mode);
+    const int columns = width / kTileWidth;
+    const int top = paused ? signTop(page) : 0;
+    int n = 0;
+    for (int r = 0; r < kTileRows; ++r) {
+        const std::uint32_t row = tiles.rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns;) {
+            if ((row >> c & 1u) == 0) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && (row >> c & 1u) != 0) ++c;
+            const int x0 = first * kTileWidth, x1 = c * kTileWidth;
+            for (int y = r * kTileHeight; y < (r + 1) * kTileHeight; ++y) {
+                const std::uint8_t* src = page.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+                std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * width;
+                if (mode == ViewMode::anaglyph) {
+                    for (int x = x0; x < x1; ++x) dst[x] = kOpaque | red[src[x] & 15u] | cyan[src[x + kHalfWidth] & 15u];
+                } else {
+                    for (int x = x0; x < x1; ++x) dst[x] = colour[src[pageColumn(mode, x)] & 15u];
+                }
+                if (paused) {
+                    signRow(width, y, top, [&](int x, bool ink) {
+                        if (x >= x0 && x < x1) dst[x] = ink ? 0xFFFFFFFFu : kOpaque;
+                    });
+                }
+            }
+            rects[n++] = OutputRect{x0, r * kTileHeight, x1 - x0, kTileHeight};
+        }
+    }
+    return n;
 }
 
 ViewMode shownViewMode(ScreenMode screen, ViewMode chosen) {

@@ -120,6 +120,17 @@ struct OutputRect {
 // The most rectangles a set of tiles scales into: every other tile of every tile row.
 constexpr int kMaxOutputRects = kTileRows * (kTileColumns / 2);
 
+// The byte order of a picture's pixels: words 0xAARRGGBB, or the canvas's bytes R, G, B, A
+// (the words 0xAABBGGRR of a little-endian machine).
+enum class PixelOrder : std::uint8_t { argb, canvas };
+
+// The given tiles of the picture presentPage makes (tiles of the picture, as the change
+// tracker gives them), written into `out` (pictureWidth(mode) x kScreenHeight pixels in the
+// given order) and nothing else; their rectangles, runs of tiles along each tile row, go to
+// `rects` (at most kMaxOutputRects): returns how many. Allocates nothing.
+int presentTiles(const Page& page, ViewMode mode, bool paused, const Tiles& tiles, PixelOrder order,
+                 std::uint32_t* out, OutputRect* rects);
+
 // What the scaler keeps between calls: tables for one source width, view mode, filter and
 // output size, and two source rows at the output width for the rows a blend reads. Grows
 // when the sizes grow, and only then allocates.

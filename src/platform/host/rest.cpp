@@ -9,7 +9,7 @@
 namespace platform {
 
 double restSeconds(const RestState& s) {
-    if (s.somethingToShow) return std::max(s.untilPresent, 0.0);
+    if (s.somethingToShow || s.screenLive) return std::max(s.untilPresent, 0.0);
     if (!s.clockWatched) return -1.0;
     if (s.fineClock) return kFineClockRest;
     const double nextTick = (std::floor(s.clockSeconds * kTicksPerSecond) + 1.0) / kTicksPerSecond;

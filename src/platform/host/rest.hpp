@@ -11,14 +11,17 @@ struct RestState {
     bool clockWatched = false;     // the game read the clock since the previous wait
     bool fineClock = false;        // the clock moves continuously, not in ticks
     double clockSeconds = 0.0;     // its reading now, unrounded
+    bool screenLive = false;       // the game drew between its previous key read and this one
 };
 
 // Sleeping longer than this with a fine clock watched would let it jump.
 constexpr double kFineClockRest = 0.05;
 
 // Seconds the wait may sleep when no event comes first; negative: until an event. A new
-// picture waits for its present; a screen watching the clock wakes when the clock's next
-// tick makes it read differently; any other screen sleeps until something happens.
+// picture waits for its present; a screen that draws between its key reads (the title's
+// passes) goes on at the next present, so what it draws next is seen; a screen watching the
+// clock wakes when the clock's next tick makes it read differently; any other screen sleeps
+// until something happens, as nothing else would change it.
 double restSeconds(const RestState& state);
 
 }  // namespace platform

@@ -19,14 +19,11 @@ constexpr int kMinWindowHeight = kScreenHeight / 4;
 constexpr int kMaxWindowSide = 16384;
 
 // --fps-limit's values beside a rate: the unthrottled loop, and one frame of play per
-// picture the display shows (the page's own loop follows the display unless told otherwise).
+// picture the display shows (the refresh rate it reports, 60 when it reports none), which
+// every window and page follows unless told otherwise.
 constexpr int kFpsUnthrottled = 0;
 constexpr int kFpsFollowDisplay = -1;
-#ifdef __EMSCRIPTEN__
 constexpr int kDefaultFpsLimit = kFpsFollowDisplay;
-#else
-constexpr int kDefaultFpsLimit = kFpsUnthrottled;
-#endif
 // The highest frame-rate cap that can be asked for; 0 is no cap.
 constexpr int kMaxFpsLimit = 1000;
 
