@@ -176,3 +176,56 @@ TEST(Options, PageAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board's address and the player's name: what is taken, what is refused and why.
+TEST(Options, LeaderboardAddressAndPlayerName) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool taken;
+        std::string_view leaderboard = "";
+        std::string_view name = "";
+    };
+    const Case cases[] = {
+        {{"--leaderboard", "http://127.0.0.1:8080/"}, true, "http://127.0.0.1:8080/"},
+        {{"--leaderboard", "HTTPS://board.example/zarn"}, true, "HTTPS://board.example/zarn"},
+        {{"--leaderboard", ""}, true},
+        {{"--leaderboard", "ftp://127.0.0.1/"}, false},
+        {{"--leaderboard", "file:///etc/passwd"}, false},
+        {{"--leaderboard", "127.0.0.1:8080"}, false},
+        {{"--leaderboard", "http://"}, false},
+        {{"--leaderboard", "http://a b/"}, false},
+        {{"--leaderboard", "http://a\nb/"}, false},
+        {{"--player-name", "Ada"}, true, "", "Ada"},
+        {{"--player-name", "\xc3\x89milie \xe2\x98\x85"}, true, "", "\xc3\x89milie \xe2\x98\x85"},
+        {{"--player-name", "sixteen chars ok"}, true, "", "sixteen chars ok"},
+        {{"--player-name", "seventeen chars!!"}, false},
+        {{"--player-name", "bell\a"}, false},
+        {{"--player-name", "tab\there"}, false},
+        {{"--player-name", "\xff"}, false},
+        {{"--player-name", "\xc0\xaf"}, false},
+        {{"--session", "abc"}, false},  // without a board
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/"}, false},  // a headless run needs a name
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "0123abcd", "--seed", "5"},
+         true, "http://127.0.0.1:1/", "A"},
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "0123abcd"}, false},
+        {{"--headless", "--leaderboard", "http://127.0.0.1:1/", "--player-name", "A", "--session", "a/b"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const platform::Result<app::Options> r = app::parseOptions(std::span<const std::string_view>(c.args));
+        ASSERT_EQ(r.ok(), c.taken) << r.reason();
+        if (!c.taken) {
+            EXPECT_EQ(r.reason().find('\n'), std::string::npos) << "one line";
+            continue;
+        }
+        EXPECT_EQ(r.value().leaderboard, c.leaderboard);
+        EXPECT_EQ(r.value().playerName, c.name);
+    }
+    // Both are settings-file keys, listed in the usage.
+    EXPECT_NE(app::usageText().find("\n  leaderboard = URL"), std::string::npos);
+    EXPECT_NE(app::usageText().find("\n  player_name = NAME"), std::string::npos);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Program flow: start-up, play-again loop, set-up of a game and the frame loop.
 #include "app/flow.hpp"
 
+#include "app/board_play.hpp"
 #include "app/game.hpp"
 #include "platform/machine/graphics.hpp"
 #include "platform/machine/clock.hpp"
@@ -99,6 +100,7 @@ void showPage(void* context, bool textScrolled) {
 void setUpGame(Game& g) {
     platform::Runtime& rt = g.rt;
     platform::setScreen(rt, platform::ScreenMode::ega, kDrawPage, kShownPage);
+    if (g.board) g.board->seedGame(g.record.gamesPlayed + 1, rt.random);
     platform::randomize(rt, platform::readClock(rt));
     g.record.gameSeed = rt.random.seed;
     platform::clearScreen(rt);
@@ -126,6 +128,7 @@ platform::Task<bool> runFrame(Game& g) {
 
 platform::Task<bool> playOneGame(Game& g) {
     platform::Runtime& rt = g.rt;
+    if (g.board) g.board->titleShown(g.record.gamesPlayed + 1);
     co_await screens::showTitle(rt, g.headsetKind);
     setUpGame(g);
     for (bool ended = false; !ended;) ended = co_await runFrame(g);
@@ -137,6 +140,7 @@ platform::Task<bool> playOneGame(Game& g) {
         rec.results[rec.gamesPlayed] = {scoring.score, scoring.Kills,
                                         g.frameRate.gameEndTime - g.frameRate.gameStartTime, rec.gameSeed};
     ++rec.gamesPlayed;
+    if (g.board) g.board->gameOver(rec.gamesPlayed, g.frameRate.gameEndTime - g.frameRate.gameStartTime);
     g.frame.promptKey = co_await screens::showGameOver(rt, g.stereo, g.play, g.scores, g.frameRate);
     if (screens::scoreQualifies(g.scores, scoring.score))
         g.frame.promptKey = co_await screens::runNewHighScore(rt, g.scores, g.stereo, scoring.score);

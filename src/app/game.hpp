@@ -37,6 +37,8 @@ struct RunRecord {
     std::uint32_t gameSeed = 0;  // the current game's seed, as set up
 };
 
+class BoardPlay;
+
 struct Game {
     platform::Runtime rt;
     camera::ScreenConstants screen;
@@ -55,6 +57,8 @@ struct Game {
     screens::HighScoreTable scores;
     sound::CueLog cues;
     RunRecord record;
+    // The leaderboard the run plays for; null: none, the game plays as it always does.
+    BoardPlay* board = nullptr;
 };
 
 }  // namespace app

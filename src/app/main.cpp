@@ -1,11 +1,16 @@
 // zarn3d: entry point; hands the command line to the session with the real time of day,
-// the standard streams and, when built with one, the window host (or the page's host).
+// the standard streams and, when built with them, the window host and the leaderboard's
+// client (or the page's host).
 #include "app/session.hpp"
 #ifdef ZARN3D_HAVE_WIN32
 #include <string>
 #include <vector>
 
 #include "ports/windows/host_win32.hpp"
+#endif
+#ifdef ZARN3D_HAVE_BOARD
+#include "client/board_client.hpp"
+#include "client/board_link.hpp"
 #endif
 #ifdef ZARN3D_HAVE_SDL
 #include "platform/host/host_sdl.hpp"
@@ -70,9 +75,15 @@ int main(int argc, char** argv) {
     std::vector<const char*> args;
     for (const std::string& w : words) args.push_back(w.c_str());
     return app::runCommandLine(static_cast<int>(args.size()), args.data(), io);
-#elif defined(ZARN3D_HAVE_SDL)
+#else
+#ifdef ZARN3D_HAVE_BOARD
+    io.makeBoard = &client::makeBoard;
+    io.fetchRun = &client::fetchDemo;
+#endif
+#ifdef ZARN3D_HAVE_SDL
     io.makeWindowHost = &platform::makeSdlHost;
     io.asksHowToWatch = true;
 #endif
     return app::runCommandLine(argc, argv, io);
+#endif
 }

@@ -67,6 +67,18 @@ platform::Result<Options> parseOptions(std::span<const std::string_view> args, c
         return platform::failure("--headset excludes --record and --replay: a demo holds the headset menu's choice");
     if (!o.help && !o.version && !o.replayFile.empty() && !o.keysFile.empty())
         return platform::failure("--keys and --replay exclude each other: a demo brings its own keys");
+    if (!o.help && !o.version && !o.watch.empty() && o.headless)
+        return platform::failure("--watch is for the window; a headless run replays with --replay");
+    if (!o.help && !o.version && !o.watch.empty() && !o.replayFile.empty())
+        return platform::failure("--watch and --replay exclude each other");
+    if (!o.help && !o.version && !o.boardSession.empty() && o.leaderboard.empty())
+        return platform::failure("--session needs --leaderboard URL");
+    if (!o.help && !o.version && !o.boardSession.empty() && !o.seed)
+        return platform::failure("--session needs --seed N, the session's seed");
+    if (!o.help && !o.version && o.headless && !o.leaderboard.empty() && o.playerName.empty())
+        return platform::failure("--leaderboard needs --player-name NAME in a headless run");
+    if (!o.help && !o.version && o.headless && !o.leaderboard.empty() && !o.replayFile.empty())
+        return platform::failure("--leaderboard and --replay exclude each other: a replay is not a new run");
     return o;
 }
 

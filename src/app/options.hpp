@@ -34,6 +34,11 @@ struct Options {
     bool benchmark = false;               // headless replay as fast as possible, with its rate
     std::optional<std::uint32_t> seed;    // 0..2^24-1; every reseed uses it
     bool fineClock = false;
+    // Playing for a leaderboard, and watching runs.
+    std::string leaderboard;              // the board's address; empty: off
+    std::string playerName;               // the name runs are entered with
+    std::string boardSession;             // --session: a session taken beforehand (headless)
+    std::string watch;                    // --watch: a demo file or a run's address on a board
     // --headset: the headset menu and its notes skipped for this one (none: the menu asks).
     screens::HeadsetKind headset = screens::HeadsetKind::none;
     // The window (and what the headless host shares of it: sound, view mode, key bindings).

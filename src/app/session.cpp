@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/board_rules.hpp"
 #include "app/flow.hpp"
 #include "app/game.hpp"
 #include "app/options.hpp"
@@ -23,6 +24,7 @@
 #include "platform/host/host_headless.hpp"
 #include "platform/files/keyscript.hpp"
 #include "platform/machine/random.hpp"
+#include "platform/host/replay_watch.hpp"
 #include "screens/screens.hpp"
 
 namespace app {
@@ -136,6 +138,10 @@ struct Session {
     std::shared_ptr<platform::ScriptStream> script;
     platform::Demo replay;
     platform::Demo recording;
+    platform::Demo boardRecording;  // the run for a leaderboard, in memory
+    std::unique_ptr<platform::ReplayWatch> watch;  // --watch: the watcher's pace
+    double watchSeconds = 0.0;                     // the watched demo's length
+    std::unique_ptr<BoardPlay> board;
     bool replaying = false;
     bool recordingOn = false;
     std::unique_ptr<Game> game = std::make_unique<Game>();
@@ -145,6 +151,42 @@ struct Session {
     platform::Task<> program;
     std::chrono::steady_clock::time_point wallStart;
 };
+
+// The largest demo watched (a file's or a board's).
+constexpr std::size_t kMaxWatchedBytes = 64u << 20;
+
+// The clock's last reading in a demo's text, less its start: the demo's length.
+double demoSeconds(std::string_view text, double start) {
+    const std::size_t at = text.rfind("\nc ");
+    if (at == std::string_view::npos) return 0.0;
+    const std::string word(text.substr(at + 3, text.find_first_of(" \n", at + 3) - at - 3));
+    char* end = nullptr;
+    const double last = std::strtod(word.c_str(), &end);
+    return end && *end == '\0' ? std::max(0.0, last - start) : 0.0;
+}
+
+// --watch: the demo of a file or a board's run, read whole and refused before anything runs.
+bool readWatched(Session& s, int& status) {
+    const std::string& source = s.options.watch;
+    platform::Result<std::string> text = platform::failure("built without a leaderboard client: only files can be watched");
+    if (!checkBoardAddress(source).ok()) {
+        text = platform::readPlainFile(source, kMaxWatchedBytes);
+        if (!text.ok()) text = platform::failure(platform::shownBytes(source) + ": ", text.failure());
+    } else if (s.io.fetchRun) {
+        text = s.io.fetchRun(source, kMaxWatchedBytes);
+    }
+    platform::Status parsed = text.ok() ? platform::parseDemo(text.value(), source, s.replay) : platform::Status(text.failure());
+    if (text.ok() && !std::string_view(text.value()).starts_with("zarn3d-demo "))
+        parsed = platform::failure(platform::shownBytes(source) + ": not a zarn3d demo");
+    if (!parsed.ok()) {
+        std::fprintf(s.io.err, "zarn3d: %s\n", parsed.reason().c_str());
+        status = status::badInput;
+        return false;
+    }
+    s.replaying = true;
+    s.watchSeconds = demoSeconds(text.value(), s.replay.startTime);
+    return true;
+}
 
 // The script and the demo are refused before anything runs. False with the status set.
 bool readInputs(Session& s, int& status) {
@@ -156,6 +198,7 @@ bool readInputs(Session& s, int& status) {
             return false;
         }
     }
+    if (!s.options.watch.empty()) return readWatched(s, status);
     s.replaying = !s.options.replayFile.empty();
     if (s.replaying) {
         if (const platform::Status loaded = platform::loadDemo(s.options.replayFile, s.replay); !loaded.ok()) {
@@ -272,6 +315,47 @@ bool startDemos(Session& s) {
     return true;
 }
 
+// A run for a leaderboard: recorded in memory from the start (beside a file's recording), and
+// the board's link. A run that cannot be played for one plays as without.
+void startBoard(Session& s) {
+    if (s.options.leaderboard.empty()) return;
+    if (s.replaying) {
+        std::fprintf(s.io.err, "zarn3d: a replay is not entered on the leaderboard\n");
+        return;
+    }
+    if (!s.io.makeBoard) {
+        std::fprintf(s.io.err, "zarn3d: built without a leaderboard client; the run is not entered\n");
+        return;
+    }
+    Game& g = *s.game;
+    if (g.scores.load) {
+        screens::loadHighScores(g.rt, g.scores);
+        g.scores.load = false;
+    }
+    const platform::Status started =
+        platform::startRecordingInMemory(s.boardRecording, kMaxBoardDemoBytes, g.rt.clock.startSecondsSinceMidnight,
+                                         g.rt.clock.fine, g.scores.highScores, g.rt.random.seed);
+    if (!started.ok()) {
+        std::fprintf(s.io.err, "zarn3d: %s; the run is not entered\n", started.reason().c_str());
+        return;
+    }
+    BoardContext context;
+    context.options = &s.options;
+    context.headless = s.headless != nullptr;
+    context.host = s.headless ? nullptr : s.core.get();
+    context.recording = &s.boardRecording;
+    context.out = s.io.out;
+    context.err = s.io.err;
+    s.board = s.io.makeBoard(context);
+    if (!s.board) {
+        platform::finishRecording(s.boardRecording, -1);
+        return;
+    }
+    if (s.recordingOn) s.recording.recordTo = &s.boardRecording;
+    else g.rt.demo = &s.boardRecording;
+    g.board = s.board.get();
+}
+
 // After the run: the replay's verdict, the demo written, the summary, the outputs and the
 // settings written back. Returns the exit status.
 int report(Session& s) {
@@ -279,15 +363,20 @@ int report(Session& s) {
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallStart).count();
     RunEnd end = runEnd(s.program, s.core->end(), s.io);
-    if (s.replaying) judgeReplay(s.replay, s.options.replayFile, end, s.io);
+    if (s.replaying && !s.watch) judgeReplay(s.replay, s.options.replayFile, end, s.io);
     if (s.recordingOn && !platform::finishRecording(s.recording, end.endedByHost ? end.status : -1)) {
         std::fprintf(s.io.err, "zarn3d: %s: the demo could not be written whole\n",
                      platform::shownBytes(s.options.recordFile).c_str());
         if (end.status == status::ok) end.status = status::startFailed;
     }
-    if (s.replaying || s.recordingOn) {
-        const float lastClock = s.replaying ? s.replay.lastClock : s.recording.clockValue;
-        const bool clockRead = s.replaying ? s.replay.clockSeen : s.recording.clockSeen;
+    if (s.board) {
+        s.board->finish();
+        platform::finishRecording(s.boardRecording, end.endedByHost ? end.status : -1);
+    }
+    if (s.replaying || s.recordingOn || s.board) {
+        const platform::Demo& recorded = s.recordingOn || !s.board ? s.recording : s.boardRecording;
+        const float lastClock = s.replaying ? s.replay.lastClock : recorded.clockValue;
+        const bool clockRead = s.replaying ? s.replay.clockSeen : recorded.clockSeen;
         const double seconds = clockRead ? static_cast<double>(lastClock) - g.rt.clock.startSecondsSinceMidnight : 0.0;
         const double fps = s.options.benchmark && wallSeconds > 0.0
                                ? static_cast<double>(g.record.framesDrawn) / wallSeconds
@@ -304,9 +393,35 @@ int report(Session& s) {
     // The game's coroutines go first, then the host core and its port (the window's sound
     // thread pulls through the core), then the game.
     s.program = platform::Task<>();
+    s.game->board = nullptr;
+    s.board.reset();
     s.core.reset();
     s.port.reset();
     return end.status;
+}
+
+// Any key the player presses.
+platform::Task<> waitForAnyKey(platform::Runtime& rt) {
+    for (;;) {
+        const platform::Key key = co_await platform::readKey(rt, platform::KeyWait::idle);
+        if (!key.empty()) co_return;
+    }
+}
+
+// A watched replay that ran to its end: its score shown, and the window kept until a key.
+void endWatch(Session& s) {
+    if (s.core->end().byHost) return;  // closed, or a restart asked for
+    Game& g = *s.game;
+    char text[48];
+    std::snprintf(text, sizeof text, "replay ended: score %.0f", static_cast<double>(g.play.scoring.score));
+    std::fprintf(s.io.err, "zarn3d: %s\n", text);
+    std::fflush(s.io.err);
+    s.core->watchWith(nullptr);
+    s.core->showNotice(text);
+    g.rt.demo = nullptr;
+    g.rt.clock.replayReading = -1.0;
+    platform::Task<> waiting = waitForAnyKey(g.rt);
+    s.core->run(waiting);
 }
 
 // The session a host with its own loop is running.
@@ -397,7 +512,22 @@ platform::Result<ReplayedRun, ReplayFailure> replayDemoText(std::string_view tex
     return run;
 }
 
+namespace {
+// runOnce's status when the watcher asked to watch again from the start.
+constexpr int kRestartWatch = -2;
+int runOnce(const Options& options, RunFiles& files, SessionIo& io);
+}  // namespace
+
 int runSession(const Options& options, RunFiles& files, SessionIo& io) {
+    for (;;) {
+        const int result = runOnce(options, files, io);
+        if (result != kRestartWatch) return result;
+    }
+}
+
+namespace {
+
+int runOnce(const Options& options, RunFiles& files, SessionIo& io) {
     auto s = std::make_unique<Session>();
     s->options = options;
     s->files = files;
@@ -413,12 +543,19 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
 
     if (!makeHost(*s)) return status::startFailed;
     if (!startDemos(*s)) return status::startFailed;
+    startBoard(*s);
+    if (!options.watch.empty()) {
+        s->watch = std::make_unique<platform::ReplayWatch>(s->watchSeconds);
+        s->core->watchWith(s->watch.get());
+    }
 
     s->wallStart = std::chrono::steady_clock::now();
     s->program = runProgram(g);
     if (!s->port->ownLoop()) {
         s->core->run(s->program);
+        if (s->watch) endWatch(*s);
         const int result = report(*s);
+        if (s->watch && s->watch->restartAsked()) return kRestartWatch;
         files = s->files;
         files.writer = nullptr;  // the session's, gone with it
         return result;
@@ -433,5 +570,7 @@ int runSession(const Options& options, RunFiles& files, SessionIo& io) {
     });
     return kStillRunning;
 }
+
+}  // namespace
 
 }  // namespace app

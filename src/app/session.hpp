@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board_play.hpp"
 #include "app/settings.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
@@ -45,6 +46,11 @@ struct SessionIo {
     int defaultFpsLimit = platform::kDefaultFpsLimit;
     // The window host asks a first run how the player will watch (a page asks on its cover).
     bool asksHowToWatch = false;
+    // Plays a run for a leaderboard (the leaderboard setting); null when the build has no
+    // client for one.
+    BoardMaker makeBoard = nullptr;
+    // A run's demo from a board's address, for --watch; null when the build has no client.
+    platform::Result<std::string> (*fetchRun)(const std::string& address, std::size_t maxBytes) = nullptr;
 };
 
 // The status runCommandLine returns while a host with its own loop goes on with the run.

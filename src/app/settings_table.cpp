@@ -1,10 +1,12 @@
 // The settings table and the value checks its entries share.
 #include "app/settings_table.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "app/board_rules.hpp"
 #include "platform/machine/clock.hpp"
 #include "platform/machine/compat.hpp"
 #include "platform/machine/trimmed.hpp"
@@ -270,6 +272,9 @@ std::vector<Setting> makeTable() {
     t.push_back({.option = "--replay", .kind = SettingKind::file, .valueName = "FILE",
                  .help = "play the demo in FILE back (its scores stay in memory unless --scores)",
                  .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.replayFile, v); }});
+    t.push_back({.option = "--watch", .kind = SettingKind::file, .valueName = "FILE|URL",
+                 .help = "watch a demo, or a run on a board (its address), at its recorded pace in the window",
+                 .set = [](const Setting&, Options& o, std::string_view v) { return setFile(o.watch, v); }});
     t.push_back(flagSetting({.option = "--benchmark",
                              .help = "headless replay: as fast as possible, and report the frame rate",
                              .headlessOnly = true,
@@ -291,6 +296,40 @@ std::vector<Setting> makeTable() {
     t.push_back(flagSetting({.option = "--fine-clock", .help = "continuous clock instead of ticks of 1/18.2 s",
                              .page = true,
                              .set = [](const Setting& s, Options& o, std::string_view v) { return setFlag(s, o.fineClock, v); }}));
+
+    // Playing for a leaderboard. A page's address gives neither: a link must not send runs.
+    t.push_back({.option = "--leaderboard", .key = "leaderboard", .kind = SettingKind::text, .valueName = "URL",
+                 .label = "Leaderboard", .help = "enter each game on the board at URL (http:// or https://)",
+                 .note = "default: off", .expected = "an http:// or https:// address, or nothing for off",
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
+                     const std::string_view address = platform::trimmed(v);
+                     if (!address.empty() && !checkBoardAddress(address).ok()) return badValue(s, v);
+                     o.leaderboard = std::string(address);
+                     return {};
+                 },
+                 .get = [](const Setting&, const Options& o) { return o.leaderboard; }});
+    t.push_back({.option = "--player-name", .key = "player_name", .kind = SettingKind::text, .valueName = "NAME",
+                 .label = "Player name", .help = "the name runs are entered with on the board",
+                 .note = "default: none", .expected = "1 to 16 printable characters",
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
+                     const std::string_view name = platform::trimmed(v);
+                     if (!name.empty() && !checkPlayerName(name).ok()) return badValue(s, v);
+                     o.playerName = std::string(name);
+                     return {};
+                 },
+                 .get = [](const Setting&, const Options& o) { return o.playerName; }});
+    t.push_back({.option = "--session", .kind = SettingKind::text, .valueName = "ID",
+                 .help = "with --leaderboard and its --seed: play for the board's session ID, taken beforehand",
+                 .expected = "a session's name: 1 to 64 letters and digits", .headlessOnly = true,
+                 .set = [](const Setting& s, Options& o, std::string_view v) -> platform::Status {
+                     const bool fits = !v.empty() && v.size() <= 64 &&
+                                       std::all_of(v.begin(), v.end(), [](char c) {
+                                           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                                       });
+                     if (!fits) return badValue(s, v);
+                     o.boardSession = std::string(v);
+                     return {};
+                 }});
 
     // The window's settings, each also a settings-file key, from their registry.
     for (const platform::WindowSetting& w : platform::windowSettings()) t.push_back(windowSetting(w));
@@ -356,6 +395,7 @@ std::string_view kindName(SettingKind kind) {
         case SettingKind::size: return "size";
         case SettingKind::file: return "file";
         case SettingKind::keys: return "keys";
+        case SettingKind::text: return "text";
     }
     return "flag";
 }

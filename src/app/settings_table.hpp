@@ -24,6 +24,7 @@ enum class SettingKind : std::uint8_t {
     size,     // width x height
     file,     // a file name
     keys,     // a key binding: key names separated by commas
+    text,     // a line of text (an address, a name)
 };
 
 struct Setting {

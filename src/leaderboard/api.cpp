@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/board_rules.hpp"
 #include "app/version.hpp"
 #include "leaderboard/seeds.hpp"
 
@@ -58,31 +59,7 @@ bool wholeNumber(const std::string& text, std::int64_t least, std::int64_t most,
 }
 
 // Printable characters only (UTF-8, no control characters), 1 to 16 of them.
-bool goodName(std::string_view name) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        std::uint32_t cp = 0;
-        std::size_t length = 0;
-        if (c < 0x80) cp = c, length = 1;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1Fu, length = 2;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0Fu, length = 3;
-        else if ((c & 0xF8) == 0xF0) cp = c & 0x07u, length = 4;
-        else return false;
-        if (i + length > name.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto more = static_cast<unsigned char>(name[i + k]);
-            if ((more & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (more & 0x3Fu);
-        }
-        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong, beyond, halves
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;  // controls, separators
-        i += length;
-        ++characters;
-    }
-    return characters >= 1 && characters <= kMaxNameLength;
-}
+bool goodName(std::string_view name) { return app::checkPlayerName(name).ok(); }
 
 double roundedSeconds(double s) { return std::round(s * 100.0) / 100.0; }
 

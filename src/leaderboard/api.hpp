@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/board_rules.hpp"
 #include "leaderboard/rate.hpp"
 #include "leaderboard/store.hpp"
 #include "leaderboard/verify.hpp"
@@ -24,7 +25,7 @@ namespace leaderboard {
 
 // The largest demo taken (a minute of play is about 46 KB).
 constexpr std::size_t kMaxDemoBytes = 4u << 20;
-constexpr std::size_t kMaxNameLength = 16;
+constexpr std::size_t kMaxNameLength = app::kMaxPlayerName;
 constexpr std::int64_t kMaxBoardLimit = 100;
 constexpr std::int64_t kMaxBoardOffset = 1000000;
 constexpr std::int64_t kMaxSinceDays = 36500;

@@ -1,6 +1,8 @@
 // Seeds and names from the system's random source.
 #include "leaderboard/seeds.hpp"
 
+#include "app/board_rules.hpp"
+
 #include <sys/random.h>
 
 #include <array>
@@ -32,16 +34,7 @@ std::uint32_t newSessionSeed() {
     return v & kSeedMask;
 }
 
-std::uint32_t gameSeed(std::uint32_t sessionSeed, std::uint32_t game) {
-    if (game <= 1) return sessionSeed & kSeedMask;
-    std::uint32_t h = sessionSeed ^ (game * 0x9E3779B9u);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h & kSeedMask;
-}
+std::uint32_t gameSeed(std::uint32_t sessionSeed, std::uint32_t game) { return app::boardGameSeed(sessionSeed, game); }
 
 std::string newId() {
     std::array<unsigned char, kIdBytes> b{};

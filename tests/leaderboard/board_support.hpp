@@ -36,14 +36,14 @@ using testing_support::RunDir;
 // A server process; killed (SIGKILL) by the destructor if still running.
 class Server {
 public:
-    // Starts zarn3d-leaderboard with args (one string per argument) plus --port 0, waits for
-    // its "listening on" line. started() is false when it did not come.
-    explicit Server(std::vector<std::string> args) {
+    // Starts zarn3d-leaderboard with args (one string per argument) plus --port 0 (or the
+    // port given), waits for its "listening on" line. started() is false when it did not come.
+    explicit Server(std::vector<std::string> args, int port = 0) {
         int out[2];
         if (::pipe(out) != 0) return;
         args.insert(args.begin(), ZARN3D_LEADERBOARD_BINARY);
         args.emplace_back("--port");
-        args.emplace_back("0");
+        args.emplace_back(std::to_string(port));
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);

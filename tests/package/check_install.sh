@@ -52,7 +52,7 @@ check_man() {
     $found || fail "man page has no tag for $option"
   done
   for file in zarn3d.conf ZARN3D.HI tuning.conf zarn3d-NNNN.png; do
-    sed -n '/^\.SH FILES/,/^\.SH /p' <<<"$text" | grep -qF "$file" || fail "man page's FILES lacks $file"
+    grep -qF "$file" <<<"$files" || fail "man page's FILES lacks $file"
   done
 }
 

@@ -215,6 +215,7 @@ double HostCore::runFor(Task<>& program, double budget) {
         switch (phase_) {
             case Phase::start: {
                 eventsHandled_ = false;
+                if (turnListener_) turnListener_(turnContext_);
                 // Pacing: busy reads at most fpsLimit a second, or one per display frame.
                 const double interval = real && !idle ? busyInterval() : 0.0;
                 if (interval > 0.0) {
@@ -230,7 +231,8 @@ double HostCore::runFor(Task<>& program, double budget) {
                 // A replay keeps its recorded pace: the game goes on when the host's clock
                 // reaches the reading it was last given.
                 if (real && rt_.clock.replayReading >= 0.0) {
-                    const double wait = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight - played();
+                    const double at = rt_.clock.replayReading - rt_.clock.startSecondsSinceMidnight;
+                    const double wait = replayWatch_ ? replayWatch_->wait(at, played()) : at - played();
                     if (wait > 0.0) {
                         port_.pump(*this);
                         port_.feedAudio(*this, played());
@@ -260,7 +262,9 @@ double HostCore::runFor(Task<>& program, double budget) {
                 if (pause_.paused) {
                     afterPause_ = Phase::start;
                     phase_ = Phase::paused;
-                } else if (real && idle && rt_.keys.count == 0) {
+                } else if (real && idle && rt_.keys.count == 0 && !replayWatch_) {
+                    // A watched replay's waits are its demo's clock alone (a demo made on the
+                    // headless host reads many times a tick).
                     phase_ = Phase::idle;
                 } else {
                     phase_ = Phase::start;
@@ -394,13 +398,14 @@ const Page& HostCore::shownPage() {
 const Page& HostCore::compose(double now) {
     const Page& game = shown_.game(visiblePage(rt_.screen));
     const bool notice = notices_.shows(now);
-    if (!helpShown_ && !menuShown_ && !watchShown_ && !notice) return game;
+    if (!helpShown_ && !menuShown_ && !watchShown_ && !notice && !replayWatch_) return game;
     Page& page = shown_.canvas(game);
     const OverlayPlaces at = overlayPlaces(options_.view, rt_.screen.mode);
     if (watchShown_) {
         watch_->draw(page, at);
         return page;
     }
+    if (replayWatch_) replayWatch_->drawProgress(page, at);
     // A notice never covers the help; over the menu it takes the row under the menu's title.
     if (helpShown_) {
         drawHelp(page, at, options_.bindings);
@@ -510,6 +515,15 @@ void HostCore::keyDown(HostKey key, std::uint8_t mods, bool repeat) {
             return;
         }
         modalInput(in, key);
+        return;
+    }
+    if (replayWatch_ && !repeat && key == characterKey(' ')) {
+        setPaused(!pause_.paused);
+        return;
+    }
+    if (replayWatch_ && !repeat && replayWatch_->key(key, played())) {
+        notice(replayWatch_->notice());
+        if (replayWatch_->restartAsked()) quit(0);
         return;
     }
     if (actionFor(key, mods, a)) {

@@ -21,6 +21,7 @@
 #include "platform/host/overlay.hpp"
 #include "platform/host/pause_clock.hpp"
 #include "platform/host/present.hpp"
+#include "platform/host/replay_watch.hpp"
 #include "platform/machine/runtime.hpp"
 #include "platform/machine/task.hpp"
 #include "platform/host/watch_question.hpp"
@@ -162,6 +163,20 @@ public:
     bool helpShown() const { return helpShown_; }
     bool menuShown() const { return menuShown_; }
     std::string_view notice() const { return notices_.text(); }
+    // A line from beside the game (a leaderboard's answer) shown as a notice; the game's thread.
+    void showNotice(std::string_view text) { notice(text); }
+    // A replay watched at the watcher's pace (its keys, its progress line); null: the
+    // recorded pace.
+    void watchWith(ReplayWatch* watch) {
+        replayWatch_ = watch;
+        dirty_ = true;
+    }
+    // Called at the start of each of the host's turns, on the game's thread.
+    using TurnListener = void (*)(void* context);
+    void listenForTurns(TurnListener listener, void* context) {
+        turnListener_ = listener;
+        turnContext_ = context;
+    }
     // The menu, for more sections (the key bindings) before the run.
     OptionsMenu& optionsMenu() { return menu_; }
     // The tuning's values as a notice line (at most size bytes; returns the length), shown
@@ -262,6 +277,9 @@ private:
     // What is drawn over the picture.
     ShownPicture shown_;
     Notices notices_;
+    ReplayWatch* replayWatch_ = nullptr;
+    TurnListener turnListener_ = nullptr;
+    void* turnContext_ = nullptr;
     OptionsMenu menu_;
 
 public:

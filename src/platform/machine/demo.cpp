@@ -18,26 +18,53 @@ namespace platform {
 
 namespace {
 
-void writeClockRun(Demo& d) {
-    if (d.clockRun == 0) return;
-    int n = d.clockRun == 1 ? std::fprintf(d.out, "c %.9g\n", static_cast<double>(d.clockValue))
-                            : std::fprintf(d.out, "c %.9g x%" PRIu64 "\n", static_cast<double>(d.clockValue),
-                                           d.clockRun);
-    if (n < 0) d.writeFailed = true;
-    d.clockRun = 0;
+// A run's line ("c V [xN]", "k KEY [xN]"); false when it does not fit.
+bool clockRunLine(const Demo& d, char* out, std::size_t size) {
+    const int n = d.clockRun == 1 ? std::snprintf(out, size, "c %.9g\n", static_cast<double>(d.clockValue))
+                                  : std::snprintf(out, size, "c %.9g x%" PRIu64 "\n", static_cast<double>(d.clockValue),
+                                                  d.clockRun);
+    return n > 0 && static_cast<std::size_t>(n) < size;
 }
 
-void writeKeyRun(Demo& d) {
-    if (d.keyRun == 0) return;
+bool keyRunLine(const Demo& d, char* out, std::size_t size) {
     char text[8] = "-";
     if (!d.keyValue.empty()) {
         for (std::size_t i = 0; i < d.keyValue.len; ++i)
             std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned char>(d.keyValue.bytes[i]));
     }
-    int n = d.keyRun == 1 ? std::fprintf(d.out, "k %s\n", text)
-                          : std::fprintf(d.out, "k %s x%" PRIu64 "\n", text, d.keyRun);
-    if (n < 0) d.writeFailed = true;
+    const int n = d.keyRun == 1 ? std::snprintf(out, size, "k %s\n", text)
+                                : std::snprintf(out, size, "k %s x%" PRIu64 "\n", text, d.keyRun);
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+constexpr std::size_t kRunLine = 64;
+
+void writeClockRun(Demo& d) {
+    if (d.clockRun == 0) return;
+    char line[kRunLine];
+    if (!clockRunLine(d, line, sizeof line) || std::fputs(line, d.out) < 0) d.writeFailed = true;
+    d.clockRun = 0;
+}
+
+void writeKeyRun(Demo& d) {
+    if (d.keyRun == 0) return;
+    char line[kRunLine];
+    if (!keyRunLine(d, line, sizeof line) || std::fputs(line, d.out) < 0) d.writeFailed = true;
     d.keyRun = 0;
+}
+
+void writeHeader(Demo& d, double startTime, bool fineClock, const std::int32_t (&scores)[kScoreEntries],
+                 std::uint32_t randomState) {
+    d.mode = Demo::Mode::record;
+    d.startTime = startTime;
+    d.fineClock = fineClock;
+    d.hasRandomState = true;
+    d.randomState = randomState;
+    for (int i = 0; i < kScoreEntries; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
+    if (std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\nrandom %" PRIu32 "\n",
+                     kDemoVersion, startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4],
+                     randomState) < 0)
+        d.writeFailed = true;
 }
 
 // A word as a C string for the C number parsers; a word too long for any number gives "".
@@ -94,20 +121,36 @@ bool parseFloat(std::string_view word, double& v) {
 
 Status startRecording(Demo& d, const std::string& path, double startTime, bool fineClock,
                       const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState) {
-    d.mode = Demo::Mode::record;
     d.path = path;
-    d.startTime = startTime;
-    d.fineClock = fineClock;
-    d.hasRandomState = true;
-    d.randomState = randomState;
-    for (int i = 0; i < kScoreEntries; ++i) d.scores[static_cast<std::size_t>(i)] = scores[i];
     if (const Status opened = openOutputStream(d.stream, path); !opened.ok())
         return failure(shownBytes(path) + ": cannot write the demo: ", opened.failure());
     d.out = d.stream.file;
-    std::fprintf(d.out, "zarn3d-demo %d\nstart-time %.17g\nfine-clock %d\nscores %d %d %d %d %d\nrandom %" PRIu32 "\n",
-                 kDemoVersion, startTime, fineClock ? 1 : 0, scores[0], scores[1], scores[2], scores[3], scores[4],
-                 randomState);
+    writeHeader(d, startTime, fineClock, scores, randomState);
     return {};
+}
+
+Status startRecordingInMemory(Demo& d, std::size_t capacity, double startTime, bool fineClock,
+                              const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState) {
+    d.memory = std::make_unique<char[]>(capacity);
+    d.memorySize = capacity;
+    d.out = fmemopen(d.memory.get(), capacity, "w");
+    if (!d.out) return failure("cannot keep a demo in memory");
+    // A full buffer fails the write at once instead of keeping part of a line.
+    std::setvbuf(d.out, nullptr, _IONBF, 0);
+    writeHeader(d, startTime, fineClock, scores, randomState);
+    return {};
+}
+
+std::string recordedText(const Demo& d) {
+    if (!d.out || !d.memory || d.writeFailed) return {};
+    const long at = std::ftell(d.out);
+    if (at < 0) return {};
+    std::string text(d.memory.get(), static_cast<std::size_t>(at));
+    char line[kRunLine];
+    if (d.clockRun > 0 && clockRunLine(d, line, sizeof line)) text += line;
+    if (d.keyRun > 0 && keyRunLine(d, line, sizeof line)) text += line;
+    text += "end\n";
+    return text;
 }
 
 bool finishRecording(Demo& d, int exitStatus) {
@@ -116,6 +159,11 @@ bool finishRecording(Demo& d, int exitStatus) {
     writeKeyRun(d);
     const int n = exitStatus < 0 ? std::fprintf(d.out, "end\n") : std::fprintf(d.out, "end exit %d\n", exitStatus);
     if (n < 0 || std::fflush(d.out) != 0 || std::ferror(d.out) != 0) d.writeFailed = true;
+    if (d.memory) {
+        std::fclose(d.out);
+        d.out = nullptr;
+        return !d.writeFailed;
+    }
     d.out = nullptr;
     // A demo that could not be written whole is removed, when this run made the file.
     if (!closeOutputStream(d.stream, !d.writeFailed)) d.writeFailed = true;
@@ -442,6 +490,7 @@ float demoClock(Runtime& rt, float live) {
     if (!d) return live;
     if (d->mode == Demo::Mode::record) {
         d->clockSeen = true;
+        if (d->recordTo) recordClock(*d->recordTo, live);
         return recordClock(*d, live);
     }
     const float value = takeRun(*d, DemoStream::clock).clock;
@@ -455,7 +504,10 @@ float demoClock(Runtime& rt, float live) {
 Key demoKey(Runtime& rt, Key live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) return recordKey(*d, live);
+    if (d->mode == Demo::Mode::record) {
+        if (d->recordTo) recordKey(*d->recordTo, live);
+        return recordKey(*d, live);
+    }
     const Key value = takeRun(*d, DemoStream::key).key;
     used(*d, DemoStream::key);
     return d->recordTo ? recordKey(*d->recordTo, value) : value;
@@ -464,7 +516,10 @@ Key demoKey(Runtime& rt, Key live) {
 std::uint32_t demoSeed(Runtime& rt, std::uint32_t live) {
     Demo* d = rt.demo;
     if (!d) return live;
-    if (d->mode == Demo::Mode::record) return recordSeed(*d, live);
+    if (d->mode == Demo::Mode::record) {
+        if (d->recordTo) recordSeed(*d->recordTo, live);
+        return recordSeed(*d, live);
+    }
     const std::uint32_t value = takeRun(*d, DemoStream::seed).seed;
     used(*d, DemoStream::seed);
     return d->recordTo ? recordSeed(*d->recordTo, value) : value;

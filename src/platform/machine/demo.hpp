@@ -82,9 +82,13 @@ struct Demo {
     bool clockSeen = false;    // a clock reading was recorded or replayed
     bool endedByExit = false;  // the recording ended with the host's exit
     int exitStatus = 0;
-    // A replay may be recorded again (a windowed replay into a new demo): every value it
-    // hands out is passed on to this recording.
+    // A replay may be recorded again (a windowed replay into a new demo), and a recording
+    // kept in a second one (a file's and the memory's): every value it hands out or records is
+    // passed on to this recording.
     Demo* recordTo = nullptr;
+    // Recording into memory: a buffer taken whole at the start.
+    std::unique_ptr<char[]> memory;
+    std::size_t memorySize = 0;
 };
 
 // Thrown when a replay runs past the end of its recording (the program changed).
@@ -96,6 +100,14 @@ Status startRecording(Demo& demo, const std::string& path, double startTime, boo
 // Writes the runs still open and the end line (exitStatus < 0: the session ended by
 // itself); closes the file. False when writing failed.
 bool finishRecording(Demo& demo, int exitStatus);
+
+// Recording into memory of at most capacity bytes, taken once at the start so that recording
+// allocates nothing; a session that outgrows it leaves writeFailed set.
+Status startRecordingInMemory(Demo& demo, std::size_t capacity, double startTime, bool fineClock,
+                              const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState);
+// What a recording in memory holds so far, as a whole demo: the runs still open and an end
+// line added. Empty when the recording outgrew its buffer.
+std::string recordedText(const Demo& demo);
 
 // Replay: parses a demo from text. Fails with "FILE:LINE: reason".
 Status parseDemo(std::string_view text, const std::string& fileName, Demo& demo);
