@@ -131,10 +131,18 @@ Status startRecording(Demo& d, const std::string& path, double startTime, bool f
 
 Status startRecordingInMemory(Demo& d, std::size_t capacity, double startTime, bool fineClock,
                               const std::int32_t (&scores)[kScoreEntries], std::uint32_t randomState) {
+#if __linux__ || __EMSCRIPTEN__
     d.memory = std::make_unique<char[]>(capacity);
     d.memorySize = capacity;
     d.out = fmemopen(d.memory.get(), capacity, "w");
     if (!d.out) return failure("cannot keep a demo in memory");
+#elif _WIN32
+    // Only the leaderboard's client records into memory, and Windows builds none.
+    (void)d, (void)capacity, (void)startTime, (void)fineClock, (void)scores, (void)randomState;
+    return failure("this system keeps no demo in memory");
+#else
+#error "no memory stream known on this system"
+#endif
     // A full buffer fails the write at once instead of keeping part of a line.
     std::setvbuf(d.out, nullptr, _IONBF, 0);
     writeHeader(d, startTime, fineClock, scores, randomState);
