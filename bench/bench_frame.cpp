@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/game.hpp"
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "play/play.hpp"
 #include "board/lattice.hpp"
 #include "render/renderer.hpp"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_headless.hpp"
-#include "platform/machine/keys.hpp"
+#include "machine/keys.hpp"
 #include "play/play.hpp"
 #include "board/lattice.hpp"
 #include "render/renderer.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/bindings.hpp"
-#include "platform/files/keyscript.hpp"
+#include "files/keyscript.hpp"
 #include "support/status_check.hpp"
 
 namespace {

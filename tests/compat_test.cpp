@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/compat.hpp"
+#include "machine/compat.hpp"
 
 namespace {
 

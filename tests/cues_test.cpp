@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/music.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/music.hpp"
+#include "machine/runtime.hpp"
 #include "sound/cues.hpp"
 #include "test_host.hpp"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/machine/demo.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/demo.hpp"
+#include "machine/runtime.hpp"
 
 namespace {
 

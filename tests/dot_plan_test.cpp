@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "test_host.hpp"
 #include "render/dot_plan.hpp"
 #include "render/renderer.hpp"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 
 namespace {
 

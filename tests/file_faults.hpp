@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 
 namespace testing_support {
 

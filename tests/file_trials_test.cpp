@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "app/settings.hpp"
-#include "platform/files/files.hpp"
-#include "platform/files/text_writer.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/text_writer.hpp"
+#include "files/user_dirs.hpp"
 #include "run_binary.hpp"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "file_faults.hpp"
-#include "platform/files/files.hpp"
-#include "platform/machine/runtime.hpp"
+#include "files/files.hpp"
+#include "machine/runtime.hpp"
 #include "run_binary.hpp"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.hpp"
-#include "platform/machine/runtime.hpp"
+#include "files/files.hpp"
+#include "machine/runtime.hpp"
 #include "run_binary.hpp"
 
 namespace {

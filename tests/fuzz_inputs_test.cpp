@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_checks.hpp"
-#include "platform/machine/demo.hpp"
-#include "platform/machine/music.hpp"
+#include "machine/demo.hpp"
+#include "machine/music.hpp"
 
 namespace {
 

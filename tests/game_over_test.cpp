@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/flow.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 #include "screens/screens.hpp"
 #include "test_host.hpp"
 

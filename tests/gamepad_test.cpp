@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/host/gamepad.hpp"
-#include "platform/files/keyscript.hpp"
+#include "files/keyscript.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 
 namespace {
 

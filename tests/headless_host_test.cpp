@@ -12,10 +12,10 @@
 
 #include "platform/host/host_headless.hpp"
 #include "platform/host/png.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/runtime.hpp"
+#include "machine/clock.hpp"
+#include "machine/keys.hpp"
+#include "machine/text.hpp"
 #include "png_reader.hpp"
 #include "support/host_turns.hpp"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files/keyscript.hpp"
+#include "files/keyscript.hpp"
 
 namespace {
 

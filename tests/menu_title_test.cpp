@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 #include "screens/screens.hpp"
 #include "test_host.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/machine/keys.hpp"
+#include "machine/keys.hpp"
 #include "play/play.hpp"
 #include "test_host.hpp"
 #include "board/lattice.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/music.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/files/wav.hpp"
+#include "machine/music.hpp"
+#include "machine/runtime.hpp"
+#include "files/wav.hpp"
 #include "sound/cues.hpp"
 
 using platform::MusicQueue;

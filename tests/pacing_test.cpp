@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "platform/host/host_core.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/keys.hpp"
+#include "machine/runtime.hpp"
+#include "machine/task.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files/pictures_dir.hpp"
+#include "files/pictures_dir.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
+#include "machine/graphics.hpp"
+#include "machine/keys.hpp"
 #include "play/game.hpp"
 #include "play_support.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "play_support.hpp"
 
 namespace {

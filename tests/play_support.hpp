@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/clock.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/random.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/clock.hpp"
+#include "machine/graphics.hpp"
+#include "machine/keys.hpp"
+#include "machine/random.hpp"
+#include "machine/runtime.hpp"
+#include "machine/text.hpp"
 #include "play/play.hpp"
 #include "play/services.hpp"
 #include "play/state.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "play_support.hpp"
 #include "render/renderer.hpp"
 

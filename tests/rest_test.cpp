@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/machine/clock.hpp"
+#include "machine/clock.hpp"
 #include "platform/host/rest.hpp"
 
 namespace {

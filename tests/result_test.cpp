@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/random.hpp"
+#include "machine/runtime.hpp"
+#include "machine/clock.hpp"
+#include "machine/keys.hpp"
+#include "machine/random.hpp"
 #include "test_host.hpp"
 
 namespace {

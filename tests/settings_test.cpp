@@ -15,8 +15,8 @@
 #include "app/game.hpp"
 #include "app/settings.hpp"
 #include "platform/host/host_core.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "machine/runtime.hpp"
+#include "files/user_dirs.hpp"
 #include "camera/stereo.hpp"
 
 namespace {

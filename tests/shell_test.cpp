@@ -17,8 +17,8 @@
 #include "platform/host/options_menu.hpp"
 #include "platform/host/watch_question.hpp"
 #include "platform/host/overlay.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/graphics.hpp"
+#include "machine/runtime.hpp"
 #include "support/host_turns.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/music.hpp"
+#include "machine/music.hpp"
 #include "run_binary.hpp"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/game.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/random.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/clock.hpp"
+#include "machine/keys.hpp"
+#include "machine/random.hpp"
+#include "machine/task.hpp"
 #include "play/play.hpp"
 #include "render/renderer.hpp"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine/font.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/font.hpp"
+#include "machine/graphics.hpp"
+#include "machine/text.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/flow.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/clock.hpp"
+#include "machine/text.hpp"
 #include "test_host.hpp"
 #include "render/timing.hpp"
 

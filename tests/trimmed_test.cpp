@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/machine/trimmed.hpp"
+#include "machine/trimmed.hpp"
 
 namespace {
 

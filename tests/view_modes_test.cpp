@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/host/host_headless.hpp"
-#include "platform/files/keyscript.hpp"
+#include "files/keyscript.hpp"
 #include "platform/host/present.hpp"
 #include "platform/host/png.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/runtime.hpp"
 #include "png_reader.hpp"
 #include "run_binary.hpp"
 #include "support/host_turns.hpp"

@@ -19,8 +19,8 @@
 #include "app/game.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/host_sdl.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/runtime.hpp"
+#include "machine/task.hpp"
 #include "screens/screens.hpp"
 #include "support/sdl_events.hpp"
 

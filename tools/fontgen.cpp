@@ -2,7 +2,7 @@
 // 437 glyph table the screen model draws with.
 #include <zlib.h>
 
-#include "platform/machine/cp437.hpp"
+#include "machine/cp437.hpp"
 
 #include <array>
 #include <cstdint>
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[2], "w");
     if (!out) return fail(std::string("cannot write ") + argv[2]);
     std::fprintf(out, "// Generated at build time from a console font; do not edit.\n");
-    std::fprintf(out, "#include \"platform/machine/font.hpp\"\n\nnamespace platform {\n\n");
+    std::fprintf(out, "#include \"machine/font.hpp\"\n\nnamespace platform {\n\n");
     std::fprintf(out, "const std::uint8_t kFont8x14[256][14] = {\n");
     int missing = 0;
     for (int c = 0; c < 256; ++c) {

@@ -9,7 +9,7 @@
 
 #include "app/session.hpp"
 #include "app/settings_table.hpp"
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 #include "platform/host/bindings.hpp"
 #include "platform/host/help_table.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/settings_table.hpp"
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine/demo.hpp"
-#include "platform/machine/random.hpp"
+#include "machine/demo.hpp"
+#include "machine/random.hpp"
 
 namespace platform { class HostCore; }
 

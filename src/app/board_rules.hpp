@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace app {
 

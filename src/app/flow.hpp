@@ -1,7 +1,7 @@
 // Program flow: start-up, the play-again loop, one game's set-up, the frame loop.
 #pragma once
 
-#include "platform/machine/task.hpp"
+#include "machine/task.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

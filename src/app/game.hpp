@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/machine/runtime.hpp"
+#include "machine/runtime.hpp"
 #include "play/state.hpp"
 #include "screens/screens.hpp"
 #include "sound/cues.hpp"

@@ -11,9 +11,9 @@
 
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/compat.hpp"
-#include "platform/files/files.hpp"
+#include "machine/clock.hpp"
+#include "machine/compat.hpp"
+#include "files/files.hpp"
 #include "app/version.hpp"
 
 namespace app {

@@ -10,7 +10,7 @@
 
 #include "platform/host/host_headless.hpp"
 #include "platform/host/window_options.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

@@ -13,7 +13,7 @@
 #include "app/settings.hpp"
 #include "platform/host/host_core.hpp"
 #include "platform/host/window_options.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace app {
 

@@ -9,12 +9,12 @@
 
 #include "app/game.hpp"
 #include "app/settings_table.hpp"
-#include "platform/machine/compat.hpp"
-#include "platform/machine/trimmed.hpp"
+#include "machine/compat.hpp"
+#include "machine/trimmed.hpp"
 #include "platform/host/host_core.hpp"
-#include "platform/files/files.hpp"
-#include "platform/files/text_writer.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/text_writer.hpp"
+#include "files/user_dirs.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

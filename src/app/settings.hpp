@@ -15,7 +15,7 @@
 #include "app/options.hpp"
 #include "app/settings_table.hpp"
 #include "camera/stereo.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace platform { class HostCore; class TextWriter; }
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "app/board_rules.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/compat.hpp"
-#include "platform/machine/trimmed.hpp"
+#include "machine/clock.hpp"
+#include "machine/compat.hpp"
+#include "machine/trimmed.hpp"
 #include "app/settings.hpp"
-#include "platform/files/files.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/user_dirs.hpp"
 #include "platform/host/host_headless.hpp"
 #include "screens/screens.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "app/options.hpp"
 #include "platform/host/bindings.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace app {
 

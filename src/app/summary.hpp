@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 // intermediate stored as float, so every picture is reproducible pixel for pixel.
 #include "camera/stereo.hpp"
 
-#include "platform/machine/int16.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/int16.hpp"
+#include "machine/text.hpp"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 #include "board/lattice.hpp"
 
 namespace platform { struct TextOut; }

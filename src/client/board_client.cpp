@@ -8,7 +8,7 @@
 #include "app/board_play.hpp"
 #include "app/board_rules.hpp"
 #include "client/http.hpp"
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 
 namespace client {
 

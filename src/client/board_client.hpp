@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace client {
 

@@ -15,8 +15,8 @@
 #include "app/board_rules.hpp"
 #include "app/options.hpp"
 #include "client/board_client.hpp"
-#include "platform/files/files.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/user_dirs.hpp"
 #include "platform/host/host_core.hpp"
 
 namespace client {

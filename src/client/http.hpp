@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace client {
 

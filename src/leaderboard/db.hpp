@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace leaderboard {
 

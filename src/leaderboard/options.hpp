@@ -4,7 +4,7 @@
 #include <string>
 
 #include "leaderboard/server.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace leaderboard {
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "leaderboard/store.hpp"
-#include "platform/files/files.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/user_dirs.hpp"
 
 namespace leaderboard {
 

@@ -9,7 +9,7 @@
 
 #include "app/session.hpp"
 #include "leaderboard/api.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace leaderboard {
 

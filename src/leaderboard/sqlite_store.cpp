@@ -12,7 +12,7 @@
 #include "leaderboard/db.hpp"
 #include "leaderboard/sql_store.hpp"
 #include "leaderboard/store.hpp"
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 
 namespace leaderboard {
 

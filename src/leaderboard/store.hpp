@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace leaderboard {
 

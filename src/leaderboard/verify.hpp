@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/session.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace leaderboard {
 

@@ -1,8 +1,8 @@
 // One game of play: its set-up, and one frame's steps in the order the game runs them.
 #pragma once
 
-#include "platform/machine/key.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/key.hpp"
+#include "machine/task.hpp"
 #include "play/services.hpp"
 #include "play/state.hpp"
 

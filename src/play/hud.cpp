@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/machine/text.hpp"
+#include "machine/text.hpp"
 #include "play/play.hpp"
 #include "camera/stereo.hpp"
 

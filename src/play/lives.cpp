@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/machine/text.hpp"
+#include "machine/text.hpp"
 #include "play/play.hpp"
 #include "sound/cues.hpp"
 #include "board/colours.hpp"

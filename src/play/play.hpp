@@ -4,8 +4,8 @@
 // camera it steers, and play's services (clock, draws, trap, cues, text).
 #pragma once
 
-#include "platform/machine/task.hpp"
-#include "platform/machine/key.hpp"
+#include "machine/task.hpp"
+#include "machine/key.hpp"
 #include "play/services.hpp"
 #include "play/state.hpp"
 

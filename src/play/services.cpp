@@ -1,11 +1,11 @@
 // Play's services on the run-time.
 #include "play/services.hpp"
 
-#include "platform/machine/clock.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/int16.hpp"
-#include "platform/machine/random.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/clock.hpp"
+#include "machine/graphics.hpp"
+#include "machine/int16.hpp"
+#include "machine/random.hpp"
+#include "machine/runtime.hpp"
 
 namespace play {
 

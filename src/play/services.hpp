@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/machine/keys.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/keys.hpp"
+#include "machine/text.hpp"
 #include "sound/cues.hpp"
 
 namespace play {

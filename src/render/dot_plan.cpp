@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/machine/compat.hpp"
-#include "platform/machine/graphics.hpp"
+#include "machine/compat.hpp"
+#include "machine/graphics.hpp"
 #include "render/renderer.hpp"
 #include "render/shape_stamps.hpp"
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/machine/font.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/font.hpp"
+#include "machine/graphics.hpp"
+#include "machine/runtime.hpp"
 
 namespace render {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 #include "render/dot_plan.hpp"
 #include "render/shape_stamps.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/machine/graphics.hpp"
+#include "machine/graphics.hpp"
 #include "board/lattice.hpp"
 #include "camera/stereo.hpp"
 #include "render/dot_plan.hpp"

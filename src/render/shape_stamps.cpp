@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/graphics.hpp"
+#include "machine/runtime.hpp"
 #include "render/renderer.hpp"
 
 namespace render {

@@ -1,8 +1,8 @@
 // Frame timing: the average frame rate of a game and its line on the end screens.
 #include "render/timing.hpp"
 
-#include "platform/machine/clock.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/clock.hpp"
+#include "machine/text.hpp"
 
 namespace render {
 

@@ -2,11 +2,11 @@
 // and the wait that shows the two pages in turn.
 #include <string_view>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/clock.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/clock.hpp"
+#include "machine/keys.hpp"
+#include "machine/runtime.hpp"
+#include "machine/text.hpp"
 #include "play/state.hpp"
 #include "screens/screens.hpp"
 #include "render/timing.hpp"

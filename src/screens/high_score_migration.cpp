@@ -5,7 +5,7 @@
 #elif defined(_WIN32)
 #include <windows.h>
 
-#include "platform/files/win32_paths.hpp"
+#include "files/win32_paths.hpp"
 #else
 #error "whether a name is taken: no way known on this system"
 #endif
@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files/files.hpp"
-#include "platform/files/user_dirs.hpp"
+#include "files/files.hpp"
+#include "files/user_dirs.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

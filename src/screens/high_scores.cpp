@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/files.hpp"
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/random.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/files/user_dirs.hpp"
-#include "platform/machine/text.hpp"
+#include "files/files.hpp"
+#include "machine/graphics.hpp"
+#include "machine/keys.hpp"
+#include "machine/random.hpp"
+#include "machine/runtime.hpp"
+#include "files/user_dirs.hpp"
+#include "machine/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

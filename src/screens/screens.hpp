@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/demo.hpp"
-#include "platform/machine/key.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/demo.hpp"
+#include "machine/key.hpp"
+#include "machine/task.hpp"
 #include "camera/stereo.hpp"
 
 namespace platform { struct Runtime; }

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/machine/graphics.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/random.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/graphics.hpp"
+#include "machine/keys.hpp"
+#include "machine/random.hpp"
+#include "machine/runtime.hpp"
+#include "machine/text.hpp"
 #include "screens/screens.hpp"
 
 namespace screens {

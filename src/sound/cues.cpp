@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/machine/music.hpp"
-#include "platform/machine/runtime.hpp"
+#include "machine/music.hpp"
+#include "machine/runtime.hpp"
 
 namespace sound {
 

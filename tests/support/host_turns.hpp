@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/host/host_core.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/keys.hpp"
+#include "machine/task.hpp"
 
 namespace testing_support {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine/result.hpp"
+#include "machine/result.hpp"
 
 namespace testing_support {
 

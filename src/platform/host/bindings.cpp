@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "platform/files/files.hpp"
-#include "platform/files/keyscript.hpp"
+#include "files/files.hpp"
+#include "files/keyscript.hpp"
 #include "platform/host/host_keys.hpp"
-#include "platform/machine/trimmed.hpp"
+#include "machine/trimmed.hpp"
 
 namespace platform {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/key.hpp"
-#include "platform/machine/result.hpp"
+#include "machine/key.hpp"
+#include "machine/result.hpp"
 
 namespace platform {
 

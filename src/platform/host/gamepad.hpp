@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine/keys.hpp"
+#include "machine/keys.hpp"
 
 namespace platform {
 

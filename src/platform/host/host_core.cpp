@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "platform/host/rest.hpp"
-#include "platform/machine/demo.hpp"
-#include "platform/machine/keys.hpp"
-#include "platform/machine/screen.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/demo.hpp"
+#include "machine/keys.hpp"
+#include "machine/screen.hpp"
+#include "machine/task.hpp"
 
 namespace platform {
 

@@ -13,17 +13,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/clock.hpp"
+#include "machine/clock.hpp"
 #include "platform/host/gamepad.hpp"
 #include "platform/host/host_keys.hpp"
-#include "platform/machine/music.hpp"
+#include "machine/music.hpp"
 #include "platform/host/options_menu.hpp"
 #include "platform/host/overlay.hpp"
 #include "platform/host/pause_clock.hpp"
 #include "platform/host/present.hpp"
 #include "platform/host/replay_watch.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/task.hpp"
+#include "machine/runtime.hpp"
+#include "machine/task.hpp"
 #include "platform/host/watch_question.hpp"
 #include "platform/host/window_options.hpp"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/machine/demo.hpp"
-#include "platform/files/files.hpp"
+#include "machine/demo.hpp"
+#include "files/files.hpp"
 #include "platform/host/png.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/runtime.hpp"
+#include "machine/text.hpp"
 
 namespace platform {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/host/host_core.hpp"
-#include "platform/files/keyscript.hpp"
-#include "platform/machine/music.hpp"
+#include "files/keyscript.hpp"
+#include "machine/music.hpp"
 #include "platform/host/present.hpp"
-#include "platform/files/wav.hpp"
+#include "files/wav.hpp"
 #include "platform/host/window_options.hpp"
 
 namespace platform {

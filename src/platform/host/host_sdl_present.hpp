@@ -8,7 +8,7 @@
 
 #include "platform/host/host_sdl.hpp"
 #include "platform/host/present.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 struct SDL_Window;
 

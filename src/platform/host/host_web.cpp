@@ -15,11 +15,11 @@
 #include <string>
 
 #include "platform/host/gamepad.hpp"
-#include "platform/machine/music.hpp"
+#include "machine/music.hpp"
 #include "platform/host/present.hpp"
-#include "platform/machine/runtime.hpp"
-#include "platform/machine/screen.hpp"
-#include "platform/machine/text.hpp"
+#include "machine/runtime.hpp"
+#include "machine/screen.hpp"
+#include "machine/text.hpp"
 
 // --- the page side ------------------------------------------------------------------
 

@@ -16,7 +16,7 @@
 
 #include "platform/host/bindings.hpp"
 #include "platform/host/host_keys.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 #include "platform/host/window_options.hpp"
 
 namespace platform {

@@ -15,7 +15,7 @@
 #error "untouchedPage: no way to ask this platform for fresh zeroed memory"
 #endif
 
-#include "platform/machine/font.hpp"
+#include "machine/font.hpp"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include "platform/host/bindings.hpp"
 #include "platform/host/help_table.hpp"
 #include "platform/host/present.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 namespace platform {
 

@@ -22,7 +22,7 @@
 #include <vector>
 #endif
 
-#include "platform/files/files.hpp"
+#include "files/files.hpp"
 #include "platform/host/present.hpp"
 
 namespace platform {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine/result.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/result.hpp"
+#include "machine/screen.hpp"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/machine/font.hpp"
+#include "machine/font.hpp"
 #include "platform/host/png.hpp"
 
 namespace platform {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 
 #include "platform/host/host_keys.hpp"
 #include "platform/host/overlay.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 namespace platform {
 

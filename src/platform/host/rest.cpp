@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/machine/clock.hpp"
+#include "machine/clock.hpp"
 
 namespace platform {
 

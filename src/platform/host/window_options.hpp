@@ -9,7 +9,7 @@
 #include "platform/host/bindings.hpp"
 #include "platform/host/present.hpp"
 #include "platform/host/window_setting.hpp"
-#include "platform/machine/screen.hpp"
+#include "machine/screen.hpp"
 
 namespace platform {
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/win32_paths.hpp"
+#include "files/win32_paths.hpp"
 #include "platform/host/gamepad.hpp"
 #include "platform/host/host_keys.hpp"
 #include "platform/host/present.hpp"
-#include "platform/machine/music.hpp"
+#include "machine/music.hpp"
 
 namespace platform {
 namespace {
