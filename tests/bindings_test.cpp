@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/bindings.hpp"
+#include "shell/bindings.hpp"
 #include "files/keyscript.hpp"
 #include "support/status_check.hpp"
 

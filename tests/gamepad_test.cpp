@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/gamepad.hpp"
+#include "host/gamepad.hpp"
 #include "files/keyscript.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_headless.hpp"
-#include "platform/host/png.hpp"
+#include "ports/headless/host_headless.hpp"
+#include "host/png.hpp"
 #include "machine/runtime.hpp"
 #include "machine/clock.hpp"
 #include "machine/keys.hpp"

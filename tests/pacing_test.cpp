@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/host/host_core.hpp"
+#include "host/host_core.hpp"
 #include "machine/keys.hpp"
 #include "machine/runtime.hpp"
 #include "machine/task.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/present.hpp"
+#include "host/present.hpp"
 
 namespace {
 

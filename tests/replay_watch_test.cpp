@@ -1,7 +1,7 @@
 // The watcher's pace and keys, and the progress line under the picture.
 #include <gtest/gtest.h>
 
-#include "platform/host/replay_watch.hpp"
+#include "host/replay_watch.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "machine/clock.hpp"
-#include "platform/host/rest.hpp"
+#include "host/rest.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/settings_table.hpp"
-#include "platform/host/options_menu.hpp"
-#include "platform/host/window_options.hpp"
+#include "shell/options_menu.hpp"
+#include "shell/window_options.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "app/options.hpp"
 #include "app/settings_table.hpp"
-#include "platform/host/options_menu.hpp"
-#include "platform/host/overlay.hpp"
-#include "platform/host/png.hpp"
-#include "platform/host/present.hpp"
-#include "platform/host/window_options.hpp"
+#include "shell/options_menu.hpp"
+#include "host/overlay.hpp"
+#include "host/png.hpp"
+#include "host/present.hpp"
+#include "shell/window_options.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "app/game.hpp"
 #include "app/settings.hpp"
-#include "platform/host/host_core.hpp"
+#include "host/host_core.hpp"
 #include "machine/runtime.hpp"
 #include "files/user_dirs.hpp"
 #include "camera/stereo.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_headless.hpp"
+#include "ports/headless/host_headless.hpp"
 #include "files/keyscript.hpp"
-#include "platform/host/present.hpp"
-#include "platform/host/png.hpp"
+#include "host/present.hpp"
+#include "host/png.hpp"
 #include "machine/runtime.hpp"
 #include "png_reader.hpp"
 #include "run_binary.hpp"

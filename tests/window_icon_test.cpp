@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/host/window_icon.hpp"
+#include "ports/sdl/window_icon.hpp"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "app/game.hpp"
-#include "platform/host/host_core.hpp"
-#include "platform/host/host_sdl.hpp"
+#include "host/host_core.hpp"
+#include "ports/sdl/host_sdl.hpp"
 #include "machine/runtime.hpp"
 #include "machine/task.hpp"
 #include "screens/screens.hpp"

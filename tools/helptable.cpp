@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/host/help_table.hpp"
-#include "platform/host/watch_question.hpp"
+#include "shell/help_table.hpp"
+#include "shell/watch_question.hpp"
 
 namespace {
 

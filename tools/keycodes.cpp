@@ -3,8 +3,8 @@
 // host core takes as actions, so the page passes those on and keeps the browser's others.
 #include <cstdio>
 
-#include "platform/host/bindings.hpp"
-#include "platform/host/host_keys.hpp"
+#include "shell/bindings.hpp"
+#include "host/host_keys.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

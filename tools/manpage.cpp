@@ -10,8 +10,8 @@
 #include "app/session.hpp"
 #include "app/settings_table.hpp"
 #include "files/files.hpp"
-#include "platform/host/bindings.hpp"
-#include "platform/host/help_table.hpp"
+#include "shell/bindings.hpp"
+#include "shell/help_table.hpp"
 
 namespace {
 

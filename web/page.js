@@ -1,7 +1,7 @@
 // The page side of the browser host (placed before the program's own script): options
 // from the address, the canvas and its layout, keys, full screen, Web Audio, the storage
 // the files live in, and a timeline of what happened when, for tests and measurements.
-// The C++ side (src/platform/host_web.cpp) calls into zarn3dPage; nothing here reaches
+// The C++ side (src/ports/web/host_web.cpp) calls into zarn3dPage; nothing here reaches
 // outside the page.
 
 var zarn3dPage = (function () {
@@ -340,7 +340,7 @@ var zarn3dPage = (function () {
   // --- pads ---------------------------------------------------------------------------
   // The page's controls and the browser's gamepads, as one pad in the Gamepad API's
   // standard layout (bit i: its button i; 0 A, 8 Back, 9 Start, 12..15 the d-pad). The host
-  // maps it as the window maps its pads (src/platform/gamepad.hpp).
+  // maps it as the window maps its pads (src/host/gamepad.hpp).
   const kStandardButtons = 17;
   // Controls on the page: held now, and pressed since the host last read them.
   P.pad = { held: 0, pressed: 0 };

@@ -15,8 +15,8 @@ set(ZARN3D_KEYCODES_JS ${CMAKE_BINARY_DIR}/generated/keycodes.js)
 add_custom_command(OUTPUT ${ZARN3D_KEYCODES_JS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND ${ZARN3D_KEYCODES_COMMAND} ${ZARN3D_KEYCODES_JS}
-  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/host/host_keys.hpp
-          ${PROJECT_SOURCE_DIR}/src/platform/host/bindings.hpp ${PROJECT_SOURCE_DIR}/tools/keycodes.cpp
+  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/host/host_keys.hpp
+          ${PROJECT_SOURCE_DIR}/src/shell/bindings.hpp ${PROJECT_SOURCE_DIR}/tools/keycodes.cpp
   COMMENT "Writing the page's key codes")
 add_custom_target(zarn3d_keycodes_js DEPENDS ${ZARN3D_KEYCODES_JS})
 # The page starts the program (and starts it again) itself, through ccall, and reads and
@@ -29,11 +29,15 @@ set(ZARN3D_HELPTABLE_JS ${CMAKE_BINARY_DIR}/generated/help_table.js)
 add_custom_command(OUTPUT ${ZARN3D_HELPTABLE_JS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN3D_WEB_DIR}
   COMMAND ${ZARN3D_HELPTABLE_COMMAND} ${ZARN3D_HELPTABLE_JS}
-  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/platform/host/help_table.cpp
+  DEPENDS ${ZARN3D_FONTGEN_TARGET} ${PROJECT_SOURCE_DIR}/src/shell/help_table.cpp
   COMMENT "Writing the page's help rows")
 add_custom_target(zarn3d_helptable_js ALL DEPENDS ${ZARN3D_HELPTABLE_JS})
 
-add_executable(zarn3d src/app/main.cpp src/platform/host/host_web.cpp)
+# The page's host is built into the program itself (its exported functions stay with it), with
+# an include root of its own folder on top of the game's.
+add_executable(zarn3d src/app/main.cpp src/ports/web/host_web.cpp)
+zarn3d_include_root(${CMAKE_BINARY_DIR}/layers/zarn3d_host_web ports/web)
+target_include_directories(zarn3d PRIVATE ${CMAKE_BINARY_DIR}/layers/zarn3d_host_web)
 target_compile_options(zarn3d PRIVATE ${ZARN3D_WARNINGS})
 target_compile_definitions(zarn3d PRIVATE ZARN3D_HAVE_WEB=1)
 target_link_libraries(zarn3d PRIVATE zarn3d_game)

@@ -13,7 +13,7 @@
 #include "client/board_link.hpp"
 #endif
 #ifdef ZARN3D_HAVE_SDL
-#include "platform/host/host_sdl.hpp"
+#include "ports/sdl/host_sdl.hpp"
 #endif
 #ifdef ZARN3D_HAVE_WEB
 #include <cstdio>
@@ -23,7 +23,7 @@
 
 #include "app/options.hpp"
 #include "app/settings.hpp"
-#include "platform/host/host_web.hpp"
+#include "ports/web/host_web.hpp"
 
 // The page's settings editor is the program's own: the text with key set to value, or with
 // the lines setting key dropped when value is null. The result lives until the next call.

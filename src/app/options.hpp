@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/host_headless.hpp"
-#include "platform/host/window_options.hpp"
+#include "ports/headless/host_headless.hpp"
+#include "shell/window_options.hpp"
 #include "machine/result.hpp"
 #include "screens/screens.hpp"
 

@@ -20,11 +20,11 @@
 #include "machine/demo.hpp"
 #include "files/files.hpp"
 #include "files/text_writer.hpp"
-#include "platform/host/host_core.hpp"
-#include "platform/host/host_headless.hpp"
+#include "host/host_core.hpp"
+#include "ports/headless/host_headless.hpp"
 #include "files/keyscript.hpp"
 #include "machine/random.hpp"
-#include "platform/host/replay_watch.hpp"
+#include "host/replay_watch.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

@@ -11,8 +11,8 @@
 
 #include "app/board_play.hpp"
 #include "app/settings.hpp"
-#include "platform/host/host_core.hpp"
-#include "platform/host/window_options.hpp"
+#include "host/host_core.hpp"
+#include "shell/window_options.hpp"
 #include "machine/result.hpp"
 
 namespace app {

@@ -11,7 +11,7 @@
 #include "app/settings_table.hpp"
 #include "machine/compat.hpp"
 #include "machine/trimmed.hpp"
-#include "platform/host/host_core.hpp"
+#include "host/host_core.hpp"
 #include "files/files.hpp"
 #include "files/text_writer.hpp"
 #include "files/user_dirs.hpp"

@@ -13,7 +13,7 @@
 #include "app/settings.hpp"
 #include "files/files.hpp"
 #include "files/user_dirs.hpp"
-#include "platform/host/host_headless.hpp"
+#include "ports/headless/host_headless.hpp"
 #include "screens/screens.hpp"
 
 namespace app {

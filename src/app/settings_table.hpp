@@ -1,7 +1,7 @@
 // The settings table: one descriptor per setting, from which the command line, the settings
 // file, the usage text, the values' checks, the write-back of what the host changed and the
 // page's list of settings are all made. The window's settings come from their registry
-// (platform/host/window_options.hpp), which also makes the options menu's rows and the host
+// (shell/window_options.hpp), which also makes the options menu's rows and the host
 // core's apply and report; the run's own (headless, demos, files) are written here.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "platform/host/bindings.hpp"
+#include "shell/bindings.hpp"
 #include "machine/result.hpp"
 
 namespace app {

@@ -17,7 +17,7 @@
 #include "client/board_client.hpp"
 #include "files/files.hpp"
 #include "files/user_dirs.hpp"
-#include "platform/host/host_core.hpp"
+#include "host/host_core.hpp"
 
 namespace client {
 

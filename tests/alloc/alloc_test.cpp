@@ -17,8 +17,8 @@
 
 #include "app/flow.hpp"
 #include "app/game.hpp"
-#include "platform/host/host_core.hpp"
-#include "platform/host/host_headless.hpp"
+#include "host/host_core.hpp"
+#include "ports/headless/host_headless.hpp"
 #include "machine/keys.hpp"
 #include "machine/task.hpp"
 #include "play/play.hpp"

@@ -2,7 +2,7 @@
 // key read (events, script, clock, pause, sound, presenting) can be checked step by step.
 #pragma once
 
-#include "platform/host/host_core.hpp"
+#include "host/host_core.hpp"
 #include "machine/keys.hpp"
 #include "machine/task.hpp"
 

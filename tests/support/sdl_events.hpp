@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/gamepad.hpp"
+#include "host/gamepad.hpp"
 
 namespace testing_support {
 

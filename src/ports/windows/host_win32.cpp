@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "files/win32_paths.hpp"
-#include "platform/host/gamepad.hpp"
-#include "platform/host/host_keys.hpp"
-#include "platform/host/present.hpp"
+#include "host/gamepad.hpp"
+#include "host/host_keys.hpp"
+#include "host/present.hpp"
 #include "machine/music.hpp"
 
 namespace platform {

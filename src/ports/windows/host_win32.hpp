@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_core.hpp"
-#include "platform/host/window_options.hpp"
+#include "host/host_core.hpp"
+#include "shell/window_options.hpp"
 
 namespace platform {
 

@@ -1,8 +1,0 @@
-// The view modes' table as the program has it (a test build may link its own list).
-#include "platform/host/present.hpp"
-
-namespace platform {
-
-std::span<const ViewModeInfo> viewModeTable() { return kViewModeTable; }
-
-}  // namespace platform
