@@ -99,7 +99,7 @@ function main() {
   // The program's own table of settings, written from its descriptors at build time.
   add('program_settings.js', fs.readFileSync(path.join(generated, 'settings_table.js')));
   add('program_help.js', fs.readFileSync(path.join(generated, 'help_table.js')));
-  for (const name of ['settings_table.js', 'help_table.js', 'shell.js', 'shell.css']) {
+  for (const name of ['settings_table.js', 'help_table.js', 'shell.js', 'board.js', 'shell.css']) {
     add(name, fs.readFileSync(path.join(shell, name)));
   }
   add('manifest.webmanifest', Buffer.from(pointAt(fs.readFileSync(path.join(shell, 'manifest.webmanifest'), 'utf8'), names)));

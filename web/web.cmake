@@ -63,7 +63,7 @@ add_custom_command(OUTPUT ${ZARN3D_PAGE_ICONS}
 
 # The site: the page, its shell, the program and the icons under versioned names, with
 # brotli and gzip copies, the manifest and the service worker (scripts/web_site.js).
-set(ZARN3D_SHELL_FILES index.html shell.js shell.css settings_table.js help_table.js sw.js manifest.webmanifest)
+set(ZARN3D_SHELL_FILES index.html shell.js board.js shell.css settings_table.js help_table.js sw.js manifest.webmanifest)
 list(TRANSFORM ZARN3D_SHELL_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
 # The game's own pictures for the cover and the manifest (scripts/game-pictures writes them).
 file(GLOB ZARN3D_PAGE_PICTURES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/pictures/*.png)

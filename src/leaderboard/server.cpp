@@ -133,7 +133,9 @@ int serve(const ServerOptions& options, std::FILE* out) {
     // A reply goes out as it is written: its header and body are separate writes, which the
     // kernel would otherwise hold back for the acknowledgement of the first.
     server.set_tcp_nodelay(true);
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+    // Server-Timing names the board to the page it serves, which then looks for it (a page
+    // served elsewhere asks nothing, and logs no failed request).
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Server-Timing", "zarn3d-board"}});
 
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
         if (!overloaded) return httplib::Server::HandlerResponse::Unhandled;

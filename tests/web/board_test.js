@@ -9,61 +9,17 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, option, ok, skip, sleep, runBrowserTest } = require('./browser_support.js');
+const { launch, option, ok, skip, runBrowserTest } = require('./browser_support.js');
 const { kCategories, lighthouse, axe } = require('./audits.js');
+const { request, startServer, enterRuns } = require('./board_support.js');
 
 const kLeast = 95;
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const kDesktop = { width: 1350, height: 940 };
 const kNames = ['<b>Zoë & co</b>', 'Ann', 'Bo "the" Best'];
-
-// One request to the server: { status, headers, body }.
-function request(port, method, target, body = null, headers = {}) {
-  return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port, method, path: target,
-                               headers: { 'Content-Type': 'application/octet-stream', ...headers } }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    });
-    req.on('error', reject);
-    req.end(body || '');
-  });
-}
-
-// The server on a free port; resolves with its process and port once it listens.
-function startServer(server, work, site) {
-  const child = spawn(server, ['--port', '0', '--database', path.join(work, 'board.sqlite'), '--site', site,
-                               '--session-rate', '1000', '--run-rate', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let line = '';
-    child.stdout.on('data', (d) => {
-      line += d;
-      const m = line.match(/^listening on http:\/\/127\.0\.0\.1:(\d+)\/\n/);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`the server ended (${code}) before it listened: ${line}`)));
-  });
-}
-
-// A short game recorded by the game with the session's seed, as in the server's own tests.
-function record(game, work, seed, n) {
-  const folder = path.join(work, `rec-${n}`);
-  fs.mkdirSync(folder);
-  const lines = ['0.100 3', '0.200 space', '0.500 space'];
-  for (let ms = 600; ms < 2500; ms += 20) lines.push(`${Math.floor(ms / 1000)}.${String(ms % 1000).padStart(3, '0')} space`);
-  lines.push('2.600 esc', '3.000 quit');
-  fs.writeFileSync(path.join(folder, 'run.keys'), lines.join('\n') + '\n');
-  const r = spawnSync(game, ['--headless', '--keys', 'run.keys', '--seed', String(seed), '--record', 'run.demo'],
-                      { cwd: folder, env: { ...process.env, HOME: folder, XDG_CONFIG_HOME: folder, XDG_DATA_HOME: folder } });
-  assert.equal(r.status, 0, String(r.stderr));
-  return fs.readFileSync(path.join(folder, 'run.demo'));
-}
 
 async function main({ puppeteer, chromium, pageDir }) {
   const server = option('--server');
@@ -80,17 +36,7 @@ async function main({ puppeteer, chromium, pageDir }) {
   let browser = null;
   try {
     // --- three runs, recorded with their sessions' seeds and verified ---------------------
-    const sessions = [];
-    for (let i = 0; i < kNames.length; ++i) {
-      const s = JSON.parse((await request(port, 'POST', '/api/sessions')).body);
-      sessions.push({ ...s, demo: record(game, work, s.seed, i) });
-    }
-    await sleep(2600);  // the games' length since the sessions were issued
-    for (let i = 0; i < kNames.length; ++i) {
-      const q = new URLSearchParams({ session: sessions[i].session, game: '1', name: kNames[i] });
-      const r = await request(port, 'POST', `/api/runs?${q}`, sessions[i].demo);
-      assert.equal(r.status, 201, String(r.body));
-    }
+    const sessions = await enterRuns(port, game, work, kNames);
     ok('three runs recorded by the game are verified');
 
     // --- the board without JavaScript --------------------------------------------------
