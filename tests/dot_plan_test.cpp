@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "machine/graphics.hpp"
 #include "test_host.hpp"
@@ -198,6 +199,13 @@ TEST(DotPlan, ShapesAtTheEdgesSweptPixelByPixel) {
     }
 }
 
+// A reset lattice seen through the plain preset.
+void plainView(testing_support::RenderWorld& g) {
+    board::resetLattice(g.lattice);
+    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
+    camera::updateEyes(g.stereo);
+}
+
 bool samePlan(const render::DotPlan& a, const render::DotPlan& b) {
     if (a.count != b.count || a.oddCount != b.oddCount) return false;
     for (int i = 0; i < a.count; ++i) {
@@ -216,9 +224,7 @@ bool samePlan(const render::DotPlan& a, const render::DotPlan& b) {
 TEST(DotPlan, AKeptPlanIsAFreshOneAfterEveryTuningKey) {
     testing_support::WorldFixture<testing_support::RenderWorld> f;
     testing_support::RenderWorld& g = f.g();
-    board::resetLattice(g.lattice);
-    camera::applyStereoPresets(g.stereo, g.screen, camera::HeadsetKind::other);
-    camera::updateEyes(g.stereo);
+    plainView(g);
     struct TuningKey {
         const char* what;
         void (*press)(camera::Stereo&, const camera::ScreenConstants&);
@@ -324,3 +330,35 @@ TEST(ShapeStamps, AreTheShapesDrawShapeDrawsAtAPlainCentre) {
 }
 
 }  // namespace
+
+// Besides the tuning, the plan follows the screen's constants and the lattice's coordinates
+// it projects: each moved in turn, the kept plan is remade and is a fresh one; with nothing
+// moved it is kept (the same plan, not made again).
+TEST(DotPlan, KeptUntilTheScreenOrTheLatticeMoves) {
+    testing_support::WorldFixture<testing_support::RenderWorld> f;
+    testing_support::RenderWorld& g = f.g();
+    plainView(g);
+    using World = testing_support::RenderWorld;
+    const std::pair<const char*, void (*)(World&)> moves[] = {
+        {"half screen width", [](World& w) { w.screen.halfScreenWidth += 1.0f; }},
+        {"screen height", [](World& w) { w.screen.screenHeight -= 2.0f; }},
+        {"half screen height", [](World& w) { ++w.screen.halfScreenHeight; }},
+        {"a plane's depth", [](World& w) { w.lattice.cells[1][1][5].z += 10.0f; }},
+        {"a column's x", [](World& w) { w.lattice.cells[4][1][3].x += 7.0f; }},
+        {"a row's y", [](World& w) { w.lattice.cells[1][6][8].y -= 7.0f; }},
+    };
+    auto fresh = std::make_unique<render::DotPlan>();
+    render::updateDotPlan(g.dotPlan, g.stereo, g.screen, g.lattice);
+    for (const auto& [what, move] : moves) {
+        SCOPED_TRACE(what);
+        const std::uint32_t made = g.dotPlan.generation;
+        render::updateDotPlan(g.dotPlan, g.stereo, g.screen, g.lattice);
+        EXPECT_EQ(g.dotPlan.generation, made);
+        move(g);
+        render::updateDotPlan(g.dotPlan, g.stereo, g.screen, g.lattice);
+        EXPECT_EQ(g.dotPlan.generation, made + 1);
+        *fresh = render::DotPlan{};
+        render::updateDotPlan(*fresh, g.stereo, g.screen, g.lattice);
+        EXPECT_TRUE(samePlan(g.dotPlan, *fresh));
+    }
+}

@@ -25,6 +25,35 @@ bool sameBits(const float (&a)[N], const float (&b)[N]) {
     return same;
 }
 
+// The projection's inputs in a fixed order, each as a float (the 16-bit ones exactly).
+void gatherInputs(const Stereo& s, const ScreenConstants& c, const Lattice& l, float (&in)[DotPlan::kInputs]) {
+    const float stereo[DotPlan::kStereoInputs] = {s.Spacing,
+                                                  s.Zoom,
+                                                  static_cast<float>(s.RiftFudge),
+                                                  s.pictureShiftX,
+                                                  s.pictureShiftY,
+                                                  s.textShift,
+                                                  s.cameraX,
+                                                  s.cameraY,
+                                                  s.homeCameraX,
+                                                  s.homeCameraY,
+                                                  s.LeyeX,
+                                                  s.ReyeX,
+                                                  s.leftTextColumn,
+                                                  static_cast<float>(s.rightTextColumn),
+                                                  c.screenWidth,
+                                                  c.screenHeight,
+                                                  c.halfScreenWidth,
+                                                  static_cast<float>(c.halfScreenHeight)};
+    int n = 0;
+    for (const float v : stereo) in[n++] = v;
+    for (int Z = 1; Z <= kDepths; ++Z) {
+        in[n++] = l.cells[1][1][Z].z;
+        for (int X = 1; X <= kColumns; ++X) in[n++] = l.cells[X][1][Z].x;
+        for (int Y = 1; Y <= kRows; ++Y) in[n++] = l.cells[1][Y][Z].y;
+    }
+}
+
 bool sameProjection(const PlaneProjection& a, const PlaneProjection& b) {
     return a.defined == b.defined && sameBits(a.leftScreenX, b.leftScreenX) && sameBits(a.rightScreenX, b.rightScreenX) &&
            sameBits(a.screenY, b.screenY);
@@ -100,6 +129,10 @@ void addSpot(DotPlan& plan, const ShapeStamps& stamps, int X, int Y, int Z, int 
 }  // namespace
 
 void updateDotPlan(DotPlan& plan, const Stereo& stereo, const ScreenConstants& screen, const Lattice& lattice) {
+    float inputs[DotPlan::kInputs];
+    gatherInputs(stereo, screen, lattice, inputs);
+    if (plan.known && sameBits(inputs, plan.inputs)) return;
+    for (int i = 0; i < DotPlan::kInputs; ++i) plan.inputs[i] = inputs[i];
     bool same = plan.known;
     for (int Z = 1; Z <= kDepths; ++Z) {
         PlaneProjection p;

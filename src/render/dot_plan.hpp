@@ -45,6 +45,12 @@ struct DotPlan {
         std::uint8_t eye = 0;  // 0 left half, 1 right half
     };
 
+    // Every value the projection reads: the stereo settings, the screen and each plane's
+    // depth, column x and row y. While these hold bit for bit the planes are not projected.
+    static constexpr int kStereoInputs = 18;
+    static constexpr int kPlaneInputs = 1 + kColumns + kRows;
+    static constexpr int kInputs = kStereoInputs + kDepths * kPlaneInputs;
+    float inputs[kInputs]{};
     // The projection the plan is for; a plane not defined is drawn by nobody.
     PlaneProjection planes[kDepths + 1]{};
     bool known = false;
