@@ -9,6 +9,10 @@ find_package(nlohmann_json 3 REQUIRED)
 zarn3d_layer(zarn3d_leaderboard FOLDERS leaderboard DEPS zarn3d_game EXCLUDE ".*/leaderboard/main\\.cpp$")
 target_link_libraries(zarn3d_leaderboard PUBLIC PkgConfig::ZARN3D_HTTPLIB PkgConfig::ZARN3D_SQLITE PkgConfig::ZARN3D_PQ
                       nlohmann_json::nlohmann_json)
+# A burst of clients waits in the kernel's queue of connections while every worker is busy,
+# where the library's own queue of 5 drops their connects; every file that includes the
+# library sees the same value.
+target_compile_definitions(zarn3d_leaderboard PUBLIC CPPHTTPLIB_LISTEN_BACKLOG=256)
 
 # The browser build the server serves at / unless --site names another.
 set(ZARN3D_LEADERBOARD_SITE "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "The browser site zarn3d-leaderboard serves by default")
