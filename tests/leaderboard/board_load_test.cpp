@@ -43,6 +43,7 @@ struct Answered {
     std::map<std::string, long> scores;  // run id -> score, of the runs answered 201
     int refused = 0;
     int failed = 0;  // no reply (the server was killed)
+    std::string why;  // the client's word for the last post with no reply
 };
 
 // Posts every entry from kPosters threads at once. afterEach runs after each reply.
@@ -57,7 +58,10 @@ void burst(const std::vector<Entry>& entries, std::vector<const Server*> servers
                 const httplib::Result r = postRun(server, entries[i].session.id, 1, "P" + std::to_string(i), entries[i].demo);
                 {
                     std::lock_guard lock(answered.mutex);
-                    if (!r) ++answered.failed;
+                    if (!r) {
+                        ++answered.failed;
+                        answered.why = httplib::to_string(r.error());
+                    }
                     else if (r->status == 201) answered.scores[body(r)["id"].get<std::string>()] = body(r)["score"];
                     else ++answered.refused;
                 }
@@ -87,7 +91,7 @@ TEST(BoardLoad, VerifiesTwoHundredRunsPostedAtOnce) {
     waitSeconds(kShortGameWait);
     Answered answered;
     burst(entries, {&server}, answered);
-    EXPECT_EQ(answered.failed, 0);
+    EXPECT_EQ(answered.failed, 0) << answered.why;
     EXPECT_EQ(answered.refused, 0);
     ASSERT_EQ(answered.scores.size(), static_cast<std::size_t>(kBurst)) << "a run was lost or entered twice";
     const std::map<std::string, long> board = wholeBoard(server);
