@@ -37,6 +37,14 @@ winpath() { echo "Z:${1//\//\\}"; }
 wexe() {
   local status=0
   "$wine" "$exe" "$@" >"$WORK/wexe.out" || status=$?
+  # A program started while the prefix's previous Wine server is still going down can be
+  # killed (SIGKILL) with it before it runs: that start is made again, once. The program
+  # itself never ends so, and the tests' own kills do not go through here.
+  if [[ $status == 137 ]]; then
+    "$wineserver" -w >/dev/null 2>&1 || true
+    status=0
+    "$wine" "$exe" "$@" >"$WORK/wexe.out" || status=$?
+  fi
   tr -d '\r' <"$WORK/wexe.out"
   return $status
 }
