@@ -96,6 +96,9 @@ struct TextFile {
 // agree), so a rewrite in place is seen before or after, never half-way. Fails when the file
 // is not a plain file, unreadable or too large.
 Result<TextFile> readTextFile(const std::string& path, std::uintmax_t maxBytes);
+
+// Whether anything has the name: a file, a folder, a device, or a link (a dangling one too).
+bool nameTaken(const std::string& path);
 // Reads the file whole under an exclusive advisory lock (made empty when missing, its missing
 // folders made 0700), lets change edit the text, and writes the result under the same lock
 // when it differs: by rename where commitFile would, else in place so that every state a kill

@@ -5,15 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#if __linux__
-#include <sys/mman.h>
-#elif _WIN32
-#include <windows.h>
-#elif __EMSCRIPTEN__
-// calloc: the page's fresh memory is zero there too.
-#else
-#error "untouchedPage: no way to ask this platform for fresh zeroed memory"
-#endif
 
 #include "machine/font.hpp"
 
@@ -155,32 +146,16 @@ void Notices::draw(Page& page, const OverlayPlaces& at, int row) const {
 
 // --- the shown picture -------------------------------------------------------------------
 
-// Fresh anonymous memory is zero as the system hands it over, and costs nothing until
-// written, where Page{} would write every byte (and calloc may, on memory it reuses); a Page
-// (an aggregate) begins its life in it as that memory's bytes, all zero: Page{}.
+// calloc hands a block this large over as fresh memory from the system, zero already and
+// costing nothing until written, where Page{} would write every byte; a Page (an aggregate)
+// begins its life in it as that memory's bytes, all zero: Page{}.
 ShownPicture::UntouchedPage ShownPicture::untouchedPage() {
-#if __linux__
-    void* memory = ::mmap(nullptr, sizeof(Page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-#elif _WIN32
-    void* memory = ::VirtualAlloc(nullptr, sizeof(Page), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (memory == nullptr) throw std::bad_alloc();
-#elif __EMSCRIPTEN__
     void* memory = std::calloc(1, sizeof(Page));
     if (memory == nullptr) throw std::bad_alloc();
-#endif
     return UntouchedPage(static_cast<Page*>(memory));
 }
 
-void ShownPicture::FreePage::operator()(Page* page) const {
-#if __linux__
-    ::munmap(page, sizeof(Page));
-#elif _WIN32
-    ::VirtualFree(page, 0, MEM_RELEASE);
-#elif __EMSCRIPTEN__
-    std::free(page);
-#endif
-}
+void ShownPicture::FreePage::operator()(Page* page) const { std::free(page); }
 
 ShownPicture::ShownPicture() : base_(untouchedPage()), shown_(untouchedPage()) {}
 

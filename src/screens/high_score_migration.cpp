@@ -1,15 +1,5 @@
 // A table left in the current folder, where the score file used to live, taken into the data
 // folder the first time the game looks for its table there.
-#if defined(__linux__) || defined(__EMSCRIPTEN__)
-#include <sys/stat.h>
-#elif defined(_WIN32)
-#include <windows.h>
-
-#include "files/win32_paths.hpp"
-#else
-#error "whether a name is taken: no way known on this system"
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,15 +15,6 @@ namespace {
 // A score table is five short lines; anything much larger is no table.
 constexpr std::uintmax_t kMaxTableBytes = 64 * 1024;
 
-bool nameTaken(const std::string& path) {
-#if defined(_WIN32)
-    return ::GetFileAttributesW(platform::apiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-#else
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;  // a dangling link counts: it is left alone
-#endif
-}
-
 }  // namespace
 
 // Only for the default table (its folder set): a --scores file is the player's own choice.
@@ -41,9 +22,9 @@ bool nameTaken(const std::string& path) {
 // meanwhile is left alone), and the old file stays where it is. Every outcome but "nothing to do" is one
 // line on standard error.
 bool adoptCurrentFolderTable(const HighScoreTable& table) {
-    if (table.folder.empty() || nameTaken(table.path)) return false;
+    if (table.folder.empty() || platform::nameTaken(table.path)) return false;
     const std::string source(kDefaultScoreFile);
-    if (!nameTaken(source)) return false;
+    if (!platform::nameTaken(source)) return false;
 
     std::int32_t scores[kScoreEntries] = {};
     const platform::Result<std::string> read = platform::readPlainFile(source, kMaxTableBytes);
